@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds with the sanitizers and runs every test (unit, integration, GUI offscreen, short fuzz runs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh test
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd build/test
+ctest --output-on-failure -j 2 --timeout 600

@@ -1,0 +1,59 @@
+#pragma once
+// Serves a simulated controller on the master side of a pseudo-terminal; any serial program
+// (the application among them) talks to it through the slave device. The controller runs on
+// a thread of its own; Stats and WithController may be called from any thread.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sim/SimController.h"
+
+namespace ostrimo::sim {
+
+class PtyServer {
+ public:
+  static constexpr std::uint32_t kFollowLine = 0xFFFFFFFFu;  // pace at the line's own rate
+
+  explicit PtyServer(std::unique_ptr<SimController> controller);
+  ~PtyServer();
+  PtyServer(const PtyServer&) = delete;
+  PtyServer& operator=(const PtyServer&) = delete;
+
+  bool Start(std::string* error = nullptr);
+  void Stop();
+  const std::string& SlavePath() const { return slavePath_; }
+
+  // 0: bytes go out at once; a rate: the line is paced at that rate; kFollowLine: at the rate
+  // the serial program set on its side.
+  void SetPacing(std::uint32_t baud) { pacing_.store(baud); }
+
+  SimStats Stats();
+  // Runs fn with the controller while the server thread keeps off it.
+  void WithController(const std::function<void(SimController&)>& fn);
+
+  // Line time in seconds of the bytes both ways at the given rate.
+  static double LineSeconds(std::uint64_t bytes, std::uint32_t baud) {
+    return baud ? bytes * 10.0 / baud : 0.0;
+  }
+
+ private:
+  void Run();
+  std::uint32_t CurrentBaud() const;
+
+  std::unique_ptr<SimController> controller_;
+  std::mutex mutex_;
+  int master_ = -1;
+  int slaveKeeper_ = -1;
+  int wakeRead_ = -1, wakeWrite_ = -1;
+  std::string slavePath_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint32_t> pacing_{0};
+  std::thread thread_;
+};
+
+}  // namespace ostrimo::sim

@@ -1,0 +1,98 @@
+#include "sim/SimController.h"
+
+#include <cstring>
+
+#include "platform/Endian.h"
+
+namespace ostrimo::sim {
+
+using namespace device;
+using platform::WriteF32;
+using platform::WriteU32;
+
+SimController::SimController() { receiver_.Reset(); }
+
+void SimController::SetFaults(const SimFaults& faults) {
+  faults_ = faults;
+  rng_.seed(faults.seed);
+}
+
+bool SimController::Chance(double p) {
+  if (p <= 0) return false;
+  return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p;
+}
+
+std::vector<std::uint8_t> SimController::BuildReply(std::uint32_t serial, DeviceCommand command,
+                                                    const std::uint8_t* payload,
+                                                    std::size_t payloadLength) const {
+  payloadLength = std::min(payloadLength, kMaxPayload);
+  const auto length = static_cast<std::uint32_t>(kFrameOverhead + payloadLength);
+  std::vector<std::uint8_t> f(length);
+  std::memcpy(f.data(), kSignature, sizeof kSignature);
+  WriteU32(f.data() + offset::length, length);
+  WriteU32(f.data() + offset::serial, serial);
+  WriteU32(f.data() + offset::command, static_cast<std::uint32_t>(command));
+  WriteU32(f.data() + offset::p1, (header_.filamentState & 7u) | (elapsedTenths_ << 3));
+  WriteU32(f.data() + offset::p2, header_.degasWord);
+  WriteU32(f.data() + offset::p3, header_.sleepWord);
+  WriteF32(f.data() + offset::piraniWord, header_.piraniTorr);
+  // The total-pressure word's two low bits are its validity flags.
+  std::uint32_t total = std::bit_cast<std::uint32_t>(header_.totalTorr) & ~3u;
+  if (header_.totalValid) total |= 3u;
+  WriteU32(f.data() + offset::totalWord, total);
+  if (payloadLength) std::memcpy(f.data() + offset::payload, payload, payloadLength);
+  WriteU32(f.data() + length - 4, FrameChecksum(f.data(), length));
+  return f;
+}
+
+std::vector<std::uint8_t> SimController::Answer(const FrameView& request) {
+  return BuildReply(request.Serial(), DeviceCommand::ack, nullptr, 0);
+}
+
+std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::size_t n) {
+  std::vector<SimOutput> out;
+  stats_.bytesIn += n;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto result = receiver_.Feed(data[i]);
+    if (result == FrameReceiver::Result::Pending) continue;
+    if (result == FrameReceiver::Result::BadChecksum) {
+      ++stats_.badRequests;
+      continue;  // a damaged request is not answered; the application times out and repeats
+    }
+    ++stats_.requests;
+    const FrameView request{frame_};
+    SimOutput reply;
+    if (faults_.nackAll || Chance(faults_.nackRate)) {
+      ++stats_.nacks;
+      reply.bytes = BuildReply(request.Serial(), DeviceCommand::nack, nullptr, 0);
+    } else {
+      reply.bytes = Answer(request);
+    }
+    if (reply.bytes.empty()) continue;
+    if (Chance(faults_.dropRate)) {
+      ++stats_.dropped;
+      continue;
+    }
+    if (Chance(faults_.noiseRate)) {
+      ++stats_.noise;
+      std::vector<std::uint8_t> noise(1 + rng_() % 40);
+      for (auto& b : noise) b = static_cast<std::uint8_t>(rng_());
+      reply.bytes.insert(reply.bytes.begin(), noise.begin(), noise.end());
+    }
+    if (Chance(faults_.flipBitRate)) {
+      ++stats_.flipped;
+      const std::size_t at = rng_() % reply.bytes.size();
+      reply.bytes[at] ^= static_cast<std::uint8_t>(1u << (rng_() % 8));
+    }
+    if (Chance(faults_.lateRate)) {
+      ++stats_.late;
+      reply.delayMs = faults_.lateMs;
+    }
+    ++stats_.replies;
+    stats_.bytesOut += reply.bytes.size();
+    out.push_back(std::move(reply));
+  }
+  return out;
+}
+
+}  // namespace ostrimo::sim

@@ -1,0 +1,90 @@
+#pragma once
+// The simulated controller's protocol side: finds request frames in the bytes it is given
+// (with the same receiver rules as the application), checks them and answers each with one
+// reply frame. Faults can be injected on demand. Not thread-safe: one owner feeds it.
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "device/DevicePacket.h"
+#include "device/FrameReceiver.h"
+
+namespace ostrimo::sim {
+
+struct SimFaults {
+  double flipBitRate = 0;  // probability that a reply has one bit flipped
+  double nackRate = 0;     // probability that a request is refused
+  double dropRate = 0;     // probability that a reply is never sent
+  double lateRate = 0;     // probability that a reply is held back by lateMs
+  int lateMs = 0;
+  double noiseRate = 0;    // probability of noise bytes before a reply
+  bool nackAll = false;    // refuse every request
+  std::uint32_t seed = 1;
+};
+
+struct SimStats {
+  std::uint64_t requests = 0;      // good request frames
+  std::uint64_t badRequests = 0;   // request frames with a bad checksum
+  std::uint64_t replies = 0;
+  std::uint64_t nacks = 0;
+  std::uint64_t dropped = 0;
+  std::uint64_t flipped = 0;
+  std::uint64_t late = 0;
+  std::uint64_t noise = 0;
+  std::uint64_t bytesIn = 0;
+  std::uint64_t bytesOut = 0;
+};
+
+struct SimOutput {
+  std::vector<std::uint8_t> bytes;
+  int delayMs = 0;
+};
+
+// The instrument readings every reply header carries.
+struct SimHeader {
+  std::uint32_t filamentState = 0;  // bits 0-2 of p1
+  std::uint32_t degasWord = 0;      // p2
+  std::uint32_t sleepWord = 0;      // p3
+  float piraniTorr = 7.6e2f;
+  float totalTorr = 0.0f;
+  bool totalValid = false;
+};
+
+class SimController {
+ public:
+  SimController();
+  virtual ~SimController() = default;
+
+  void SetFaults(const SimFaults& faults);
+  const SimFaults& Faults() const { return faults_; }
+  const SimStats& Stats() const { return stats_; }
+
+  // Feeds bytes from the line; returns what the controller sends back, in order.
+  std::vector<SimOutput> Receive(const std::uint8_t* data, std::size_t n);
+
+  // Running time in tenths of a second, as the controller reports it.
+  void SetElapsedTenths(std::uint32_t tenths) { elapsedTenths_ = tenths; }
+  SimHeader& Header() { return header_; }
+
+  // Builds a reply frame: ack or nack with the request's serial and the header words.
+  std::vector<std::uint8_t> BuildReply(std::uint32_t serial, device::DeviceCommand command,
+                                       const std::uint8_t* payload, std::size_t payloadLength) const;
+
+ protected:
+  // Answers one good request; the default acknowledges with an empty payload.
+  virtual std::vector<std::uint8_t> Answer(const device::FrameView& request);
+
+ private:
+  bool Chance(double p);
+
+  device::Frame frame_{};
+  device::FrameReceiver receiver_{frame_};
+  SimFaults faults_;
+  SimStats stats_;
+  SimHeader header_;
+  std::uint32_t elapsedTenths_ = 0;
+  std::mt19937 rng_{1};
+};
+
+}  // namespace ostrimo::sim

@@ -1,0 +1,33 @@
+#pragma once
+// Finds reply frames in a byte stream that need not start at a frame boundary. Bytes are fed
+// one at a time; the frame is assembled in the given buffer, whose first 8 bytes double as
+// the sliding window that looks for the signature. Used by the application and the simulator.
+
+#include <cstdint>
+
+#include "device/DevicePacket.h"
+
+namespace ostrimo::device {
+
+class FrameReceiver {
+ public:
+  enum class Result { Pending, Good, BadChecksum };
+
+  explicit FrameReceiver(Frame& buffer) : buf_(buffer) {}
+
+  // Starts looking for a new frame; the window keeps its bytes.
+  void Reset();
+  Result Feed(std::uint8_t b);
+  // Length of the frame that Feed last completed.
+  std::uint32_t FrameLength() const { return frameLength_; }
+
+ private:
+  Frame& buf_;
+  std::uint32_t write_ = 8;
+  std::uint32_t expected_ = 0xFFFF;
+  std::uint32_t sum_ = 0;
+  std::uint32_t frameLength_ = 0;
+  bool inFrame_ = false;  // a signature has been seen and the frame not yet abandoned
+};
+
+}  // namespace ostrimo::device
