@@ -18,6 +18,10 @@ constexpr Entry kEntries[] = {
 #include "platform/strings/general.inc"
 #include "platform/strings/trace.inc"
 #include "platform/strings/device.inc"
+#include "platform/strings/config.inc"
+#include "platform/strings/data.inc"
+#include "platform/strings/instrument.inc"
+#include "platform/strings/app.inc"
 };
 
 const std::unordered_map<int, const char*>& Table() {
