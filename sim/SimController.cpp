@@ -49,6 +49,50 @@ std::vector<std::uint8_t> SimController::Answer(const FrameView& request) {
   return BuildReply(request.Serial(), DeviceCommand::ack, nullptr, 0);
 }
 
+void SimController::ApplyScripted(ScriptedFault fault, std::uint32_t serial, SimOutput& reply) {
+  auto& b = reply.bytes;
+  switch (fault) {
+    case ScriptedFault::FlipBit:
+      ++stats_.flipped;
+      b[b.size() / 2] ^= 0x10;
+      break;
+    case ScriptedFault::Nack:
+      ++stats_.nacks;
+      b = BuildReply(serial, DeviceCommand::nack, nullptr, 0);
+      break;
+    case ScriptedFault::Drop:
+      ++stats_.dropped;
+      b.clear();
+      break;
+    case ScriptedFault::Late:
+      ++stats_.late;
+      reply.delayMs = faults_.lateMs;
+      break;
+    case ScriptedFault::Noise: {
+      ++stats_.noise;
+      static constexpr std::uint8_t kNoise[] = {0x00, 0xFF, 'M', 'O', 'R', 0x55, 'V', 'I', 0x4D,
+                                                0x2C, 0x00, 0x00, 0x00, 0xAA};
+      b.insert(b.begin(), std::begin(kNoise), std::end(kNoise));
+      break;
+    }
+    case ScriptedFault::ForeignSerial:
+      b = BuildReply(serial + 1000, DeviceCommand::ack, nullptr, 0);
+      break;
+    case ScriptedFault::Restart: {
+      std::vector<std::uint8_t> broken(b.begin(), b.begin() + std::min<std::size_t>(b.size(), 30));
+      b.insert(b.begin(), broken.begin(), broken.end());
+      break;
+    }
+    case ScriptedFault::Overlong: {
+      std::vector<std::uint8_t> f(2000, 0x11);
+      std::memcpy(f.data(), kSignature, sizeof kSignature);
+      WriteU32(f.data() + offset::length, 2000);
+      b = std::move(f);
+      break;
+    }
+  }
+}
+
 std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::size_t n) {
   std::vector<SimOutput> out;
   stats_.bytesIn += n;
@@ -61,6 +105,9 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
     }
     ++stats_.requests;
     const FrameView request{frame_};
+    requestLog_.push_back(
+        {request.Serial(), request.Command(), request.P1(), std::chrono::steady_clock::now()});
+    if (requestLog_.size() > kRequestLogSize) requestLog_.pop_front();
     SimOutput reply;
     if (faults_.nackAll || Chance(faults_.nackRate)) {
       ++stats_.nacks;
@@ -69,7 +116,12 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
       reply.bytes = Answer(request);
     }
     if (reply.bytes.empty()) continue;
-    if (Chance(faults_.dropRate)) {
+    if (!scripted_.empty()) {
+      const ScriptedFault fault = scripted_.front();
+      scripted_.pop_front();
+      ApplyScripted(fault, request.Serial(), reply);
+      if (reply.bytes.empty()) continue;
+    } else if (Chance(faults_.dropRate)) {
       ++stats_.dropped;
       continue;
     }

@@ -3,7 +3,9 @@
 // (with the same receiver rules as the application), checks them and answers each with one
 // reply frame. Faults can be injected on demand. Not thread-safe: one owner feeds it.
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -23,6 +25,18 @@ struct SimFaults {
   std::uint32_t seed = 1;
 };
 
+// A fault applied to the next reply, whatever the random faults say.
+enum class ScriptedFault {
+  FlipBit,        // one bit of the reply changed
+  Nack,           // the request refused
+  Drop,           // no reply
+  Late,           // the reply held back by lateMs
+  Noise,          // noise bytes before the reply
+  ForeignSerial,  // an ack carrying another request's serial
+  Restart,        // a broken-off frame, then the reply sent again from its signature
+  Overlong,       // a frame whose length field promises more than a frame can hold
+};
+
 struct SimStats {
   std::uint64_t requests = 0;      // good request frames
   std::uint64_t badRequests = 0;   // request frames with a bad checksum
@@ -34,6 +48,13 @@ struct SimStats {
   std::uint64_t noise = 0;
   std::uint64_t bytesIn = 0;
   std::uint64_t bytesOut = 0;
+};
+
+struct SimRequestRecord {
+  std::uint32_t serial;
+  std::uint32_t command;
+  std::uint32_t p1;
+  std::chrono::steady_clock::time_point at;  // when the frame was complete
 };
 
 struct SimOutput {
@@ -57,8 +78,13 @@ class SimController {
   virtual ~SimController() = default;
 
   void SetFaults(const SimFaults& faults);
+  // Applies the fault to the next reply (in the order queued).
+  void QueueFault(ScriptedFault fault) { scripted_.push_back(fault); }
   const SimFaults& Faults() const { return faults_; }
   const SimStats& Stats() const { return stats_; }
+  // The most recent good requests, oldest first (bounded).
+  const std::deque<SimRequestRecord>& RequestLog() const { return requestLog_; }
+  static constexpr std::size_t kRequestLogSize = 4096;
 
   // Feeds bytes from the line; returns what the controller sends back, in order.
   std::vector<SimOutput> Receive(const std::uint8_t* data, std::size_t n);
@@ -77,6 +103,7 @@ class SimController {
 
  private:
   bool Chance(double p);
+  void ApplyScripted(ScriptedFault fault, std::uint32_t serial, SimOutput& reply);
 
   device::Frame frame_{};
   device::FrameReceiver receiver_{frame_};
@@ -85,6 +112,8 @@ class SimController {
   SimHeader header_;
   std::uint32_t elapsedTenths_ = 0;
   std::mt19937 rng_{1};
+  std::deque<ScriptedFault> scripted_;
+  std::deque<SimRequestRecord> requestLog_;
 };
 
 }  // namespace ostrimo::sim

@@ -107,8 +107,10 @@ int TraceDelivery::DeliverPass() {
   auto events = queue_.Take(static_cast<size_t>(perPass_));
   int n = 0;
   for (auto& e : events) {
-    deliver_(std::move(e));
+    // An event whose window has gone is deleted, never shown.
     ++n;
+    if (e->hadOrigin && !e->origin) continue;
+    deliver_(std::move(e));
   }
   if (queue_.Size() > 0) RequestWake();
   return n;

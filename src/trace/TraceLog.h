@@ -53,7 +53,8 @@ class TraceDelivery : public QObject {
   TraceDelivery(TraceQueue& queue, Deliver deliver, int perPass = 10, QObject* parent = nullptr);
   ~TraceDelivery() override;
 
-  // One idle pass: delivers at most perPass events; returns how many were delivered.
+  // One idle pass: takes at most perPass events and delivers those whose window still exists;
+  // returns how many were taken.
   int DeliverPass();
 
  protected:

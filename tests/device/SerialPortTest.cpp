@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "device/SerialPort.h"
+#include "support/TraceCapture.h"
+
+using namespace ostrimo;
+using namespace ostrimo::device;
+
+namespace {
+
+// A pseudo-terminal pair: the test plays the controller on the master side.
+class Pty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    char name[128];
+    ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+    slave = name;
+  }
+  void TearDown() override { ::close(master); }
+  int master = -1;
+  std::string slave;
+};
+
+}  // namespace
+
+TEST_F(Pty, BytesTravelBothWays) {
+  SerialPort port;
+  ASSERT_TRUE(port.Open(slave));
+  EXPECT_EQ(port.Name(), slave);
+  const std::uint8_t out[] = {0x00, 0x0a, 0x0d, 0x11, 0x13, 0xff};  // no byte may be translated
+  ASSERT_TRUE(port.Write(out, sizeof out));
+  std::uint8_t in[sizeof out] = {};
+  std::size_t got = 0;
+  for (int tries = 0; tries < 50 && got < sizeof out; ++tries) {
+    ssize_t r = ::read(master, in + got, sizeof in - got);
+    if (r > 0) got += static_cast<std::size_t>(r);
+    else ::usleep(2000);
+  }
+  ASSERT_EQ(got, sizeof out);
+  EXPECT_EQ(0, std::memcmp(in, out, sizeof out));
+  ASSERT_EQ(::write(master, out, sizeof out), static_cast<ssize_t>(sizeof out));
+  for (auto expected : out) {
+    std::uint8_t b = 0;
+    ASSERT_TRUE(port.ReadByte(b));
+    EXPECT_EQ(b, expected);
+  }
+}
+
+TEST_F(Pty, ReadWithNoDataGivesUpAfterAboutATenthOfASecond) {
+  SerialPort port;
+  ASSERT_TRUE(port.Open(slave));
+  std::uint8_t b;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(port.ReadByte(b));
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(port.LastError(), platform::kErrorTimeout);
+  EXPECT_GE(ms, 90);
+  EXPECT_LT(ms, 400);
+}
+
+TEST_F(Pty, OpenErrors) {
+  SerialPort first;
+  ASSERT_TRUE(first.Open(slave));
+  // A second open on the same object fails and leaves the first handle alone.
+  EXPECT_FALSE(first.Open(slave));
+  EXPECT_EQ(first.LastError(), platform::kErrorAlreadyExists);
+  EXPECT_TRUE(first.IsOpen());
+  EXPECT_TRUE(first.WriteByte(0x42));
+
+  // Held by another user of the device (root included): access denied.
+  SerialPort second;
+  EXPECT_FALSE(second.Open(slave));
+  EXPECT_EQ(second.LastError(), platform::kErrorAccessDenied);
+  EXPECT_EQ(second.Name(), "");
+
+  SerialPort unnamed;
+  EXPECT_FALSE(unnamed.Open(""));
+  EXPECT_EQ(unnamed.LastError(), platform::kErrorInvalidParameter);
+
+  SerialPort notATty;
+  EXPECT_FALSE(notATty.Open("/dev/null"));
+  EXPECT_EQ(notATty.LastError(), platform::kErrorNotSerialDevice);
+  EXPECT_FALSE(notATty.Open("/dev/ostrimo-no-such-port"));
+  EXPECT_EQ(notATty.LastError(), platform::kErrorFileNotFound);
+
+  // After the holder closes, the device opens again; the stored name is reused without one.
+  test::TraceCapture capture;
+  first.Close(nullptr);
+  EXPECT_TRUE(second.Open(slave));
+  second.Close(nullptr);
+  EXPECT_TRUE(second.Open(""));
+  EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"Port handle closed", "Port handle closed"}));
+}
+
+TEST(SerialPort, ClosedPortOperations) {
+  test::TraceCapture capture;
+  SerialPort port;
+  port.Close(nullptr);
+  EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Port handle is NULL"});
+  std::uint8_t b;
+  EXPECT_FALSE(port.ReadByte(b));
+  EXPECT_EQ(port.LastError(), platform::kErrorInvalidHandle);
+  EXPECT_FALSE(port.WriteByte(1));
+  EXPECT_EQ(port.LastError(), platform::kErrorInvalidHandle);
+}
+
+TEST(SerialPort, PortNamesMapToDevices) {
+  EXPECT_EQ(SerialPort::DevicePath("COM1"), "/dev/ttyS0");
+  EXPECT_EQ(SerialPort::DevicePath("COM10"), "/dev/ttyS9");
+  EXPECT_EQ(SerialPort::DevicePath("ttyUSB0"), "/dev/ttyUSB0");
+  EXPECT_EQ(SerialPort::DevicePath("/dev/pts/3"), "/dev/pts/3");
+  EXPECT_EQ(SerialPort::DevicePath("COMX"), "/dev/COMX");
+}
