@@ -1,0 +1,169 @@
+#include "config/ConfigurationReader.h"
+
+#include <expat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+#include "platform/Format.h"
+#include "platform/StringTable.h"
+#include "trace/DebugSwitches.h"
+#include "trace/TraceLog.h"
+
+namespace ostrimo::config {
+
+namespace {
+
+constexpr std::string_view kRoot = "ConfigurationData";
+constexpr std::string_view kRootEnd = "/ConfigurationData";
+
+ParseErrorReporter& Reporter() {
+  static ParseErrorReporter reporter = [](const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  };
+  return reporter;
+}
+
+struct ParserDeleter {
+  void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+}  // namespace
+
+std::string_view CutConfigurationText(std::string_view text) {
+  const size_t at = text.find(kRootEnd);
+  const size_t keep = at == std::string_view::npos ? 19 : at + kRootEnd.size() + 2;
+  return text.substr(0, keep);
+}
+
+ConfigurationReader::ConfigurationReader(SensorConfiguration& config)
+    : config_(config), trace_(trace::Debug().traceConfigurationRead.load()) {}
+
+bool ConfigurationReader::Parse(std::string_view text) {
+  ParserPtr parser(XML_ParserCreateNS(nullptr, ':'));
+  if (!parser || text.size() > static_cast<size_t>(INT_MAX)) {
+    errorLine_ = -1;
+    errorText_ = XML_ErrorString(XML_ERROR_NO_MEMORY);
+    return false;
+  }
+  XML_SetUserData(parser.get(), this);
+  XML_SetElementHandler(parser.get(), &ConfigurationReader::OnStart, &ConfigurationReader::OnEnd);
+  if (XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE) ==
+      XML_STATUS_OK)
+    return true;
+  errorLine_ = static_cast<int>(XML_GetCurrentLineNumber(parser.get()));
+  errorText_ = XML_ErrorString(XML_GetErrorCode(parser.get()));
+  return false;
+}
+
+void ConfigurationReader::OnStart(void* self, const char* name, const char** attributes) {
+  static_cast<ConfigurationReader*>(self)->Start(name, attributes);
+}
+
+void ConfigurationReader::OnEnd(void* self, const char* name) {
+  static_cast<ConfigurationReader*>(self)->End(name);
+}
+
+void ConfigurationReader::TraceElement(std::string_view name, bool closing) const {
+  if (!trace_) return;
+  std::string text;
+  text.reserve(static_cast<size_t>(depth_) * 3 + name.size() + 1);
+  for (int i = 0; i < depth_; ++i) text += "...";
+  if (closing) text += '/';
+  text += name;
+  trace::Log<trace::TraceData>(config_.owner, std::move(text));
+}
+
+void ConfigurationReader::Start(const char* name, const char** attributes) {
+  const std::string_view element(name);
+  TraceElement(element, false);
+  ++depth_;
+  if (element == kRoot) return;
+
+  attributes_.clear();
+  for (const char** a = attributes; a[0] && a[1]; a += 2) attributes_.push_back({a[0], a[1]});
+
+  for (ConfigurationBlock* block : config_.ReadOrder()) {
+    const int answer = block->Read(config_.owner, element, attributes_);
+    if (answer == kReadNotMine) continue;
+    block->Present = answer == kReadTaken ? 1 : 0;
+    return;
+  }
+  trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{255}, name);
+}
+
+void ConfigurationReader::End(const char* name) {
+  if (depth_ > 0) --depth_;
+  TraceElement(name, true);
+}
+
+void SetParseErrorReporter(ParseErrorReporter reporter) { Reporter() = std::move(reporter); }
+
+int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, std::string_view text,
+                      bool report) {
+  ConfigurationReader reader(config);
+  if (reader.Parse(text)) return 1;
+  const std::string file(fileName);
+  if (report && Reporter()) {
+    Reporter()(platform::FormatRuntime(platform::StringOrEmpty(205), file.c_str(), reader.ErrorLine(),
+                                       reader.ErrorText().c_str()));
+  }
+  trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{206}, file.c_str());
+  trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{207}, reader.ErrorLine(),
+                                      reader.ErrorText().c_str());
+  return 0;
+}
+
+namespace {
+
+// Reads up to max bytes from fd; false with errno set on a read error.
+bool ReadUpTo(int fd, size_t max, std::string& out) {
+  out.resize(max);
+  size_t done = 0;
+  while (done < max) {
+    const ssize_t n = ::read(fd, out.data() + done, max - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  out.resize(done);
+  return true;
+}
+
+}  // namespace
+
+int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileName, bool report,
+                          platform::ErrorCode* error) {
+  QObject* owner = config.owner;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const platform::ErrorCode code = platform::FromErrno(errno);
+    trace::Log<trace::TraceFormatError>(owner, trace::StringId{211}, fileName.c_str());
+    trace::Log<trace::TraceFormatMessage>(owner, code);
+    if (error) *error = code;
+    return 0;
+  }
+  trace::Log<trace::TraceFormatComment>(owner, trace::StringId{213}, fileName.c_str());
+  std::string text;
+  const bool ok = ReadUpTo(fd, kMaxConfigurationBytes, text);
+  const int readErrno = errno;
+  ::close(fd);
+  if (!ok) {
+    const platform::ErrorCode code = platform::FromErrno(readErrno);
+    trace::Log<trace::TraceError>(owner, platform::StringOrEmpty(214));
+    trace::Log<trace::TraceFormatMessage>(owner, code);
+    if (error) *error = code;
+    return 0;
+  }
+  return LoadConfiguration(config, fileName, CutConfigurationText(text), report);
+}
+
+}  // namespace ostrimo::config

@@ -1,0 +1,64 @@
+#pragma once
+// Reads configuration files with expat: start elements are offered to the blocks of a
+// SensorConfiguration in reader order. Used on the thread that owns the configuration.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "config/SensorConfiguration.h"
+#include "platform/SystemError.h"
+
+namespace ostrimo::config {
+
+// At most this many bytes of a file are read.
+inline constexpr size_t kMaxConfigurationBytes = 20000;
+
+// The part of a file's text that is parsed: up to the first "/ConfigurationData" and 20 more
+// characters, or only the first 19 characters when the name does not occur.
+std::string_view CutConfigurationText(std::string_view text);
+
+class ConfigurationReader {
+ public:
+  explicit ConfigurationReader(SensorConfiguration& config);
+
+  // Parses the whole text in one final call; false on a parse error (or when no parser could be
+  // made), with ErrorLine and ErrorText telling why.
+  bool Parse(std::string_view text);
+  int ErrorLine() const { return errorLine_; }
+  const std::string& ErrorText() const { return errorText_; }
+
+ private:
+  static void OnStart(void* self, const char* name, const char** attributes);
+  static void OnEnd(void* self, const char* name);
+  void Start(const char* name, const char** attributes);
+  void End(const char* name);
+  void TraceElement(std::string_view name, bool closing) const;
+
+  SensorConfiguration& config_;
+  bool trace_ = false;
+  int depth_ = 0;
+  AttributeList attributes_;  // reused from element to element
+  int errorLine_ = 0;
+  std::string errorText_;
+};
+
+// Parses text (already read and cut) into config; traces go to config.owner. On a parse error
+// traces the error and, when report is true, also shows it to the user; returns 0. Returns 1 on
+// success. fileName is used only in messages.
+int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, std::string_view text,
+                      bool report);
+
+// Reads a configuration file as the configuration page loads one: opens it, traces the reading,
+// reads at most kMaxConfigurationBytes, cuts and parses the text. 1 on success, 0 on failure;
+// on an open or read failure *error (when given) receives the system error code.
+int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileName, bool report,
+                          platform::ErrorCode* error = nullptr);
+
+// Shows the text of a parse error to the user (a message box with an error icon). By default it
+// is printed on standard error; the GUI replaces it at start-up.
+using ParseErrorReporter = std::function<void(const std::string& message)>;
+void SetParseErrorReporter(ParseErrorReporter reporter);
+
+}  // namespace ostrimo::config
