@@ -8,7 +8,12 @@ namespace ostrimo::device {
 
 namespace {
 constexpr std::uint32_t kSignatureHeadSum = 'M' + 'O' + 'R' + 'V';
-}
+constexpr std::uint64_t kSignatureWord = [] {
+  std::uint64_t w = 0;
+  for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<std::uint8_t>(kSignature[i]);
+  return w;
+}();
+}  // namespace
 
 void FrameReceiver::Reset() {
   write_ = 8;
@@ -19,12 +24,11 @@ void FrameReceiver::Reset() {
 
 FrameReceiver::Result FrameReceiver::Feed(std::uint8_t b) {
   buf_[write_] = b;
-  std::memmove(buf_.data(), buf_.data() + 1, 7);
-  buf_[7] = b;
+  window_ = window_ >> 8 | static_cast<std::uint64_t>(b) << 56;
   // The running sum covers every byte of the frame but the last four received.
-  sum_ += buf_[3];
+  sum_ += static_cast<std::uint8_t>(window_ >> 24);
 
-  if (std::memcmp(buf_.data(), kSignature, sizeof kSignature) == 0) {
+  if (window_ == kSignatureWord) {
     expected_ = 0xFFFF;
     sum_ = kSignatureHeadSum;
     write_ = 8;
@@ -33,12 +37,12 @@ FrameReceiver::Result FrameReceiver::Feed(std::uint8_t b) {
   }
 
   ++write_;
-  if (write_ >= 12) expected_ = platform::ReadU32(buf_.data() + offset::length);
+  if (write_ == 12) expected_ = platform::ReadU32(buf_.data() + offset::length);
   // A length field outside the possible frame sizes never completes a frame.
   if (inFrame_ && write_ == expected_ && expected_ >= kFrameOverhead && expected_ <= kFrameSize) {
     inFrame_ = false;
     frameLength_ = expected_;
-    const std::uint32_t received = platform::ReadU32(buf_.data() + 4);
+    const auto received = static_cast<std::uint32_t>(window_ >> 32);
     const bool good = received == sum_;
     write_ = 8;
     expected_ = 0xFFFF;

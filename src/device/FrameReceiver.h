@@ -1,7 +1,7 @@
 #pragma once
 // Finds reply frames in a byte stream that need not start at a frame boundary. Bytes are fed
-// one at a time; the frame is assembled in the given buffer, whose first 8 bytes double as
-// the sliding window that looks for the signature. Used by the application and the simulator.
+// one at a time and assembled in the given buffer; an 8-byte sliding window looks for the
+// signature and ends up in the buffer's first 8 bytes. Used by the application and the simulator.
 
 #include <cstdint>
 
@@ -23,6 +23,7 @@ class FrameReceiver {
 
  private:
   Frame& buf_;
+  std::uint64_t window_ = 0;  // the last 8 bytes received, oldest in the low byte
   std::uint32_t write_ = 8;
   std::uint32_t expected_ = 0xFFFF;
   std::uint32_t sum_ = 0;

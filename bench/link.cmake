@@ -1,0 +1,1 @@
+ostrimo_bench(bench_link SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_link.cpp DEPS ostrimo_sim)

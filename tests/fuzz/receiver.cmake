@@ -1,0 +1,1 @@
+ostrimo_fuzz(fuzz_receiver SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_receiver.cpp DEPS ostrimo_device)
