@@ -18,6 +18,7 @@ constexpr Entry kEntries[] = {
 #include "platform/strings/general.inc"
 #include "platform/strings/trace.inc"
 #include "platform/strings/device.inc"
+#include "platform/strings/params.inc"
 #include "platform/strings/config.inc"
 #include "platform/strings/data.inc"
 #include "platform/strings/instrument.inc"
