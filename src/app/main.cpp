@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/CheckConfig.h"
 #include "app/HeadlessRunner.h"
 #include "platform/Format.h"
 #include "sim/PtyServer.h"
@@ -28,6 +29,12 @@ void Usage(std::FILE* out) {
                "  --exchanges N         requests to exchange before stopping (default 3)\n"
                "  --trace-packets       trace data packets\n"
                "  --trace-raw           trace raw packets\n"
+               "  --firmware FILE       download this section dump instead of the embedded image\n"
+               "  --force-download      download the firmware even when the controller has it\n"
+               "  --check-config FILE [--write OUT]\n"
+               "                        read a configuration file as a sensor window loads it,\n"
+               "                        print its trace lines, exit 0 when it loads and 1 when not;\n"
+               "                        with --write, save the loaded configuration as OUT\n"
                "  --version             print the version\n"
                "  --help                this text\n");
 }
@@ -35,6 +42,25 @@ void Usage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --check-config runs on its own, before anything else starts.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--check-config") != 0) continue;
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "ostrimo: --check-config needs a file\n");
+      return 2;
+    }
+    std::string writeTo;
+    for (int k = 1; k < argc; ++k) {
+      if (std::strcmp(argv[k], "--write") != 0) continue;
+      if (k + 1 >= argc) {
+        std::fprintf(stderr, "ostrimo: --write needs a file\n");
+        return 2;
+      }
+      writeTo = argv[k + 1];
+    }
+    return app::RunCheckConfig(argv[i + 1], writeTo);
+  }
+
   app::HeadlessOptions options;
   bool headless = false, simulate = false;
   for (int i = 1; i < argc; ++i) {
@@ -67,6 +93,10 @@ int main(int argc, char** argv) {
       options.exchanges = static_cast<int>(*n);
     } else if (a == "--trace-packets") {
       trace::Debug().traceDataPackets = true;
+    } else if (a == "--firmware") {
+      options.firmware = next();
+    } else if (a == "--force-download") {
+      options.forceDownload = true;
     } else if (a == "--trace-raw") {
       trace::Debug().traceRawPackets = true;
     } else {

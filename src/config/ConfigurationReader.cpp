@@ -21,10 +21,10 @@ namespace {
 constexpr std::string_view kRoot = "ConfigurationData";
 constexpr std::string_view kRootEnd = "/ConfigurationData";
 
+void PrintParseError(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+
 ParseErrorReporter& Reporter() {
-  static ParseErrorReporter reporter = [](const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-  };
+  static ParseErrorReporter reporter = PrintParseError;
   return reporter;
 }
 
@@ -102,14 +102,16 @@ void ConfigurationReader::End(const char* name) {
   TraceElement(name, true);
 }
 
-void SetParseErrorReporter(ParseErrorReporter reporter) { Reporter() = std::move(reporter); }
+void SetParseErrorReporter(ParseErrorReporter reporter) {
+  Reporter() = reporter ? std::move(reporter) : PrintParseError;
+}
 
 int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, std::string_view text,
                       bool report) {
   ConfigurationReader reader(config);
   if (reader.Parse(text)) return 1;
   const std::string file(fileName);
-  if (report && Reporter()) {
+  if (report) {
     Reporter()(platform::FormatRuntime(platform::StringOrEmpty(205), file.c_str(), reader.ErrorLine(),
                                        reader.ErrorText().c_str()));
   }

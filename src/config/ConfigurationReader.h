@@ -57,7 +57,7 @@ int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileNa
                           platform::ErrorCode* error = nullptr);
 
 // Shows the text of a parse error to the user (a message box with an error icon). By default it
-// is printed on standard error; the GUI replaces it at start-up.
+// is printed on standard error; the GUI replaces it at start-up. Null restores the default.
 using ParseErrorReporter = std::function<void(const std::string& message)>;
 void SetParseErrorReporter(ParseErrorReporter reporter);
 

@@ -1,0 +1,314 @@
+// Reading configuration files: element offering, block rules, traces and the text limits.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "config/ConfigFixtures.h"
+#include "config/ConfigurationReader.h"
+#include "config/ConfigurationWriter.h"
+#include "trace/DebugSwitches.h"
+#include "trace/TraceLog.h"
+
+namespace ostrimo::config {
+namespace {
+
+using namespace testing;
+
+constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n";
+
+std::string Document(const std::string& body) {
+  return std::string(kXmlHead) + "<ConfigurationData>\r\n" + body + "</ConfigurationData>\r\n";
+}
+
+struct Line {
+  trace::TraceKind kind;
+  std::string text;
+  bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Line& l) {
+  return os << static_cast<int>(l.kind) << ":" << l.text;
+}
+
+class ConfigReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trace::InstallQueue(&queue_);
+    SetDateTimeFormatter(&FixedDateTime);
+    SetParseErrorReporter([this](const std::string& m) { reported_.push_back(m); });
+  }
+  void TearDown() override {
+    trace::InstallQueue(nullptr);
+    trace::Debug().traceConfigurationRead = false;
+    SetDateTimeFormatter(nullptr);
+    SetParseErrorReporter(nullptr);
+  }
+  int Load(const std::string& text, bool report = true) {
+    return LoadConfiguration(config_, "test.cfg", CutConfigurationText(text), report);
+  }
+  std::vector<Line> Lines() {
+    std::vector<Line> out;
+    for (auto& e : queue_.Take(100000)) out.push_back({e->Kind(), e->Text().substr(10)});
+    return out;
+  }
+
+  trace::TraceQueue queue_;
+  SensorConfiguration config_;
+  std::vector<std::string> reported_;
+};
+
+TEST_F(ConfigReader, TracesEachElementWithItsDepth) {
+  trace::Debug().traceConfigurationRead = true;
+  ASSERT_EQ(Load(Document("   <CommunicationParameters\r\n      Port=\"/dev/ttyS0\"\r\n   />\r\n")), 1);
+  const auto D = trace::TraceKind::Data;
+  EXPECT_EQ(Lines(), (std::vector<Line>{{D, "ConfigurationData"},
+                                        {D, "...CommunicationParameters"},
+                                        {D, ".../CommunicationParameters"},
+                                        {D, "/ConfigurationData"}}));
+  EXPECT_EQ(config_.communicationParameters.Port, "/dev/ttyS0");
+  EXPECT_EQ(config_.communicationParameters.Present, 1);
+  EXPECT_EQ(config_.scanParameters.Present, 0);
+}
+
+TEST_F(ConfigReader, NoTraceWhenTheSwitchIsOff) {
+  ASSERT_EQ(Load(Document("<ScanParameters LowMass=\"3\"/>")), 1);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(config_.scanParameters.LowMass, 3);
+}
+
+TEST_F(ConfigReader, FilamentForcedOffWhateverTheAttributeOrder) {
+  for (const char* element : {"<OperatingParameters FilamentForceOffStartup=\"1\" Filament=\"1\"/>",
+                              "<OperatingParameters Filament=\"1\" FilamentForceOffStartup=\"1\"/>"}) {
+    SensorConfiguration c;
+    ASSERT_EQ(LoadConfiguration(c, "f", Document(element), false), 1);
+    EXPECT_EQ(c.operatingParameters.Filament, 0) << element;
+    EXPECT_EQ(c.operatingParameters.FilamentForceOffStartup, 1u);
+  }
+  SensorConfiguration c;
+  ASSERT_EQ(LoadConfiguration(c, "f", Document("<OperatingParameters Filament=\"1\"/>"), false), 1);
+  EXPECT_EQ(c.operatingParameters.Filament, 1);
+}
+
+TEST_F(ConfigReader, MassTableRowsAreAppendedInFileOrder) {
+  config_.massTableParameters.Rows.resize(1);  // reading does not clear the list
+  ASSERT_EQ(Load(Document("<MassTableParameters Samples=\"4\" AudioOutput=\"1\">"
+                          "<Mass7 Mass=\"44\" Enabled=\"1\" Dwell=\"42 ms\" Description=\"CO&lt;2\"/>"
+                          "<Mass2 Mass=\"18\" HighAlarm=\"2.5e-6\" Color=\"Blue\"/>"
+                          "</MassTableParameters>")),
+            1);
+  const auto& m = config_.massTableParameters;
+  EXPECT_EQ(m.Present, 1);
+  EXPECT_EQ(m.Samples, 4);
+  EXPECT_EQ(m.AudioOutput, 1);
+  ASSERT_EQ(m.Rows.size(), 3u);
+  EXPECT_EQ(m.Rows[1].Mass, 44);
+  EXPECT_EQ(m.Rows[1].Enabled, 1);
+  EXPECT_EQ(m.Rows[1].Description, "CO<2");
+  EXPECT_EQ(m.Rows[1].DwellIndex, 6);
+  EXPECT_EQ(m.Rows[2].Mass, 18);
+  EXPECT_EQ(m.Rows[2].Enabled, 0);
+  EXPECT_DOUBLE_EQ(m.Rows[2].HighAlarm, 2.5e-6);
+  EXPECT_EQ(m.Rows[2].Color, "Blue");
+  EXPECT_EQ(m.Rows[2].DwellIndex, -1);
+}
+
+TEST_F(ConfigReader, YAxisBeforeAnyGraphParametersIsAnUnknownElement) {
+  ASSERT_EQ(Load(Document("<GraphParametersData><Y-Axis Mode=\"1\"/></GraphParametersData>")), 1);
+  EXPECT_EQ(Lines(), (std::vector<Line>{
+                         {trace::TraceKind::FormatError, "Unknown XML element in file: \"Y-Axis\""}}));
+  EXPECT_TRUE(config_.graphParametersData.Entries.empty());
+  EXPECT_EQ(config_.graphParametersData.Present, 1);
+}
+
+TEST_F(ConfigReader, YAxisGoesToTheLastGraphEntry) {
+  ASSERT_EQ(Load(Document("<GraphParametersData>"
+                          "<GraphParameters HScale=\"4\"/>"
+                          "<GraphParameters HScale=\"7\"/>"
+                          "<Y-Axis ScaleAbsolute=\"30\" ZeroAbsolute=\"70\" Mode=\"1\" Span=\"0.5\"/>"
+                          "</GraphParametersData>")),
+            1);
+  const auto& entries = config_.graphParametersData.Entries;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].HScale, 4);
+  EXPECT_EQ(entries[0].Axis.Mode, -1);
+  EXPECT_EQ(entries[0].Axis.FullScale, 1.0000000116860974e-07);
+  EXPECT_EQ(entries[0].Axis.Span, 1.0499999523162842);
+  EXPECT_EQ(entries[1].HScale, 7);
+  EXPECT_EQ(entries[1].Axis.ScaleAbsolute, 30);
+  EXPECT_EQ(entries[1].Axis.ZeroAbsolute, 70);
+  EXPECT_EQ(entries[1].Axis.Mode, 1);
+  EXPECT_EQ(entries[1].Axis.Span, 0.5);
+  EXPECT_EQ(entries[1].Axis.FullScale, 1.0000000116860974e-07);
+  // The first entry, with Mode -1, is not written again.
+  config_.graphParametersData.Present = 1;
+  const std::string text = WriteConfigurationText(config_);
+  EXPECT_EQ(text.find("HScale=\"4\""), std::string::npos);
+  EXPECT_NE(text.find("HScale=\"7\""), std::string::npos);
+}
+
+TEST_F(ConfigReader, UnknownAttributesAreTracedAndSkipped) {
+  ASSERT_EQ(Load(Document("<ScanParameters LowMass=\"2\" Bogus=\"1\" HighMass=\"50\"/>"
+                          "<Frame showCmd=\"3\" length=\"44\"/>")),
+            1);
+  const auto E = trace::TraceKind::FormatError;
+  EXPECT_EQ(Lines(), (std::vector<Line>{{E, "Unknown attribute ScanParameters.Bogus"},
+                                        {E, "Unknown attribute Frame.length"}}));
+  EXPECT_EQ(config_.scanParameters.LowMass, 2);
+  EXPECT_EQ(config_.scanParameters.HighMass, 50);
+  EXPECT_EQ(config_.windowParameters.Frame.showCmd, 3);
+  EXPECT_EQ(config_.windowParameters.Frame.Valid, 0);
+  EXPECT_EQ(config_.windowParameters.Present, 1);
+}
+
+TEST_F(ConfigReader, ConfigurationParametersTakeDateTimeAndIgnoreTimeStampAndVersion) {
+  ASSERT_EQ(Load(Document("<ConfigurationParameters Filename=\"/x.cfg\" TimeStamp=\"07e8\" "
+                          "DateTime=\"yesterday\" OstrimoVersion=\"9.9\" Serial=\"77\"/>")),
+            1);
+  EXPECT_TRUE(Lines().empty());
+  const auto& c = config_.configurationParameters;
+  EXPECT_EQ(c.Filename, "/x.cfg");
+  EXPECT_EQ(c.DateTime, "yesterday");
+  EXPECT_EQ(c.TimeStamp, SystemTime{});
+  EXPECT_EQ(c.OstrimoVersion, "1.0.47");
+  EXPECT_EQ(c.Serial, 77);
+}
+
+TEST_F(ConfigReader, OutputsAttributesAreNotRead) {
+  ASSERT_EQ(Load(Document("<Outputs DegasCurrent=\"5.0\" Anything=\"x\"/>")), 1);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(config_.outputs.DegasCurrent, 0.0f);
+  EXPECT_EQ(config_.outputs.Present, 1);
+}
+
+TEST_F(ConfigReader, ValueConversions) {
+  const struct {
+    const char* text;
+    int asInt;
+    double asDouble;
+  } cases[] = {
+      {"12", 12, 12},         {"12abc", 12, 12},       {"abc", 0, 0},
+      {" -5", -5, -5},        {"+7", 7, 7},            {"1e3", 1, 1000},
+      {"2.5", 2, 2.5},        {"", 0, 0},              {"99999999999", 2147483647, 99999999999.0},
+      {"-99999999999", -2147483647 - 1, -99999999999.0},
+  };
+  for (const auto& c : cases) {
+    SensorConfiguration config;
+    const std::string doc = Document(std::string("<ScanParameters LowMass=\"") + c.text +
+                                     "\" ScanSpeed=\"" + c.text + "\"/>");
+    ASSERT_EQ(LoadConfiguration(config, "f", doc, false), 1) << c.text;
+    EXPECT_EQ(config.scanParameters.LowMass, c.asInt) << c.text;
+    EXPECT_EQ(config.scanParameters.ScanSpeed, c.asDouble) << c.text;
+  }
+}
+
+TEST_F(ConfigReader, UnsignedFieldsWrapNegativeTexts) {
+  ASSERT_EQ(Load(Document("<LogFileParameters NSweeps=\"-1\" FileRecordingOn=\"4294967295\"/>")), 1);
+  EXPECT_EQ(config_.logFileParameters.NSweeps, 4294967295u);
+  EXPECT_EQ(config_.logFileParameters.FileRecordingOn, 4294967295u);
+}
+
+TEST_F(ConfigReader, ParseErrorIsTracedAndReported) {
+  ASSERT_EQ(Load(Document("<ScanParameters LowMass=\"2\">\r\n<Oops></ScanParameters>")), 0);
+  const auto E = trace::TraceKind::FormatError;
+  EXPECT_EQ(Lines(), (std::vector<Line>{{E, "Unknown XML element in file: \"Oops\""},
+                                        {E, "Error in configuration file test.cfg"},
+                                        {E, "line 4: mismatched tag"}}));
+  EXPECT_EQ(reported_, std::vector<std::string>{"Error in configuration file\ntest.cfg\nLine 4: mismatched tag"});
+  // What was taken before the error stays.
+  EXPECT_EQ(config_.scanParameters.LowMass, 2);
+}
+
+TEST_F(ConfigReader, ParseErrorWithoutReportShowsNoMessage) {
+  ASSERT_EQ(Load("not xml at all", false), 0);
+  EXPECT_TRUE(reported_.empty());
+  EXPECT_EQ(Lines().size(), 2u);
+}
+
+TEST_F(ConfigReader, NonAsciiBytesInTheFileAreRejected) {
+  ASSERT_EQ(Load(Document("<ConfigurationParameters Caption=\"\xc2\xb5\"/>"), false), 0);
+}
+
+TEST(CutConfigurationText, KeepsTwentyCharactersFromTheClosingName) {
+  EXPECT_EQ(CutConfigurationText("<a></ConfigurationData>\r\nGARBAGE"), "<a></ConfigurationData>\r");
+  EXPECT_EQ(CutConfigurationText("<a></ConfigurationData>"), "<a></ConfigurationData>");
+  EXPECT_EQ(CutConfigurationText("<?xml version=\"1.0\" encoding=\"us-ascii\"?><a/>"),
+            "<?xml version=\"1.0\"");
+  EXPECT_EQ(CutConfigurationText("short"), "short");
+}
+
+class ConfigFile : public ConfigReader {
+ protected:
+  void SetUp() override {
+    ConfigReader::SetUp();
+    char dir[] = "/tmp/ostrimo-config-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    ConfigReader::TearDown();
+  }
+  std::string Put(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string dir_;
+};
+
+TEST_F(ConfigFile, ClosingTagBeyondTheReadLimitFails) {
+  const std::string empty = Document("<ConfigurationParameters Description=\"\"/>");
+  const std::string body = "<ConfigurationParameters Description=\"" +
+                           std::string(25000 - empty.size(), 'x') + "\"/>";
+  const std::string text = Document(body);
+  ASSERT_EQ(text.size(), 25000u);
+  ASSERT_GT(text.find("/ConfigurationData"), kMaxConfigurationBytes);
+  const std::string path = Put("big.cfg", text);
+  EXPECT_EQ(LoadConfigurationFile(config_, path, true), 0);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text, "Reading configuration file \"" + path + "\"");
+  EXPECT_EQ(lines[1].text, "Error in configuration file " + path);
+  EXPECT_EQ(lines[2].kind, trace::TraceKind::FormatError);
+  EXPECT_TRUE(lines[2].text.starts_with("line 1: ")) << lines[2].text;
+  EXPECT_EQ(reported_.size(), 1u);
+}
+
+TEST_F(ConfigFile, LongFileWithItsEndInsideTheLimitLoads) {
+  std::string body = "<ConfigurationParameters Description=\"" + std::string(19000, 'x') + "\"/>";
+  const std::string path = Put("long.cfg", Document(body) + std::string(6000, ' '));
+  EXPECT_EQ(LoadConfigurationFile(config_, path, true), 1);
+  EXPECT_EQ(config_.configurationParameters.Description.size(), 19000u);
+}
+
+TEST_F(ConfigFile, FileWithoutTheClosingNameFails) {
+  const std::string path = Put("open.cfg", std::string(kXmlHead) + "<ConfigurationData>\r\n<ScanParameters/>\r\n");
+  EXPECT_EQ(LoadConfigurationFile(config_, path, false), 0);
+  EXPECT_EQ(config_.scanParameters.Present, 0);
+}
+
+TEST_F(ConfigFile, MissingFileIsTraced) {
+  platform::ErrorCode error = 0;
+  const std::string path = dir_ + "/none.cfg";
+  EXPECT_EQ(LoadConfigurationFile(config_, path, true, &error), 0);
+  EXPECT_EQ(error, platform::kErrorFileNotFound);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (Line{trace::TraceKind::FormatError, "Error opening file \"" + path + "\""}));
+  EXPECT_EQ(lines[1].kind, trace::TraceKind::FormatMessage);
+  EXPECT_TRUE(reported_.empty());
+}
+
+TEST_F(ConfigFile, DirectoryIsAReadError) {
+  platform::ErrorCode error = 0;
+  EXPECT_EQ(LoadConfigurationFile(config_, dir_, true, &error), 0);
+  EXPECT_NE(error, 0u);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], (Line{trace::TraceKind::Error, "Error reading file"}));
+}
+
+}  // namespace
+}  // namespace ostrimo::config
