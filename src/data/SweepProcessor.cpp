@@ -1,0 +1,161 @@
+#include "data/SweepProcessor.h"
+
+#include <algorithm>
+
+#include "config/SensorConfiguration.h"
+#include "data/PointsPerSweep.h"
+#include "data/PressureText.h"
+#include "data/SampleArray.h"
+#include "data/SampleConversion.h"
+#include "data/ScanMode.h"
+#include "data/SweepOutputs.h"
+#include "device/DevicePacket.h"
+#include "device/StatusPayload.h"
+#include "trace/DebugSwitches.h"
+#include "trace/TraceLog.h"
+
+namespace ostrimo::data {
+
+using trace::StringId;
+
+namespace {
+
+constexpr int kTraceDatapoint = 241;
+constexpr int kErrorShortChunk = 8500;
+constexpr int kErrorChunkOutside = 8501;
+constexpr int kErrorShortStatus = 8503;
+
+bool ChunkAcceptable(const SweepChunk& chunk, const SampleArray& samples, QObject* log) {
+  const std::uint64_t needed = 4ull * chunk.count;
+  if (chunk.byteCount < needed || (chunk.count > 0 && chunk.words == nullptr)) {
+    trace::Log<trace::TraceFormatError>(log, StringId{kErrorShortChunk}, chunk.count,
+                                        static_cast<unsigned long long>(chunk.byteCount));
+    return false;
+  }
+  const std::uint64_t end = static_cast<std::uint64_t>(chunk.start) + chunk.count;
+  if (end > samples.Size()) {
+    trace::Log<trace::TraceFormatError>(log, StringId{kErrorChunkOutside}, chunk.start,
+                                        static_cast<unsigned long long>(end),
+                                        static_cast<unsigned long long>(samples.Size()));
+    return false;
+  }
+  return true;
+}
+
+void TraceDatapoints(const SweepChunk& chunk, const SampleArray& samples, QObject* log) {
+  if (!trace::Debug().traceDatapoints) return;
+  for (std::uint32_t k = 0; k < chunk.count; ++k) {
+    trace::Log<trace::TraceFormatData>(log, StringId{kTraceDatapoint}, static_cast<int>(k),
+                                       static_cast<int>(chunk.start + k),
+                                       static_cast<double>(samples[chunk.start + k]));
+  }
+}
+
+// The position among the enabled rows of the first enabled row with Sound set, or -1.
+int SoundedRow(const config::MassTableParameters& table) {
+  int position = 0;
+  for (const auto& row : table.Rows) {
+    if (!row.Enabled) continue;
+    if (row.Sound) return position;
+    ++position;
+  }
+  return -1;
+}
+
+void Record(RecordKind kind, const SweepChunk& chunk, const config::SensorConfiguration& c,
+            const SampleArray& samples, SweepOutputs& outputs) {
+  const bool handled = outputs.RecordChunk(kind, samples, chunk.start, chunk.count);
+  if (handled && c.logFileParameters.FileRecordingOn) outputs.StepRecordingIndicator();
+}
+
+void UpdateGraph(const config::SensorConfiguration& c, const SampleArray& samples,
+                 SweepOutputs& outputs) {
+  // The array follows the configuration last sent; never let the graph read beyond it.
+  const auto points =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(PointsPerSweep(c), samples.Size()));
+  outputs.GraphUpdate(samples, points);
+}
+
+}  // namespace
+
+bool ProcessSweepChunk(const SweepChunk& chunk, const config::SensorConfiguration& c,
+                       SampleArray& samples, SweepOutputs& outputs, QObject* log) {
+  if (!ChunkAcceptable(chunk, samples, log)) return false;
+  const int mode = c.operatingParameters.Selections.ModeCode;
+  float* out = samples.Data() + chunk.start;
+  const std::uint32_t end = chunk.start + chunk.count;
+
+  if (mode == kModeCalibration) {
+    ConvertCalibrationChunk(chunk.words, chunk.count, out);
+    TraceDatapoints(chunk, samples, log);
+    UpdateGraph(c, samples, outputs);
+    outputs.LineUpdate(end);
+    return true;
+  }
+
+  SampleConverter(c).ConvertChunk(chunk.words, chunk.count, out);
+  TraceDatapoints(chunk, samples, log);
+
+  if (IsMassTableMode(mode)) {
+    const auto& table = c.massTableParameters;
+    if (table.AudioOutput) {
+      const int r = SoundedRow(table);
+      const std::uint64_t at = static_cast<std::uint64_t>(chunk.start) + (r < 0 ? 0 : r);
+      if (r >= 0 && at < samples.Size()) outputs.PlayTone(samples[at]);
+    }
+    outputs.StreamChunk(samples, chunk.start, chunk.count);
+    Record(RecordKind::MassTable, chunk, c, samples, outputs);
+    UpdateGraph(c, samples, outputs);
+    const int rows = table.EnabledCount();
+    outputs.LineUpdate(rows > 0 ? end / static_cast<std::uint32_t>(rows) : 0);
+    return true;
+  }
+
+  outputs.StreamChunk(samples, chunk.start, chunk.count);
+  Record(RecordKind::MassSweep, chunk, c, samples, outputs);
+  UpdateGraph(c, samples, outputs);
+  outputs.LineUpdate(end);
+  return true;
+}
+
+bool ProcessSweepReply(const device::DevicePacket& packet, const config::SensorConfiguration& c,
+                       SampleArray& samples, SweepOutputs& outputs, QObject* log) {
+  const device::FrameView request = packet.Request();
+  SweepChunk chunk;
+  chunk.start = request.P1();
+  chunk.count = request.P2();
+  chunk.words = packet.Reply().Payload();
+  chunk.byteCount = packet.ReplyPayloadLength();
+  return ProcessSweepChunk(chunk, c, samples, outputs, log);
+}
+
+bool ApplyOperatingStatus(const std::uint8_t* payload, std::size_t length,
+                          config::SensorConfiguration& c, SweepOutputs& outputs, QObject* log) {
+  const auto status = device::StatusPayload::Decode(payload, length);
+  if (!status) {
+    trace::Log<trace::TraceFormatError>(log, StringId{kErrorShortStatus},
+                                        static_cast<unsigned long long>(length),
+                                        static_cast<unsigned long long>(device::kStatusPayloadSize));
+    return false;
+  }
+  auto& o = c.outputs;
+  device::StoreReadBack(device::DecodeReadBack(*status, c.calibrationParameters.TotalIntegratingCap),
+                        o);
+  o.TotalPressureOut = SampleConverter(c).Store({status->totalPressureWord});
+  o.TotalPressureText =
+      PressureText(c.operatingParameters.Selections.PressureUnitsId, o.TotalPressureOut);
+  outputs.TotalPressureUpdated(o.TotalPressureOut, o.TotalPressureText);
+  return true;
+}
+
+void ApplyPiraniPressure(float piraniTorr, config::SensorConfiguration& c, SweepOutputs& outputs) {
+  auto& o = c.outputs;
+  const int units = c.operatingParameters.Selections.PressureUnitsId;
+  o.PiraniPressureTorr = piraniTorr;
+  o.PiraniPressureOut =
+      static_cast<float>(units == kUnitsPascal ? piraniTorr * kTorrToPascal : piraniTorr);
+  o.PiraniPressureText = PiraniText(units, o.PiraniPressureOut);
+  outputs.PiraniPressureUpdated(o.PiraniPressureOut, o.PiraniPressureText);
+}
+
+}  // namespace ostrimo::data
