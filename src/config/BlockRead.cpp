@@ -76,7 +76,8 @@ int ConfigurationParameters::Read(QObject* owner, std::string_view element,
   return kReadTaken;
 }
 
-int ScanParameters::Read(QObject* owner, std::string_view element, const AttributeList& attributes) {
+int ScanParameters::Read(QObject* owner, std::string_view element,
+                         const AttributeList& attributes) {
   if (element != "ScanParameters") return kReadNotMine;
   ReadAttributes(owner, element, attributes, [this](std::string_view n) -> Slot {
     if (n == "ScanSpeed") return &ScanSpeed;
@@ -153,7 +154,8 @@ int CalibrationParameters::Read(QObject* owner, std::string_view element,
   return kReadTaken;
 }
 
-int LogFileParameters::Read(QObject* owner, std::string_view element, const AttributeList& attributes) {
+int LogFileParameters::Read(QObject* owner, std::string_view element,
+                            const AttributeList& attributes) {
   if (element != "LogFileParameters") return kReadNotMine;
   ReadAttributes(owner, element, attributes, [this](std::string_view n) -> Slot {
     if (n == "Mode") return &Mode;
@@ -244,7 +246,8 @@ int GraphParametersData::Read(QObject* owner, std::string_view element,
   return kReadNotMine;
 }
 
-int WindowParameters::Read(QObject* owner, std::string_view element, const AttributeList& attributes) {
+int WindowParameters::Read(QObject* owner, std::string_view element,
+                           const AttributeList& attributes) {
   if (element == "WindowParameters") return kReadTaken;
   WindowPlacementRecord* record = element == "Frame"   ? &Frame
                                   : element == "Setup" ? &Setup
@@ -268,7 +271,8 @@ int WindowParameters::Read(QObject* owner, std::string_view element, const Attri
   return kReadTaken;
 }
 
-int PlotParameters::Read(QObject* owner, std::string_view element, const AttributeList& attributes) {
+int PlotParameters::Read(QObject* owner, std::string_view element,
+                         const AttributeList& attributes) {
   if (element != "PlotParameters") return kReadNotMine;
   ReadAttributes(owner, element, attributes, [this](std::string_view n) -> Slot {
     if (n == "MouseWheel") return &MouseWheel;

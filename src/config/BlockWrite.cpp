@@ -284,7 +284,8 @@ int Outputs::Write(ConfigurationText& out) {
       {"Focus2", Focus2},
       {"FilamentPWM", FilamentPWM},
   };
-  for (const auto& v : values) Line(out, "      %s=\"%0.4f\"\n", v.name, static_cast<double>(v.value));
+  for (const auto& v : values)
+    Line(out, "      %s=\"%0.4f\"\n", v.name, static_cast<double>(v.value));
   Line(out, "      FilamentStatus=\"%1d\"\n", FilamentStatus);
   Line(out, "      BACurrent=\"%8.4e\"\n", static_cast<double>(BACurrent));
   Line(out, "      DegasTimeLeft=\"%d\"\n", DegasTimeLeft);

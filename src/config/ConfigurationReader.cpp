@@ -21,7 +21,9 @@ namespace {
 constexpr std::string_view kRoot = "ConfigurationData";
 constexpr std::string_view kRootEnd = "/ConfigurationData";
 
-void PrintParseError(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+void PrintParseError(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+}
 
 ParseErrorReporter& Reporter() {
   static ParseErrorReporter reporter = PrintParseError;
@@ -112,8 +114,8 @@ int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, st
   if (reader.Parse(text)) return 1;
   const std::string file(fileName);
   if (report) {
-    Reporter()(platform::FormatRuntime(platform::StringOrEmpty(205), file.c_str(), reader.ErrorLine(),
-                                       reader.ErrorText().c_str()));
+    Reporter()(platform::FormatRuntime(platform::StringOrEmpty(205), file.c_str(),
+                                       reader.ErrorLine(), reader.ErrorText().c_str()));
   }
   trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{206}, file.c_str());
   trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{207}, reader.ErrorLine(),

@@ -1,6 +1,7 @@
 #include "config/ConfigurationWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -24,21 +25,31 @@ std::string LocaleDateTimeText(const SystemTime& t) {
   return QLocale().toString(QDateTime(date, time), QLocale::ShortFormat).toStdString();
 }
 
-// Writes all of text to path; 0 on success, else the errno of the failing call.
+// Writes all of text to path, replacing what the file held; 0 on success, else the errno of the
+// failing call. The old contents are overwritten and the file is then cut to the new length:
+// the result is the same as opening with O_TRUNC, but ext4 flushes a file that was truncated to
+// zero and rewritten when it is closed, which made every save cost milliseconds.
 int WriteWholeFile(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
+  auto fail = [fd] {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  };
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return err;
+      return fail();
     }
     done += static_cast<size_t>(n);
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail();
+  // Only regular files have a length to cut; a device or pipe just takes the text.
+  if (S_ISREG(st.st_mode) && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) return fail();
   if (::close(fd) != 0) return errno;
   return 0;
 }
@@ -50,7 +61,9 @@ std::string DateTimeText(const SystemTime& time) {
   return f ? f(time) : LocaleDateTimeText(time);
 }
 
-void SetDateTimeFormatter(DateTimeFormatter formatter) { g_formatter.store(formatter); }
+void SetDateTimeFormatter(DateTimeFormatter formatter) {
+  g_formatter.store(formatter);
+}
 
 std::string WriteConfigurationText(SensorConfiguration& config) {
   ConfigurationText out;

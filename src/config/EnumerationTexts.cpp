@@ -19,6 +19,8 @@ std::string_view DwellText(int index) {
   return TextOf(kIdFirstDwell, static_cast<int>(kScanSpeeds.size()), index);
 }
 
-std::string_view ColorNameText(int index) { return TextOf(kIdFirstColorName, kColorNameCount, index); }
+std::string_view ColorNameText(int index) {
+  return TextOf(kIdFirstColorName, kColorNameCount, index);
+}
 
 }  // namespace ostrimo::config

@@ -29,7 +29,9 @@ inline constexpr int kIdModeLeakDetect = 152;
 inline constexpr int kIdModeCalibration = 153;
 
 // Packs a Mode combo item: string id x 65536 + controller mode number.
-constexpr int ModeItemData(int textId) { return textId * 65536 + (textId - kIdModeMassSweep); }
+constexpr int ModeItemData(int textId) {
+  return textId * 65536 + (textId - kIdModeMassSweep);
+}
 
 // Baud: texts of ids 700-704 are the numbers themselves.
 inline constexpr int kIdFirstBaud = 700;
@@ -52,8 +54,8 @@ inline constexpr std::array<CommunicationsTypeText, 5> kCommunicationsTypes = {{
 // controller uses the same list, and the mass table's dwell texts (ids 1100-1117) follow it.
 inline constexpr int kIdFirstScanSpeed = 1000;
 inline constexpr int kIdFirstDwell = 1100;
-inline constexpr std::array<double, 18> kScanSpeeds = {1000, 500, 288, 144, 72, 48, 24, 20, 12,
-                                                      10,   6,   5,   3,   2,  1,  0.5, 0.2, 0.1};
+inline constexpr std::array<double, 18> kScanSpeeds = {1000, 500, 288, 144, 72, 48, 24,  20,  12,
+                                                       10,   6,   5,   3,   2,  1,  0.5, 0.2, 0.1};
 
 // Colour names, ids 368-392 in this order.
 inline constexpr int kIdFirstColorName = 368;

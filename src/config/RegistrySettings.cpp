@@ -14,7 +14,9 @@ thread_local platform::ErrorCode t_lastError = platform::kErrorSuccess;
 // The INI file keeps no types, so integers are stored in a form no string takes: QSettings
 // writes a byte array as "@ByteArray(...)" and escapes a string that begins with "@". A value
 // read back as a byte array was written as an integer; one read back as a string was not.
-QVariant IntegerVariant(int value) { return QVariant(QByteArray::number(value)); }
+QVariant IntegerVariant(int value) {
+  return QVariant(QByteArray::number(value));
+}
 
 std::optional<int> IntegerOf(const QVariant& v) {
   if (v.metaType().id() != QMetaType::QByteArray) return std::nullopt;
@@ -26,9 +28,12 @@ std::optional<int> IntegerOf(const QVariant& v) {
 
 platform::ErrorCode ErrorOf(QSettings::Status status) {
   switch (status) {
-    case QSettings::NoError: return platform::kErrorSuccess;
-    case QSettings::AccessError: return platform::kErrorAccessDenied;
-    case QSettings::FormatError: return platform::kErrorBadFormat;
+    case QSettings::NoError:
+      return platform::kErrorSuccess;
+    case QSettings::AccessError:
+      return platform::kErrorAccessDenied;
+    case QSettings::FormatError:
+      return platform::kErrorBadFormat;
   }
   return platform::kErrorGenFailure;
 }
@@ -130,6 +135,8 @@ bool RegistryStringValue::Write(std::string_view text) {
   return key && Store(*key, QVariant(QString::fromStdString(value)));
 }
 
-platform::ErrorCode LastRegistryError() { return t_lastError; }
+platform::ErrorCode LastRegistryError() {
+  return t_lastError;
+}
 
 }  // namespace ostrimo::config

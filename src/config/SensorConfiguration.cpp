@@ -28,7 +28,9 @@ int MassTableRow::DwellIndexOf(std::string_view dwell) {
   return -1;
 }
 
-bool MassTableParameters::AnyEnabled() const { return EnabledCount() > 0; }
+bool MassTableParameters::AnyEnabled() const {
+  return EnabledCount() > 0;
+}
 
 int MassTableParameters::EnabledCount() const {
   int n = 0;
@@ -53,8 +55,11 @@ void SensorConfiguration::ClearPresence() {
 
 void SensorConfiguration::ApplySaveScope(SaveScope scope) {
   switch (scope) {
-    case SaveScope::Everything: break;
-    case SaveScope::ExceptCalibration: calibrationParameters.Present = 0; break;
+    case SaveScope::Everything:
+      break;
+    case SaveScope::ExceptCalibration:
+      calibrationParameters.Present = 0;
+      break;
     case SaveScope::OnlyCalibration:
       ClearPresence();
       calibrationParameters.Present = 1;

@@ -22,14 +22,14 @@ struct CommunicationParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
   int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
 
-  std::string Port;              // port name as listed by the communications page
-  int Baud = 0;                  // download speed, bit/s
+  std::string Port;  // port name as listed by the communications page
+  int Baud = 0;      // download speed, bit/s
   double PacketFrequency = 0;
   double PacketTimeout = 0;
-  int CommunicationsType = 0;    // 1 local, 2 slow local, 3 LAN, 4 WAN, 5 user defined
-  double UserFrequency = 0;      // for the "User defined" kind
+  int CommunicationsType = 0;  // 1 local, 2 slow local, 3 LAN, 4 WAN, 5 user defined
+  double UserFrequency = 0;    // for the "User defined" kind
   double UserTimeout = 0;
-  std::string NamedPort;         // name of the XML data stream's service port
+  std::string NamedPort;  // name of the XML data stream's service port
 };
 
 // A date and time as eight 16-bit parts; all 0 means "not set".
@@ -52,14 +52,14 @@ struct ConfigurationParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
   int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
 
-  std::string Filename;     // full path of the file; the file a save writes
+  std::string Filename;  // full path of the file; the file a save writes
   std::string Description;
-  SystemTime TimeStamp;     // moment of the last gather
-  std::string Caption;      // caption of the sensor window
+  SystemTime TimeStamp;  // moment of the last gather
+  std::string Caption;   // caption of the sensor window
   int Serial = 0;
   int Model = 0;
   std::string OstrimoVersion = kOstrimoVersion;
-  std::string DateTime;     // the time stamp as text, refreshed at every write
+  std::string DateTime;  // the time stamp as text, refreshed at every write
 };
 
 // 3. The sweep.
@@ -76,8 +76,8 @@ struct ScanParameters final : ConfigurationBlock {
 
 // The identity of the selected combo items beside their texts; not stored in the file.
 struct OperatingSelections {
-  int ModeCode = 0;                // controller mode number, 0 to 6
-  int ModeTextId = 147;            // string id of the Mode text
+  int ModeCode = 0;      // controller mode number, 0 to 6
+  int ModeTextId = 147;  // string id of the Mode text
   int ScanModeId = 139;
   int AutoZeroId = 136;
   int PressureUnitsId = 144;
@@ -89,18 +89,18 @@ struct OperatingParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
   int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
 
-  std::string Mode;                  // "Mass sweep", "Trend", "Calibration"
-  int Focus1 = 0;                    // V
-  int Focus2 = 0;                    // V
-  double ElectronEnergy = 0;         // eV
-  double FilamentEmission = 0;       // mA
+  std::string Mode;             // "Mass sweep", "Trend", "Calibration"
+  int Focus1 = 0;               // V
+  int Focus2 = 0;               // V
+  double ElectronEnergy = 0;    // eV
+  double FilamentEmission = 0;  // mA
   int EnableElectronMultiplier = 0;
-  double MultiplierVoltage = 0;      // V
-  std::string AutoZero;              // "Off", "Per sample"
-  std::string ScanMode;              // "Sweep", "Schedule"
-  int Filament = 0;                  // 1: the filament is to be on
-  std::string PressureUnits;         // "Ion current", "Torr", "Pascal"
-  std::string TargetPressureUnits;   // "Torr", "Pascal"
+  double MultiplierVoltage = 0;     // V
+  std::string AutoZero;             // "Off", "Per sample"
+  std::string ScanMode;             // "Sweep", "Schedule"
+  int Filament = 0;                 // 1: the filament is to be on
+  std::string PressureUnits;        // "Ion current", "Torr", "Pascal"
+  std::string TargetPressureUnits;  // "Torr", "Pascal"
   unsigned FilamentForceOffStartup = 0;
   double TargetPressure = 1e-7;
   double MultiplierScale = 1000;
@@ -129,8 +129,8 @@ struct CalibrationParameters final : ConfigurationBlock {
   double PiraniZero = 0.33;
   double Pirani1ATM = 2.2;
   int PiraniAutoRecalibrate = 0;
-  double TotalSensitivity = 0;       // A/A/torr; set by a gather or a read
-  double PartialSensitivity = 0;     // A/torr; set by a gather or a read
+  double TotalSensitivity = 0;    // A/A/torr; set by a gather or a read
+  double PartialSensitivity = 0;  // A/torr; set by a gather or a read
   double DisablePressureProtection = 0;
   double FilamentControlP = -160000;
   double FilamentControlI = 10000;

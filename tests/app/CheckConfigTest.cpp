@@ -66,8 +66,9 @@ TEST_F(CheckConfig, GoodFilePrintsItsTraceAndExitsZero) {
        {"Reading configuration file \"" + path + "\"", std::string("ConfigurationData"),
         std::string("\\.\\.\\.ConfigurationParameters"), std::string("\\.\\.\\./ScanParameters"),
         std::string("/ConfigurationData")}) {
-    EXPECT_TRUE(std::regex_search(stderr_, std::regex("(^|\n)" + line + text + "\n"))) << text << "\n"
-                                                                                      << stderr_;
+    EXPECT_TRUE(std::regex_search(stderr_, std::regex("(^|\n)" + line + text + "\n")))
+        << text << "\n"
+        << stderr_;
   }
   EXPECT_FALSE(trace::Debug().traceConfigurationRead.load());  // switched back afterwards
 }
@@ -76,7 +77,8 @@ TEST_F(CheckConfig, FailuresExitOne) {
   EXPECT_EQ(Run(dir_ + "/missing.cfg"), 1);
   EXPECT_NE(stderr_.find("Error opening file"), std::string::npos) << stderr_;
 
-  const std::string bad = Put("bad.cfg", "<?xml version=\"1.0\"?><ConfigurationData><a></b></ConfigurationData>");
+  const std::string bad =
+      Put("bad.cfg", "<?xml version=\"1.0\"?><ConfigurationData><a></b></ConfigurationData>");
   EXPECT_EQ(Run(bad), 1);
   EXPECT_NE(stderr_.find("Error in configuration file\n" + bad + "\nLine 1: mismatched tag"),
             std::string::npos)
@@ -94,7 +96,7 @@ TEST_F(CheckConfig, WriteSavesTheLoadedConfigurationUnderTheNewName) {
   EXPECT_NE(text.find("      Filename=\"" + out + "\"\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("      Caption=\"RGA &amp; co\"\r\n"), std::string::npos);
   EXPECT_NE(text.find("      HighMass=\"50\"\r\n"), std::string::npos);
-  EXPECT_EQ(text.find("      TimeStamp=\"0000"), std::string::npos);  // stamped like a Save As
+  EXPECT_EQ(text.find("      TimeStamp=\"0000"), std::string::npos);   // stamped like a Save As
   EXPECT_EQ(text.find("CommunicationParameters"), std::string::npos);  // absent blocks stay absent
   // The copy loads in turn.
   EXPECT_EQ(Run(out), 0);

@@ -156,8 +156,8 @@ SensorConfiguration FullConfiguration() {
 std::string FullText() {
   std::string text = kHeader;
   for (const char* block : {kCommunicationText, kConfigurationText, kScanText, kOperatingText,
-                            kCalibrationText, kLogFileText, kMassTableText, kPrintingText, kGraphText,
-                            kWindowText, kPlotText, kOutputsText}) {
+                            kCalibrationText, kLogFileText, kMassTableText, kPrintingText,
+                            kGraphText, kWindowText, kPlotText, kOutputsText}) {
     text += block;
     text += "\r\n";
   }

@@ -61,7 +61,8 @@ class ConfigReader : public ::testing::Test {
 
 TEST_F(ConfigReader, TracesEachElementWithItsDepth) {
   trace::Debug().traceConfigurationRead = true;
-  ASSERT_EQ(Load(Document("   <CommunicationParameters\r\n      Port=\"/dev/ttyS0\"\r\n   />\r\n")), 1);
+  ASSERT_EQ(Load(Document("   <CommunicationParameters\r\n      Port=\"/dev/ttyS0\"\r\n   />\r\n")),
+            1);
   const auto D = trace::TraceKind::Data;
   EXPECT_EQ(Lines(), (std::vector<Line>{{D, "ConfigurationData"},
                                         {D, "...CommunicationParameters"},
@@ -79,8 +80,9 @@ TEST_F(ConfigReader, NoTraceWhenTheSwitchIsOff) {
 }
 
 TEST_F(ConfigReader, FilamentForcedOffWhateverTheAttributeOrder) {
-  for (const char* element : {"<OperatingParameters FilamentForceOffStartup=\"1\" Filament=\"1\"/>",
-                              "<OperatingParameters Filament=\"1\" FilamentForceOffStartup=\"1\"/>"}) {
+  for (const char* element :
+       {"<OperatingParameters FilamentForceOffStartup=\"1\" Filament=\"1\"/>",
+        "<OperatingParameters Filament=\"1\" FilamentForceOffStartup=\"1\"/>"}) {
     SensorConfiguration c;
     ASSERT_EQ(LoadConfiguration(c, "f", Document(element), false), 1);
     EXPECT_EQ(c.operatingParameters.Filament, 0) << element;
@@ -93,11 +95,12 @@ TEST_F(ConfigReader, FilamentForcedOffWhateverTheAttributeOrder) {
 
 TEST_F(ConfigReader, MassTableRowsAreAppendedInFileOrder) {
   config_.massTableParameters.Rows.resize(1);  // reading does not clear the list
-  ASSERT_EQ(Load(Document("<MassTableParameters Samples=\"4\" AudioOutput=\"1\">"
-                          "<Mass7 Mass=\"44\" Enabled=\"1\" Dwell=\"42 ms\" Description=\"CO&lt;2\"/>"
-                          "<Mass2 Mass=\"18\" HighAlarm=\"2.5e-6\" Color=\"Blue\"/>"
-                          "</MassTableParameters>")),
-            1);
+  ASSERT_EQ(
+      Load(Document("<MassTableParameters Samples=\"4\" AudioOutput=\"1\">"
+                    "<Mass7 Mass=\"44\" Enabled=\"1\" Dwell=\"42 ms\" Description=\"CO&lt;2\"/>"
+                    "<Mass2 Mass=\"18\" HighAlarm=\"2.5e-6\" Color=\"Blue\"/>"
+                    "</MassTableParameters>")),
+      1);
   const auto& m = config_.massTableParameters;
   EXPECT_EQ(m.Present, 1);
   EXPECT_EQ(m.Samples, 4);
@@ -116,19 +119,20 @@ TEST_F(ConfigReader, MassTableRowsAreAppendedInFileOrder) {
 
 TEST_F(ConfigReader, YAxisBeforeAnyGraphParametersIsAnUnknownElement) {
   ASSERT_EQ(Load(Document("<GraphParametersData><Y-Axis Mode=\"1\"/></GraphParametersData>")), 1);
-  EXPECT_EQ(Lines(), (std::vector<Line>{
-                         {trace::TraceKind::FormatError, "Unknown XML element in file: \"Y-Axis\""}}));
+  EXPECT_EQ(Lines(), (std::vector<Line>{{trace::TraceKind::FormatError,
+                                         "Unknown XML element in file: \"Y-Axis\""}}));
   EXPECT_TRUE(config_.graphParametersData.Entries.empty());
   EXPECT_EQ(config_.graphParametersData.Present, 1);
 }
 
 TEST_F(ConfigReader, YAxisGoesToTheLastGraphEntry) {
-  ASSERT_EQ(Load(Document("<GraphParametersData>"
-                          "<GraphParameters HScale=\"4\"/>"
-                          "<GraphParameters HScale=\"7\"/>"
-                          "<Y-Axis ScaleAbsolute=\"30\" ZeroAbsolute=\"70\" Mode=\"1\" Span=\"0.5\"/>"
-                          "</GraphParametersData>")),
-            1);
+  ASSERT_EQ(
+      Load(Document("<GraphParametersData>"
+                    "<GraphParameters HScale=\"4\"/>"
+                    "<GraphParameters HScale=\"7\"/>"
+                    "<Y-Axis ScaleAbsolute=\"30\" ZeroAbsolute=\"70\" Mode=\"1\" Span=\"0.5\"/>"
+                    "</GraphParametersData>")),
+      1);
   const auto& entries = config_.graphParametersData.Entries;
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].HScale, 4);
@@ -188,9 +192,15 @@ TEST_F(ConfigReader, ValueConversions) {
     int asInt;
     double asDouble;
   } cases[] = {
-      {"12", 12, 12},         {"12abc", 12, 12},       {"abc", 0, 0},
-      {" -5", -5, -5},        {"+7", 7, 7},            {"1e3", 1, 1000},
-      {"2.5", 2, 2.5},        {"", 0, 0},              {"99999999999", 2147483647, 99999999999.0},
+      {"12", 12, 12},
+      {"12abc", 12, 12},
+      {"abc", 0, 0},
+      {" -5", -5, -5},
+      {"+7", 7, 7},
+      {"1e3", 1, 1000},
+      {"2.5", 2, 2.5},
+      {"", 0, 0},
+      {"99999999999", 2147483647, 99999999999.0},
       {"-99999999999", -2147483647 - 1, -99999999999.0},
   };
   for (const auto& c : cases) {
@@ -204,7 +214,8 @@ TEST_F(ConfigReader, ValueConversions) {
 }
 
 TEST_F(ConfigReader, UnsignedFieldsWrapNegativeTexts) {
-  ASSERT_EQ(Load(Document("<LogFileParameters NSweeps=\"-1\" FileRecordingOn=\"4294967295\"/>")), 1);
+  ASSERT_EQ(Load(Document("<LogFileParameters NSweeps=\"-1\" FileRecordingOn=\"4294967295\"/>")),
+            1);
   EXPECT_EQ(config_.logFileParameters.NSweeps, 4294967295u);
   EXPECT_EQ(config_.logFileParameters.FileRecordingOn, 4294967295u);
 }
@@ -215,7 +226,8 @@ TEST_F(ConfigReader, ParseErrorIsTracedAndReported) {
   EXPECT_EQ(Lines(), (std::vector<Line>{{E, "Unknown XML element in file: \"Oops\""},
                                         {E, "Error in configuration file test.cfg"},
                                         {E, "line 4: mismatched tag"}}));
-  EXPECT_EQ(reported_, std::vector<std::string>{"Error in configuration file\ntest.cfg\nLine 4: mismatched tag"});
+  EXPECT_EQ(reported_, std::vector<std::string>{
+                           "Error in configuration file\ntest.cfg\nLine 4: mismatched tag"});
   // What was taken before the error stays.
   EXPECT_EQ(config_.scanParameters.LowMass, 2);
 }
@@ -231,7 +243,8 @@ TEST_F(ConfigReader, NonAsciiBytesInTheFileAreRejected) {
 }
 
 TEST(CutConfigurationText, KeepsTwentyCharactersFromTheClosingName) {
-  EXPECT_EQ(CutConfigurationText("<a></ConfigurationData>\r\nGARBAGE"), "<a></ConfigurationData>\r");
+  EXPECT_EQ(CutConfigurationText("<a></ConfigurationData>\r\nGARBAGE"),
+            "<a></ConfigurationData>\r");
   EXPECT_EQ(CutConfigurationText("<a></ConfigurationData>"), "<a></ConfigurationData>");
   EXPECT_EQ(CutConfigurationText("<?xml version=\"1.0\" encoding=\"us-ascii\"?><a/>"),
             "<?xml version=\"1.0\"");
@@ -260,8 +273,8 @@ class ConfigFile : public ConfigReader {
 
 TEST_F(ConfigFile, ClosingTagBeyondTheReadLimitFails) {
   const std::string empty = Document("<ConfigurationParameters Description=\"\"/>");
-  const std::string body = "<ConfigurationParameters Description=\"" +
-                           std::string(25000 - empty.size(), 'x') + "\"/>";
+  const std::string body =
+      "<ConfigurationParameters Description=\"" + std::string(25000 - empty.size(), 'x') + "\"/>";
   const std::string text = Document(body);
   ASSERT_EQ(text.size(), 25000u);
   ASSERT_GT(text.find("/ConfigurationData"), kMaxConfigurationBytes);
@@ -284,7 +297,8 @@ TEST_F(ConfigFile, LongFileWithItsEndInsideTheLimitLoads) {
 }
 
 TEST_F(ConfigFile, FileWithoutTheClosingNameFails) {
-  const std::string path = Put("open.cfg", std::string(kXmlHead) + "<ConfigurationData>\r\n<ScanParameters/>\r\n");
+  const std::string path =
+      Put("open.cfg", std::string(kXmlHead) + "<ConfigurationData>\r\n<ScanParameters/>\r\n");
   EXPECT_EQ(LoadConfigurationFile(config_, path, false), 0);
   EXPECT_EQ(config_.scanParameters.Present, 0);
 }

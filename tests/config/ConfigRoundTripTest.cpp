@@ -40,7 +40,8 @@ TEST_F(ConfigRoundTrip, FullConfigurationGivesTheSameText) {
 TEST_F(ConfigRoundTrip, TextsOutsideUsAsciiSurvive) {
   SensorConfiguration config = FullConfiguration();
   auto& c = config.configurationParameters;
-  c.Caption = "\xc2\xb5-Sensor \xe2\x82\xac \xf0\x9f\x94\xac";  // micro sign, euro sign, a microscope
+  c.Caption =
+      "\xc2\xb5-Sensor \xe2\x82\xac \xf0\x9f\x94\xac";  // micro sign, euro sign, a microscope
   c.Filename = "/home/ren\xc3\xa9/sn1.cfg";
   c.Description = "line one\r\nline\ttwo </ConfigurationData> & 'more'";
   config.massTableParameters.Rows[0].Description = "\xc3\x9f\xc3\xbc";
@@ -63,9 +64,11 @@ TEST_F(ConfigRoundTrip, TextsOutsideUsAsciiSurvive) {
 
 TEST(AttributeText, CharactersXmlCannotCarry) {
   // Control characters become blanks; a stray byte is taken as Latin-1; DEL as a reference.
-  EXPECT_EQ(AttributeText("a\x01" "b\x7f"), "a b&#127;");
+  EXPECT_EQ(AttributeText("a\x01"
+                          "b\x7f"),
+            "a b&#127;");
   EXPECT_EQ(AttributeText("\xe9t\xe9"), "&#233;t&#233;");
-  EXPECT_EQ(AttributeText("\xef\xbf\xbe"), " ");                // U+FFFE
+  EXPECT_EQ(AttributeText("\xef\xbf\xbe"), " ");                   // U+FFFE
   EXPECT_EQ(AttributeText("\xed\xa0\x80"), "&#237;&#160;&#128;");  // a surrogate is no UTF-8
   EXPECT_EQ(XmlEscape("<&>\"'"), "&lt;&amp;&gt;&quot;&apos;");
 }

@@ -51,8 +51,9 @@ TEST_F(ConfigWriter, SaveScopes) {
   } cases[] = {
       {SaveScope::Everything, FullText()},
       {SaveScope::ExceptCalibration,
-       TextWith({kCommunicationText, kConfigurationText, kScanText, kOperatingText, "", kLogFileText,
-                 kMassTableText, kPrintingText, kGraphText, kWindowText, kPlotText, kOutputsText})},
+       TextWith({kCommunicationText, kConfigurationText, kScanText, kOperatingText, "",
+                 kLogFileText, kMassTableText, kPrintingText, kGraphText, kWindowText, kPlotText,
+                 kOutputsText})},
       {SaveScope::OnlyCalibration,
        TextWith({"", "", "", "", kCalibrationText, "", "", "", "", "", "", kOutputsText})},
   };
@@ -289,7 +290,8 @@ class ConfigSave : public ConfigWriter {
   std::string dir_;
 };
 
-TEST_F(ConfigSave, WritesTheFileAndTracesIt) {
+TEST_F(ConfigSave, ReplacesTheFileAndTracesIt) {
+  std::ofstream(dir_ + "/a.cfg") << std::string(30000, 'x');  // longer than the new text
   SensorConfiguration config = FullConfiguration();
   config.configurationParameters.Filename = dir_ + "/a.cfg";
   ASSERT_EQ(SaveConfiguration(config), 1);

@@ -68,9 +68,9 @@ TEST_F(Registry, TypesSurviveInTheStoreFile) {
       "Trace%20Raw%20Packets=@ByteArray(12x)\n"
       "Extended%20Graph=@ByteArray(-2147483648)\n");
   EXPECT_EQ(RegistryIntValue(kIdLogMessageLimit).Read(0), 7000);
-  EXPECT_EQ(RegistryIntValue(kIdTraceXml).Read(-9), -9);          // text, not an integer
-  EXPECT_EQ(RegistryIntValue(kIdTraceDatapoints).Read(-9), -9);   // beyond 32 bits
-  EXPECT_EQ(RegistryIntValue(kIdTraceRawPackets).Read(-9), -9);   // not a number
+  EXPECT_EQ(RegistryIntValue(kIdTraceXml).Read(-9), -9);         // text, not an integer
+  EXPECT_EQ(RegistryIntValue(kIdTraceDatapoints).Read(-9), -9);  // beyond 32 bits
+  EXPECT_EQ(RegistryIntValue(kIdTraceRawPackets).Read(-9), -9);  // not a number
   EXPECT_EQ(RegistryIntValue(kIdExtendedGraph).Read(0), -2147483647 - 1);
   EXPECT_EQ(RegistryStringValue(kIdLastFileName).Read(), "/x.cfg");
   EXPECT_EQ(RegistryStringValue(kIdLogMessageLimit).Read("d"), "d");  // an integer is no string
@@ -99,7 +99,8 @@ TEST(SettingsKey, ValuePaths) {
   EXPECT_EQ(SettingsKey("Debug\\Log Message Limit"), QString("Debug/Log Message Limit"));
   EXPECT_EQ(SettingsKey("Last FileName"), QString("Last FileName"));
   EXPECT_EQ(SettingsKey("A\\B\\C\\Value"), QString("A/B/C/Value"));
-  EXPECT_EQ(SettingsKey("\\Software\\Morvik\\Ostrimo\\Debug\\Trace XML"), QString("Debug/Trace XML"));
+  EXPECT_EQ(SettingsKey("\\Software\\Morvik\\Ostrimo\\Debug\\Trace XML"),
+            QString("Debug/Trace XML"));
   EXPECT_EQ(SettingsKey("\\software\\morvik\\ostrimo\\Last FileName"), QString("Last FileName"));
   EXPECT_EQ(SettingsKey("\\Software\\Other\\Value"), std::nullopt);
   EXPECT_EQ(SettingsKey("\\Software\\Morvik\\OstrimoX\\Value"), std::nullopt);

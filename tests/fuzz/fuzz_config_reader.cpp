@@ -13,7 +13,9 @@
 using namespace ostrimo;
 
 namespace {
-std::string FixedDateTime(const config::SystemTime&) { return "fixed"; }
+std::string FixedDateTime(const config::SystemTime&) {
+  return "fixed";
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)once;
 
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (text.size() > config::kMaxConfigurationBytes) text = text.substr(0, config::kMaxConfigurationBytes);
+  if (text.size() > config::kMaxConfigurationBytes)
+    text = text.substr(0, config::kMaxConfigurationBytes);
   config::SensorConfiguration configuration;
-  if (!config::LoadConfiguration(configuration, "fuzz.cfg", config::CutConfigurationText(text), true))
+  if (!config::LoadConfiguration(configuration, "fuzz.cfg", config::CutConfigurationText(text),
+                                 true))
     return 0;
 
   for (config::ConfigurationBlock* block : configuration.WriteOrder()) block->Present = 1;
