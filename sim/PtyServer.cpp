@@ -107,6 +107,10 @@ void PtyServer::WithController(const std::function<void(SimController&)>& fn) {
 std::uint32_t PtyServer::CurrentBaud() const {
   std::uint32_t p = pacing_.load();
   if (p != kFollowLine) return p;
+  return LineBaud();
+}
+
+std::uint32_t PtyServer::LineBaud() const {
   termios tio{};
   if (::tcgetattr(slaveKeeper_, &tio) != 0) return 0;
   return RateOf(::cfgetospeed(&tio));
@@ -145,7 +149,7 @@ void PtyServer::Run() {
           std::lock_guard lock(mutex_);
           controller_->SetElapsedTenths(static_cast<std::uint32_t>(
               std::chrono::duration_cast<std::chrono::milliseconds>(t - started).count() / 100));
-          outputs = controller_->Receive(buf, static_cast<std::size_t>(r));
+          outputs = controller_->Receive(buf, static_cast<std::size_t>(r), LineBaud());
         }
         for (auto& o : outputs) {
           Pending p;

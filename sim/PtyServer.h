@@ -44,6 +44,7 @@ class PtyServer {
  private:
   void Run();
   std::uint32_t CurrentBaud() const;
+  std::uint32_t LineBaud() const;  // the rate the serial program set on its side
 
   std::unique_ptr<SimController> controller_;
   std::mutex mutex_;

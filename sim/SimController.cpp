@@ -93,10 +93,85 @@ void SimController::ApplyScripted(ScriptedFault fault, std::uint32_t serial, Sim
   }
 }
 
-std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::size_t n) {
+void SimController::SetRunningImage(const std::vector<std::uint8_t>& image) {
+  std::fill(memory_.begin(), memory_.end(), 0xFF);
+  const std::size_t n = std::min(image.size(), memory_.size());
+  std::copy(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(n), memory_.begin());
+  imageLength_ = static_cast<std::uint32_t>(n);
+}
+
+std::uint32_t SimController::RunningChecksum() const {
+  std::uint32_t sum = 0;
+  for (std::uint32_t i = 0; i < imageLength_; ++i) sum += memory_[i];
+  return sum;
+}
+
+bool SimController::AnswerFirmware(const FrameView& request, std::vector<std::uint8_t>& reply) {
+  switch (static_cast<DeviceCommand>(request.Command())) {
+    case DeviceCommand::read_firmware_checksum: {
+      // p1 is the image length less one, p2 the sum of its bytes.
+      const bool same = request.P1() + 1 == imageLength_ && request.P2() == RunningChecksum();
+      reply = BuildReply(request.Serial(), same ? DeviceCommand::ack : DeviceCommand::nack, nullptr, 0);
+      return true;
+    }
+    case DeviceCommand::set_badrate:
+      reply = BuildReply(request.Serial(), DeviceCommand::ack, nullptr, 0);
+      return true;
+    case DeviceCommand::write_arm_mem: {
+      const std::uint32_t offset = request.P1();
+      const std::uint32_t n = request.Length() - static_cast<std::uint32_t>(kFrameOverhead);
+      if (faults_.bootNackBlock >= 0 &&
+          offset / 1000 == static_cast<std::uint32_t>(faults_.bootNackBlock)) {
+        ++stats_.nacks;
+        reply = BuildReply(request.Serial(), DeviceCommand::nack, nullptr, 0);
+        return true;
+      }
+      if (offset + n > memory_.size()) {
+        reply = BuildReply(request.Serial(), DeviceCommand::nack, nullptr, 0);
+        return true;
+      }
+      std::copy(request.Payload(), request.Payload() + n, memory_.begin() + offset);
+      imageLength_ = std::max(imageLength_, offset + n);
+      ++stats_.blocks;
+      reply = BuildReply(request.Serial(), DeviceCommand::ack, nullptr, 0);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::size_t n,
+                                              std::uint32_t lineBaud) {
   std::vector<SimOutput> out;
   stats_.bytesIn += n;
   for (std::size_t i = 0; i < n; ++i) {
+    // 960 zero bytes at 9600 baud hold the line low long enough to reset the controller,
+    // whatever it is doing.
+    zeroRun_ = data[i] == 0 && lineBaud == 9600 ? zeroRun_ + 1 : 0;
+    if (zeroRun_ == kResetZeros) {
+      zeroRun_ = 0;
+      ++stats_.resets;
+      mode_ = Mode::BootRecord;
+      bootRecord_.clear();
+      imageLength_ = 0;
+      std::fill(memory_.begin(), memory_.end(), 0xFF);
+      if (!faults_.bootNoGreeting) {
+        out.push_back({{static_cast<std::uint8_t>(faults_.bootWrongGreeting ? 0x55 : 0xAC)},
+                       kGreetingDelayMs});
+      }
+      continue;
+    }
+    if (mode_ == Mode::BootRecord) {
+      // The boot loader takes the boot record byte by byte, last byte first.
+      bootRecord_.insert(bootRecord_.begin(), data[i]);
+      if (bootRecord_.size() == kBootRecordSize) {
+        mode_ = Mode::Application;
+        ++stats_.bootRecords;
+        receiver_.Reset();
+        if (!faults_.bootNoRecordAnswer) out.push_back({{0x06}, 10});
+      }
+      continue;
+    }
     auto result = receiver_.Feed(data[i]);
     if (result == FrameReceiver::Result::Pending) continue;
     if (result == FrameReceiver::Result::BadChecksum) {
@@ -112,7 +187,7 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
     if (faults_.nackAll || Chance(faults_.nackRate)) {
       ++stats_.nacks;
       reply.bytes = BuildReply(request.Serial(), DeviceCommand::nack, nullptr, 0);
-    } else {
+    } else if (!AnswerFirmware(request, reply.bytes)) {
       reply.bytes = Answer(request);
     }
     if (reply.bytes.empty()) continue;

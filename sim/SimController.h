@@ -23,6 +23,11 @@ struct SimFaults {
   double noiseRate = 0;    // probability of noise bytes before a reply
   bool nackAll = false;    // refuse every request
   std::uint32_t seed = 1;
+  // Boot loader faults.
+  bool bootNoGreeting = false;      // a reset is not answered
+  bool bootWrongGreeting = false;   // a reset is answered with another byte than 0xAC
+  bool bootNoRecordAnswer = false;  // the boot record is not answered
+  int bootNackBlock = -1;           // the write_arm_mem block with this index is refused
 };
 
 // A fault applied to the next reply, whatever the random faults say.
@@ -48,6 +53,9 @@ struct SimStats {
   std::uint64_t noise = 0;
   std::uint64_t bytesIn = 0;
   std::uint64_t bytesOut = 0;
+  std::uint64_t resets = 0;        // resets into the boot loader
+  std::uint64_t bootRecords = 0;   // boot records taken
+  std::uint64_t blocks = 0;        // write_arm_mem blocks stored
 };
 
 struct SimRequestRecord {
@@ -86,8 +94,20 @@ class SimController {
   const std::deque<SimRequestRecord>& RequestLog() const { return requestLog_; }
   static constexpr std::size_t kRequestLogSize = 4096;
 
-  // Feeds bytes from the line; returns what the controller sends back, in order.
-  std::vector<SimOutput> Receive(const std::uint8_t* data, std::size_t n);
+  // Feeds bytes from the line, which runs at lineBaud (0: unknown); returns what the controller
+  // sends back, in order.
+  std::vector<SimOutput> Receive(const std::uint8_t* data, std::size_t n, std::uint32_t lineBaud = 0);
+
+  // The firmware the controller runs: read_firmware_checksum is acknowledged only for it.
+  void SetRunningImage(const std::vector<std::uint8_t>& image);
+  std::uint32_t RunningLength() const { return imageLength_; }
+  std::uint32_t RunningChecksum() const;
+  const std::vector<std::uint8_t>& Memory() const { return memory_; }
+  const std::vector<std::uint8_t>& BootRecord() const { return bootRecord_; }
+
+  static constexpr std::uint32_t kResetZeros = 960;
+  static constexpr std::uint32_t kBootRecordSize = 2560;
+  static constexpr int kGreetingDelayMs = 250;
 
   // Running time in tenths of a second, as the controller reports it.
   void SetElapsedTenths(std::uint32_t tenths) { elapsedTenths_ = tenths; }
@@ -102,7 +122,11 @@ class SimController {
   virtual std::vector<std::uint8_t> Answer(const device::FrameView& request);
 
  private:
+  enum class Mode { Application, BootRecord };
+
   bool Chance(double p);
+  // Answers the commands of the controller's own firmware layer; false for the others.
+  bool AnswerFirmware(const device::FrameView& request, std::vector<std::uint8_t>& reply);
   void ApplyScripted(ScriptedFault fault, std::uint32_t serial, SimOutput& reply);
 
   device::Frame frame_{};
@@ -114,6 +138,11 @@ class SimController {
   std::mt19937 rng_{1};
   std::deque<ScriptedFault> scripted_;
   std::deque<SimRequestRecord> requestLog_;
+  Mode mode_ = Mode::Application;
+  std::uint32_t zeroRun_ = 0;
+  std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(0x8000, 0xFF);
+  std::uint32_t imageLength_ = 0;
+  std::vector<std::uint8_t> bootRecord_;
 };
 
 }  // namespace ostrimo::sim

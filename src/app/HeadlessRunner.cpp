@@ -1,5 +1,7 @@
 #include "app/HeadlessRunner.h"
 
+#include "app/TextProgress.h"
+#include "device/FirmwareDownload.h"
 #include "device/PacketTrace.h"
 #include "platform/MessageCatalogue.h"
 #include "trace/TraceLog.h"
@@ -15,6 +17,7 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options, QObject* parent)
 HeadlessRunner::~HeadlessRunner() = default;
 
 void HeadlessRunner::Start() {
+  progress_ = new TextProgress(stderr, this);
   thread_ = std::make_unique<CSerialThread>(options_.packetTimeout);
   thread_->Start();
   trace::Log<trace::TraceComment>(this, "Opening COM port");
@@ -23,7 +26,7 @@ void HeadlessRunner::Start() {
 
 void HeadlessRunner::SendNext() {
   auto packet = std::make_unique<DevicePacket>();
-  BuildPacket(DeviceCommand::read_firmware_checksum, 0, 0, 0, nullptr, 0, thread_->NextSerial(), 0,
+  BuildPacket(DeviceCommand::get_operating_status, 0, 0, 0, nullptr, 0, thread_->NextSerial(), 0,
               options_.baud, 0, thread_->ExtraSeconds(), *packet);
   packet->originator = this;
   packet->logTarget = this;
@@ -50,6 +53,26 @@ bool HeadlessRunner::event(QEvent* e) {
     }
     trace::Log<trace::TraceFormatComment>(this, "Sucessfully opened connection %s",
                                           name ? name->c_str() : "");
+    auto request = std::make_unique<FirmwareDownloadRequest>();
+    request->baudRate = options_.baud;
+    request->extraSeconds = options_.packetTimeout;
+    request->ownerView = this;
+    request->progress = progress_;
+    request->force = options_.forceDownload;
+    if (!options_.firmware.empty()) request->firmware = options_.firmware;
+    PostMessage(thread_->Queue(), UWM_REQUEST_DOWNLOAD, 0, 0,
+                Hand(std::unique_ptr<DownloadRequest>(std::move(request))));
+    return true;
+  }
+  if (auto* m = AsMessage(e, UWM_DOWNLOAD_COMPLETE)) {
+    m->Take<DownloadRequest>();
+    const auto rc = static_cast<ErrorCode>(m->lParam);
+    // A controller that did not answer the reset may still run a usable image: go on.
+    if (rc != kErrorSuccess && rc != kErrorTimeout) {
+      trace::Log<trace::TraceFormatError>(this, "Firmware download failed (%d)", static_cast<int>(rc));
+      Shutdown(1);
+      return true;
+    }
     SendNext();
     return true;
   }

@@ -13,9 +13,11 @@ namespace ostrimo::app {
 
 struct HeadlessOptions {
   std::string port;        // device to open
-  int exchanges = 3;       // read_firmware_checksum requests to exchange
+  int exchanges = 3;       // get_operating_status requests to exchange
   double packetTimeout = 1.0;
   std::uint32_t baud = 115200;
+  std::string firmware;    // section dump to download; empty: the embedded image
+  bool forceDownload = false;
 };
 
 class HeadlessRunner : public QObject {
@@ -39,6 +41,7 @@ class HeadlessRunner : public QObject {
 
   HeadlessOptions options_;
   std::unique_ptr<device::CSerialThread> thread_;
+  QObject* progress_ = nullptr;
   int sent_ = 0;
   int exitCode_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <thread>
 
+#include "device/FirmwareDownload.h"
 #include "device/PacketExchange.h"
 #include "device/PacketTrace.h"
 #include "platform/MessageCatalogue.h"
@@ -55,7 +56,11 @@ class CSerialThread::Worker : public QObject {
 
   void Download(MessageEvent& m) {
     auto request = m.Take<DownloadRequest>();
-    if (thread_.download_) thread_.download_(thread_, std::move(request));
+    if (thread_.download_) {
+      thread_.download_(thread_, std::move(request));
+    } else {
+      HandleDownloadRequest(thread_, std::move(request));
+    }
   }
 
   void ClosePort() {

@@ -23,7 +23,7 @@ struct DownloadRequest {
   virtual ~DownloadRequest() = default;
 };
 
-// Runs a download request on the communications thread (installed by the download code).
+// Runs a download request on the communications thread; the firmware download by default.
 using DownloadHandler =
     std::function<void(CSerialThread& thread, std::unique_ptr<DownloadRequest> request)>;
 

@@ -78,6 +78,8 @@ inline const QEvent::Type UWM_XML_OPEN = RegisterMessage("UWM_XML_OPEN-{412487FD
 inline const QEvent::Type UWM_QUERY_VALIDITY = RegisterMessage("{ADB94034-20C0-49b3-AC3A-A5D19F7E312E}");
 // Sent by the debug options dialog; the sensor view takes no action on it.
 inline const QEvent::Type UWM_FORCE_OP_PARMS = RegisterMessage("UWM_FORCE_OP_PARMS-{7C0A4E52-3B91-4D2E-A6F5-19E2B0C4D873}");
+// Shows a progress window that was created hidden (the download shows it only when it resets).
+inline const QEvent::Type UWM_PROGRESS_SHOW = RegisterMessage("UWM_PROGRESS_SHOW-{39763F71-43F3-48ce-8BD6-9221775DE178}");
 // clang-format on
 
 }  // namespace ostrimo::platform

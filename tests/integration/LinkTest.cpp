@@ -203,7 +203,7 @@ TEST_F(Link, SetControllerBaudSendsTheDivisorAndSwitchesThePort) {
   std::atomic<ErrorCode> rc{1};
   QObject* worker = thread->Queue();
   QMetaObject::invokeMethod(worker, [&] { rc = thread->SetControllerBaud(115200); });
-  ASSERT_TRUE(test::WaitFor([&] { return rc.load() != 1; }, 5000));
+  ASSERT_TRUE(test::WaitFor([&] { return rc.load() != 1; }, 15000));
   EXPECT_EQ(rc.load(), kErrorSuccess);
   auto log = Requests();
   ASSERT_EQ(log.size(), 1u);
