@@ -144,6 +144,7 @@ void PtyServer::Run() {
         const auto t = Clock::now();
         // With pacing, a request is complete only when its last byte would have crossed the line.
         rxFreeAt = std::max(rxFreeAt, t) + ByteTime(baud, static_cast<std::uint64_t>(r));
+        if (baud) lineMicros_ += static_cast<std::uint64_t>(r) * 10'000'000ull / baud;
         std::vector<SimOutput> outputs;
         {
           std::lock_guard lock(mutex_);
@@ -178,6 +179,7 @@ void PtyServer::Run() {
       ssize_t w = ::write(master_, p.bytes.data() + p.sent, allowed);
       if (w <= 0) break;  // the program is not reading; try again later
       p.sent += static_cast<std::size_t>(w);
+      if (baud) lineMicros_ += static_cast<std::uint64_t>(w) * 10'000'000ull / baud;
       if (p.sent < p.bytes.size()) break;
       queue.pop_front();
     }

@@ -33,6 +33,9 @@ class PtyServer {
   void SetPacing(std::uint32_t baud) { pacing_.store(baud); }
 
   SimStats Stats();
+  // Line time of every byte that crossed the line both ways, at the rates in force when they
+  // crossed (only while pacing is on).
+  double LineSeconds() const { return lineMicros_.load() / 1e6; }
   // Runs fn with the controller while the server thread keeps off it.
   void WithController(const std::function<void(SimController&)>& fn);
 
@@ -54,6 +57,7 @@ class PtyServer {
   std::string slavePath_;
   std::atomic<bool> stop_{false};
   std::atomic<std::uint32_t> pacing_{0};
+  std::atomic<std::uint64_t> lineMicros_{0};
   std::thread thread_;
 };
 

@@ -107,7 +107,7 @@ class SimController {
 
   static constexpr std::uint32_t kResetZeros = 960;
   static constexpr std::uint32_t kBootRecordSize = 2560;
-  static constexpr int kGreetingDelayMs = 250;
+  static constexpr int kGreetingDelayMs = 150;  // after the program has purged its input
 
   // Running time in tenths of a second, as the controller reports it.
   void SetElapsedTenths(std::uint32_t tenths) { elapsedTenths_ = tenths; }

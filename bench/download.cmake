@@ -1,0 +1,1 @@
+ostrimo_bench(bench_download SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_download.cpp DEPS ostrimo_sim)
