@@ -1,0 +1,1 @@
+ostrimo_bench(bench_data SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_data.cpp DEPS ostrimo_data)

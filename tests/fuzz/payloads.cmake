@@ -1,0 +1,1 @@
+ostrimo_fuzz(fuzz_payloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_payloads.cpp DEPS ostrimo_data)
