@@ -48,8 +48,8 @@ double SimulatedInstrument::EmissionMilliamps() const {
 
 // The electron multiplier runs while it has a voltage and the filament operates normally.
 double SimulatedInstrument::Gain() const {
-  const bool on = block_ && block_->multiplierVoltage != 0 &&
-                  (filamentState_ == 3 || filamentState_ == 6);
+  const bool on =
+      block_ && block_->multiplierVoltage != 0 && (filamentState_ == 3 || filamentState_ == 6);
   return on ? kMultiplierGain : 1.0;
 }
 
@@ -191,7 +191,9 @@ std::vector<std::uint8_t> SimulatedInstrument::SweepData(std::uint32_t start,
 
 device::StatusPayload SimulatedInstrument::Status() {
   std::normal_distribution<double> unit(0.0, 1.0);
-  auto jitter = [&](double v, double spread) { return static_cast<float>(v + spread * unit(noise_)); };
+  auto jitter = [&](double v, double spread) {
+    return static_cast<float>(v + spread * unit(noise_));
+  };
   device::StatusPayload s;
   const bool on = Emitting();
   const double emissionAmps = EmissionMilliamps() * 0.001;
@@ -262,7 +264,8 @@ std::vector<std::uint8_t> SimulatedInstrument::Answer(const device::FrameView& r
       payload.assign(bytes.begin(), bytes.end());
       break;
     }
-    default: break;  // stop_sweep, the checksum query and the boot loader's commands: ack
+    default:
+      break;  // stop_sweep, the checksum query and the boot loader's commands: ack
   }
 
   Advance();

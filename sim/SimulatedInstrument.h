@@ -55,7 +55,9 @@ class SimulatedInstrument : public SimController {
   void TakeSleepToggle(std::uint32_t word);
   void UpdateHeader();
 
-  bool Emitting() const { return filamentState_ == 2 || filamentState_ == 3 || filamentState_ == 6; }
+  bool Emitting() const {
+    return filamentState_ == 2 || filamentState_ == 3 || filamentState_ == 6;
+  }
   double EmissionMilliamps() const;
   double Gain() const;
   double PartialCurrent(double mass);

@@ -19,9 +19,8 @@ double PeakShape(double offset) {
 }  // namespace
 
 Spectrum::Spectrum()
-    : peaks_{{1, 3e-9},  {2, 3e-8},    {12, 1.5e-9}, {14, 2.5e-9}, {16, 4e-9},
-             {17, 2.5e-8}, {18, 1e-7}, {28, 4e-8},   {32, 6e-9},   {40, 1e-9},
-             {44, 4e-9}} {}
+    : peaks_{{1, 3e-9},  {2, 3e-8},  {12, 1.5e-9}, {14, 2.5e-9}, {16, 4e-9}, {17, 2.5e-8},
+             {18, 1e-7}, {28, 4e-8}, {32, 6e-9},   {40, 1e-9},   {44, 4e-9}} {}
 
 double Spectrum::PressureAt(double mass) const {
   double p = 0;

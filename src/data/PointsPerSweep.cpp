@@ -13,13 +13,16 @@ long long Points(const config::SensorConfiguration& c) {
   const auto& scan = c.scanParameters;
   const long long span = static_cast<long long>(scan.HighMass) - scan.LowMass;
   switch (c.operatingParameters.Selections.ModeCode) {
-    case kModeMassSweepBar: return span * 8 + 8;
+    case kModeMassSweepBar:
+      return span * 8 + 8;
     case kModeMassTable:
     case kModeTrend:
       return static_cast<long long>(c.massTableParameters.EnabledCount()) *
              c.massTableParameters.Samples;
-    case kModeCalibration: return 100;
-    default: return (span + 1) * scan.SamplesPerAMU;
+    case kModeCalibration:
+      return 100;
+    default:
+      return (span + 1) * scan.SamplesPerAMU;
   }
 }
 

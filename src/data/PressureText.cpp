@@ -15,10 +15,17 @@ constexpr int kWordTorr = 243, kWordPascal = 244, kWordAmps = 245;
 std::string PressureText(int pressureUnitsId, double value) {
   int word = 0;
   switch (pressureUnitsId) {
-    case kUnitsIonCurrent: word = kWordAmps; break;
-    case kUnitsTorr: word = kWordTorr; break;
-    case kUnitsPascal: word = kWordPascal; break;
-    default: return platform::Format("%.3e", value);
+    case kUnitsIonCurrent:
+      word = kWordAmps;
+      break;
+    case kUnitsTorr:
+      word = kWordTorr;
+      break;
+    case kUnitsPascal:
+      word = kWordPascal;
+      break;
+    default:
+      return platform::Format("%.3e", value);
   }
   return platform::Format("%.3e %s", value, platform::StringOrEmpty(word));
 }

@@ -12,6 +12,8 @@ void SampleArray::Resize(std::size_t size) {
   values_.resize(size, 0.0f);
 }
 
-void SampleArray::Zero() { std::fill(values_.begin(), values_.end(), 0.0f); }
+void SampleArray::Zero() {
+  std::fill(values_.begin(), values_.end(), 0.0f);
+}
 
 }  // namespace ostrimo::data

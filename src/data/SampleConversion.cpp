@@ -11,7 +11,7 @@ namespace ostrimo::data {
 
 namespace {
 
-constexpr double kChargeScale = -1.757861957581561e-14;   // per pF of integrating capacitor
+constexpr double kChargeScale = -1.757861957581561e-14;  // per pF of integrating capacitor
 constexpr double kMicroAmps = -1e-6;
 constexpr double kTotalCurrentScale = -3.012048192771084e-06;  // -1/332000
 constexpr double kCalibrationVolts = 4.586356573522023e-06;
@@ -102,8 +102,8 @@ double ConvertCalibrationSample(SampleWord word) {
 
 void ConvertCalibrationChunk(const std::uint8_t* words, std::size_t n, float* out) {
   for (std::size_t i = 0; i < n; ++i) {
-    out[i] = SampleConverter::StoredValue(
-        ConvertCalibrationSample({platform::ReadU32(words + 4 * i)}));
+    out[i] =
+        SampleConverter::StoredValue(ConvertCalibrationSample({platform::ReadU32(words + 4 * i)}));
   }
 }
 

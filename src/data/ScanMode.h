@@ -16,8 +16,12 @@ enum ModeCode : int {
 
 inline constexpr int kModeTextIdFirst = 147;
 
-inline constexpr int ModeTextId(int modeCode) { return modeCode + kModeTextIdFirst; }
-inline constexpr int ModeCodeOf(int modeTextId) { return modeTextId - kModeTextIdFirst; }
+inline constexpr int ModeTextId(int modeCode) {
+  return modeCode + kModeTextIdFirst;
+}
+inline constexpr int ModeCodeOf(int modeTextId) {
+  return modeTextId - kModeTextIdFirst;
+}
 
 inline constexpr bool IsMassTableMode(int modeCode) {
   return modeCode == kModeMassTable || modeCode == kModeTrend;

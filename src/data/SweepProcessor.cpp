@@ -133,14 +133,14 @@ bool ApplyOperatingStatus(const std::uint8_t* payload, std::size_t length,
                           config::SensorConfiguration& c, SweepOutputs& outputs, QObject* log) {
   const auto status = device::StatusPayload::Decode(payload, length);
   if (!status) {
-    trace::Log<trace::TraceFormatError>(log, StringId{kErrorShortStatus},
-                                        static_cast<unsigned long long>(length),
-                                        static_cast<unsigned long long>(device::kStatusPayloadSize));
+    trace::Log<trace::TraceFormatError>(
+        log, StringId{kErrorShortStatus}, static_cast<unsigned long long>(length),
+        static_cast<unsigned long long>(device::kStatusPayloadSize));
     return false;
   }
   auto& o = c.outputs;
-  device::StoreReadBack(device::DecodeReadBack(*status, c.calibrationParameters.TotalIntegratingCap),
-                        o);
+  device::StoreReadBack(
+      device::DecodeReadBack(*status, c.calibrationParameters.TotalIntegratingCap), o);
   o.TotalPressureOut = SampleConverter(c).Store({status->totalPressureWord});
   o.TotalPressureText =
       PressureText(c.operatingParameters.Selections.PressureUnitsId, o.TotalPressureOut);

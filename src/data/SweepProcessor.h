@@ -20,10 +20,10 @@ class SampleArray;
 class SweepOutputs;
 
 struct SweepChunk {
-  std::uint32_t start = 0;        // first sample index s
-  std::uint32_t count = 0;        // sample count n
+  std::uint32_t start = 0;  // first sample index s
+  std::uint32_t count = 0;  // sample count n
   const std::uint8_t* words = nullptr;
-  std::size_t byteCount = 0;      // payload bytes actually received
+  std::size_t byteCount = 0;  // payload bytes actually received
 };
 
 // Converts the chunk into samples[s .. s+n-1] by the configured mode and hands it to the

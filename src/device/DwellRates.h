@@ -13,7 +13,9 @@ inline constexpr int kDwellCodeCount = 18;
 inline constexpr std::array<double, kDwellCodeCount> kDwellRates = {
     1000, 500, 288, 144, 72, 48, 24, 20, 12, 10, 6, 5, 3, 2, 1, 0.5, 0.2, 0.1};
 
-inline bool IsDwellCode(int code) { return code >= 0 && code < kDwellCodeCount; }
+inline bool IsDwellCode(int code) {
+  return code >= 0 && code < kDwellCodeCount;
+}
 
 // The sampling rate of a dwell code; nullopt for a code outside the table.
 inline std::optional<double> DwellRate(int code) {

@@ -35,8 +35,12 @@ constexpr int kUnitsPascal = 145;
 std::int32_t I32(double v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(TruncateTowardZero(v)));
 }
-std::uint16_t U16(double v) { return static_cast<std::uint16_t>(TruncateTowardZero(v)); }
-std::uint16_t U16(long long v) { return static_cast<std::uint16_t>(v); }
+std::uint16_t U16(double v) {
+  return static_cast<std::uint16_t>(TruncateTowardZero(v));
+}
+std::uint16_t U16(long long v) {
+  return static_cast<std::uint16_t>(v);
+}
 
 // One DAC law: the setting moves linearly with mass between the two calibration points.
 struct DacLaw {
@@ -85,8 +89,11 @@ void OperatingParameterBlock::Build(const config::SensorConfiguration& c) {
       }
       break;
     }
-    case 6: pointsPerAmu = 8; break;
-    default: break;  // leak detect and unknown modes keep the previous table
+    case 6:
+      pointsPerAmu = 8;
+      break;
+    default:
+      break;  // leak detect and unknown modes keep the previous table
   }
 
   // The emission term: half the emission in mA, limited to 0 ... 10.
@@ -101,9 +108,9 @@ void OperatingParameterBlock::Build(const config::SensorConfiguration& c) {
       std::max<long long>(static_cast<long long>(cal.HighCalMass) - cal.LowCalMass, 1);
   const double x = 1.0 - static_cast<double>((s + 1) / 2) / static_cast<double>(s);
 
-  const DacLaw mass = ComputeLaw(cal.LowCalMass * 0.49102848 - cal.LowCalPosition,
-                                 cal.HighCalMass * 0.49102848 - cal.HighCalPosition, p, delta, x,
-                                 cal.LowCalMass);
+  const DacLaw mass =
+      ComputeLaw(cal.LowCalMass * 0.49102848 - cal.LowCalPosition,
+                 cal.HighCalMass * 0.49102848 - cal.HighCalPosition, p, delta, x, cal.LowCalMass);
   mass_dac_init = I32(mass.init * 414.1812 * 32768);
   mass_dac_slope = I32(mass.slope * 414.1812 * 32768);
 
@@ -149,10 +156,17 @@ void OperatingParameterBlock::Build(const config::SensorConfiguration& c) {
   piraniZero = static_cast<float>(cal.PiraniZero);
   pirani1Atm = static_cast<float>(cal.Pirani1ATM);
   switch (op.Selections.AutoZeroId) {
-    case kAutoZeroOff: autozero = 0; break;
-    case kAutoZeroPerSample: autozero = 1; break;
-    case kAutoZeroPerScan: autozero = 2; break;
-    default: break;  // an unknown choice keeps the previous setting
+    case kAutoZeroOff:
+      autozero = 0;
+      break;
+    case kAutoZeroPerSample:
+      autozero = 1;
+      break;
+    case kAutoZeroPerScan:
+      autozero = 2;
+      break;
+    default:
+      break;  // an unknown choice keeps the previous setting
   }
   partialIntegratingCap = static_cast<float>(cal.PartialIntegratingCap);
   electronEnergy = static_cast<float>(op.ElectronEnergy);
@@ -262,7 +276,9 @@ std::string Line(int id, auto... args) {
   return platform::FormatRuntime(platform::StringOrEmpty(id), args...);
 }
 
-unsigned Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+unsigned Bits(float f) {
+  return std::bit_cast<std::uint32_t>(f);
+}
 
 }  // namespace
 
@@ -283,8 +299,7 @@ std::vector<std::string> DumpLines(const OperatingParameterBlock& k) {
   lines.push_back(Line(906, static_cast<double>(k.fil_prop), Bits(k.fil_prop)));
   lines.push_back(Line(907, static_cast<double>(k.fil_integ), Bits(k.fil_integ)));
   lines.push_back(Line(908, static_cast<double>(k.fil_deriv), Bits(k.fil_deriv)));
-  lines.push_back(
-      Line(918, static_cast<double>(k.emission_setpoint), Bits(k.emission_setpoint)));
+  lines.push_back(Line(918, static_cast<double>(k.emission_setpoint), Bits(k.emission_setpoint)));
   lines.push_back(Line(925, static_cast<double>(k.PiraniRoughCutoffVoltage)));
   lines.push_back(Line(909, static_cast<unsigned>(k.mode), static_cast<unsigned>(k.mode),
                        k.mode == 6 ? "CALIBRATION" : "MASS_SWEEP"));

@@ -12,7 +12,8 @@ double PiraniCurveVoltage(double torr) {
   if (i == 0) return kPiraniCurve[0].volts;
   const PiraniPoint& lo = kPiraniCurve[i - 1];
   const PiraniPoint& hi = kPiraniCurve[i];
-  return lo.volts + (static_cast<double>(hi.volts) - lo.volts) * (static_cast<double>(p) - lo.torr) /
+  return lo.volts + (static_cast<double>(hi.volts) - lo.volts) *
+                        (static_cast<double>(p) - lo.torr) /
                         (static_cast<double>(hi.torr) - lo.torr);
 }
 

@@ -78,7 +78,9 @@ namespace {
 constexpr double kAdcVolts = 4.882813082076678e-07;
 constexpr double kFocusScale = 64.29113924050634;
 
-float Bits(std::uint32_t u) { return std::bit_cast<float>(u); }
+float Bits(std::uint32_t u) {
+  return std::bit_cast<float>(u);
+}
 
 // The filament current limited to -10 ... 5 (not a number counts as -10), never exactly 0.
 double LimitedFilamentCurrent(float g) {

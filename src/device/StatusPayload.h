@@ -17,21 +17,21 @@ inline constexpr std::size_t kStatusPayloadSize = 96;
 
 // The payload's fields as the controller sends them.
 struct StatusPayload {
-  std::int32_t groundReference = 0;   // 0
-  std::int32_t referenceVoltage = 0;  // 4
-  float source2Current = 0;           // 8, amperes
-  float source1Current = 0;           // 12, amperes
-  float rfAmpVoltage = 0;             // 16
-  std::uint32_t piraniTemp = 0;       // 20, float bits passed on unchanged
-  std::uint32_t piraniCorr = 0;       // 24
-  std::uint32_t piraniPress = 0;      // 28
-  float degasCurrent = 0;             // 32, amperes
-  std::uint32_t dcPlusFB = 0;         // 36
-  float focus2 = 0;                   // 40
-  std::uint32_t dcMinusFB = 0;        // 44
-  float electronicsTemperature = 0;   // 48
-  float focus1 = 0;                   // 52
-  float powerSupply = 0;              // 60
+  std::int32_t groundReference = 0;     // 0
+  std::int32_t referenceVoltage = 0;    // 4
+  float source2Current = 0;             // 8, amperes
+  float source1Current = 0;             // 12, amperes
+  float rfAmpVoltage = 0;               // 16
+  std::uint32_t piraniTemp = 0;         // 20, float bits passed on unchanged
+  std::uint32_t piraniCorr = 0;         // 24
+  std::uint32_t piraniPress = 0;        // 28
+  float degasCurrent = 0;               // 32, amperes
+  std::uint32_t dcPlusFB = 0;           // 36
+  float focus2 = 0;                     // 40
+  std::uint32_t dcMinusFB = 0;          // 44
+  float electronicsTemperature = 0;     // 48
+  float focus1 = 0;                     // 52
+  float powerSupply = 0;                // 60
   std::uint32_t totalPressureWord = 0;  // 64, a sample word
   float filamentCurrent = 0;            // 68, g
   std::uint32_t sensorTemperature = 0;  // 72

@@ -47,7 +47,7 @@ TEST(MassTableMonitor, SweepLayoutIsRoundRobinOverTheEnabledRows) {
 
 TEST(MassTableMonitor, PassTime) {
   auto c = Table();
-  EXPECT_NEAR(MassTablePassTime(c), 0.505, 1e-12);  // 5 x (1/1000 + 1/10)
+  EXPECT_NEAR(MassTablePassTime(c), 0.505, 1e-12);    // 5 x (1/1000 + 1/10)
   c.operatingParameters.Selections.AutoZeroId = 138;  // "Per sample"
   EXPECT_NEAR(MassTablePassTime(c), 1.01, 1e-12);
   for (auto& r : c.massTableParameters.Rows) r.Enabled = 0;

@@ -22,9 +22,8 @@ class RecordingOutputs : public data::SweepOutputs {
   }
   bool RecordChunk(data::RecordKind kind, const data::SampleArray&, std::uint32_t start,
                    std::uint32_t count) override {
-    calls.push_back(platform::Format("record %s %u %u",
-                                     kind == data::RecordKind::MassTable ? "table" : "sweep",
-                                     start, count));
+    calls.push_back(platform::Format(
+        "record %s %u %u", kind == data::RecordKind::MassTable ? "table" : "sweep", start, count));
     return recordHandled;
   }
   void StepRecordingIndicator() override { calls.push_back("step"); }

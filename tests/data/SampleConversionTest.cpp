@@ -36,8 +36,9 @@ ConversionSettings Base() {
 TEST(IonisationFactor, TableRowsAndExtrapolation) {
   struct Case {
     double energy, factor;
-  } cases[] = {{10, 250000}, {11, 250000}, {11.5, 150000}, {70, 1.0},  {85, 1.0},
-               {100, 1.0},   {150, 1.1},   {240, 1.8},     {330, 2.5}, {400, 1.1 + 1.4 * 250 / 180}};
+  } cases[] = {
+      {10, 250000}, {11, 250000}, {11.5, 150000}, {70, 1.0},  {85, 1.0},
+      {100, 1.0},   {150, 1.1},   {240, 1.8},     {330, 2.5}, {400, 1.1 + 1.4 * 250 / 180}};
   for (const Case& k : cases) {
     EXPECT_NEAR(IonisationFactor(k.energy), k.factor, k.factor * 1e-6) << k.energy << " eV";
   }
@@ -53,22 +54,31 @@ TEST(SampleConversion, EveryTagAndUnit) {
     double expected;
   } cases[] = {
       {"partial current, Torr", -1e-5f, SampleTag::PartialCurrent, kUnitsTorr, false, 1.6666667e-8},
-      {"partial current, Pascal", -1e-5f, SampleTag::PartialCurrent, kUnitsPascal, false, 2.2216667e-6},
-      {"partial current, amperes", -1e-5f, SampleTag::PartialCurrent, kUnitsIonCurrent, false, 1e-11},
+      {"partial current, Pascal", -1e-5f, SampleTag::PartialCurrent, kUnitsPascal, false,
+       2.2216667e-6},
+      {"partial current, amperes", -1e-5f, SampleTag::PartialCurrent, kUnitsIonCurrent, false,
+       1e-11},
       {"partial current, user cal", -1e-5f, SampleTag::PartialCurrent, kUnitsUserCal, false, 1e-11},
       {"negative partial, log axis", 1e-5f, SampleTag::PartialCurrent, kUnitsTorr, true, 0.0},
       {"negative partial, log axis, Pa", 1e-5f, SampleTag::PartialCurrent, kUnitsPascal, true, 0.0},
-      {"negative partial, log axis, A", 1e-5f, SampleTag::PartialCurrent, kUnitsIonCurrent, true, 0.0},
-      {"negative partial, linear axis", 1e-5f, SampleTag::PartialCurrent, kUnitsTorr, false, -1.6666667e-8},
+      {"negative partial, log axis, A", 1e-5f, SampleTag::PartialCurrent, kUnitsIonCurrent, true,
+       0.0},
+      {"negative partial, linear axis", 1e-5f, SampleTag::PartialCurrent, kUnitsTorr, false,
+       -1.6666667e-8},
       {"partial charge", -1000.0f, SampleTag::PartialCharge, kUnitsTorr, false, 8.7893098e-8},
-      {"negative partial charge, log axis", 1000.0f, SampleTag::PartialCharge, kUnitsTorr, true, 0.0},
-      {"total charge never clamped", 1000.0f, SampleTag::TotalCharge, kUnitsTorr, true, -1.7578620e-8},
+      {"negative partial charge, log axis", 1000.0f, SampleTag::PartialCharge, kUnitsTorr, true,
+       0.0},
+      {"total charge never clamped", 1000.0f, SampleTag::TotalCharge, kUnitsTorr, true,
+       -1.7578620e-8},
       {"total current, Torr", -0.001f, SampleTag::TotalCurrent, kUnitsTorr, false, 3.0120482e-7},
-      {"total current, amperes", -0.001f, SampleTag::TotalCurrent, kUnitsIonCurrent, false, 3.0120482e-9},
-      {"negative total current, log axis", 0.001f, SampleTag::TotalCurrent, kUnitsTorr, true, -3.0120482e-7},
+      {"total current, amperes", -0.001f, SampleTag::TotalCurrent, kUnitsIonCurrent, false,
+       3.0120482e-9},
+      {"negative total current, log axis", 0.001f, SampleTag::TotalCurrent, kUnitsTorr, true,
+       -3.0120482e-7},
       {"degas charge", -1000.0f, SampleTag::DegasCharge, kUnitsTorr, false, 2.9297699e-9},
       {"degas current, Torr", -0.001f, SampleTag::DegasCurrent, kUnitsTorr, false, 5.0200803e-8},
-      {"degas current, Pascal", -0.001f, SampleTag::DegasCurrent, kUnitsPascal, false, 6.6917671e-6},
+      {"degas current, Pascal", -0.001f, SampleTag::DegasCurrent, kUnitsPascal, false,
+       6.6917671e-6},
       {"Torr value, Torr", 2.5e-7f, SampleTag::Torr, kUnitsTorr, false, 2.5e-7},
       {"Torr value, Pascal", 2.5e-7f, SampleTag::Torr, kUnitsPascal, false, 3.3325e-5},
       {"Torr value, amperes", 2.5e-7f, SampleTag::Torr, kUnitsIonCurrent, false, 2.5e-7},
@@ -87,8 +97,8 @@ TEST(SampleConversion, EveryTagAndUnit) {
 TEST(SampleConversion, ElectronEnergyScalesTheTotalPressure) {
   struct Case {
     double energy, expected;
-  } cases[] = {{10, 0.0753012}, {70, 3.0120482e-7}, {85, 3.0120482e-7}, {100, 3.0120482e-7},
-               {240, 5.4216867e-7}, {400, 9.1700134e-7}};
+  } cases[] = {{10, 0.0753012},     {70, 3.0120482e-7},  {85, 3.0120482e-7},
+               {100, 3.0120482e-7}, {240, 5.4216867e-7}, {400, 9.1700134e-7}};
   for (const Case& k : cases) {
     ConversionSettings s = Base();
     s.electronEnergy = k.energy;
@@ -211,8 +221,8 @@ TEST(PointsPerSweep, ByMode) {
     const char* name;
     int mode;
     std::uint32_t expected;
-  } cases[] = {{"mass sweep", 0, 1000},      {"bar", 1, 800},   {"mass table", 2, 150},
-               {"trend", 3, 150},            {"degas", 4, 1000}, {"leak detect", 5, 1000},
+  } cases[] = {{"mass sweep", 0, 1000}, {"bar", 1, 800},    {"mass table", 2, 150},
+               {"trend", 3, 150},       {"degas", 4, 1000}, {"leak detect", 5, 1000},
                {"calibration", 6, 100}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

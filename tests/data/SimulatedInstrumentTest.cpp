@@ -142,9 +142,9 @@ TEST_F(SimulatedInstrumentTest, MassSweepShowsTheResidualGasPeaks) {
   now = 4;
   ReadSweep();
   EXPECT_EQ(samples.Size(), 500u);
-  EXPECT_NEAR(AtMass(18), 1e-7, 0.1e-7);  // water
-  EXPECT_NEAR(AtMass(28), 4e-8, 0.4e-8);  // nitrogen
-  EXPECT_NEAR(AtMass(2), 3e-8, 0.3e-8);   // hydrogen
+  EXPECT_NEAR(AtMass(18), 1e-7, 0.1e-7);   // water
+  EXPECT_NEAR(AtMass(28), 4e-8, 0.4e-8);   // nitrogen
+  EXPECT_NEAR(AtMass(2), 3e-8, 0.3e-8);    // hydrogen
   EXPECT_LT(std::fabs(AtMass(8)), 1e-10);  // between the peaks: noise only
   EXPECT_LT(std::fabs(AtMass(23)), 1e-10);
   // Water is the tallest peak, centred on mass 18 (point 174).

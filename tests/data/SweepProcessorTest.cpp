@@ -78,7 +78,7 @@ TEST(SweepProcessor, MassSweepChunkGoesToStreamFileGraphAndLine) {
   const auto bytes = Repeat(SampleWord::Make(-1e-5f, SampleTag::PartialCurrent), 10);
   ASSERT_TRUE(ProcessSweepChunk(Chunk(5, 10, bytes), c, samples, out, nullptr));
   EXPECT_EQ(out.calls, (std::vector<std::string>{"stream 5 10", "record sweep 5 10", "step",
-                                                  "graph 20", "line 15"}));
+                                                 "graph 20", "line 15"}));
   EXPECT_EQ(samples[4], 0.0f);
   EXPECT_NEAR(samples[5], 1.6666667e-8, 1e-14);
   EXPECT_NEAR(samples[14], 1.6666667e-8, 1e-14);
@@ -108,12 +108,13 @@ TEST(SweepProcessor, MassTableChunkPlaysTheSoundedRowFirst) {
   samples.Resize(40);
   RecordingOutputs out;
   // Passes 2 and 3: elements 4 .. 7, row 28 then row 44.
-  const auto bytes = Words({SampleWord::Make(1.0f, SampleTag::Raw), SampleWord::Make(2.0f, SampleTag::Raw),
-                            SampleWord::Make(3.0f, SampleTag::Raw), SampleWord::Make(4.0f, SampleTag::Raw)});
+  const auto bytes =
+      Words({SampleWord::Make(1.0f, SampleTag::Raw), SampleWord::Make(2.0f, SampleTag::Raw),
+             SampleWord::Make(3.0f, SampleTag::Raw), SampleWord::Make(4.0f, SampleTag::Raw)});
   ASSERT_TRUE(ProcessSweepChunk(Chunk(4, 4, bytes), c, samples, out, nullptr));
   // The sounded row is the second enabled one: element 4 + 1.
-  EXPECT_EQ(out.calls, (std::vector<std::string>{"tone 2", "stream 4 4", "record table 4 4",
-                                                  "step", "graph 40", "line 4"}));
+  EXPECT_EQ(out.calls, (std::vector<std::string>{"tone 2", "stream 4 4", "record table 4 4", "step",
+                                                 "graph 40", "line 4"}));
   EXPECT_EQ(samples[4], 1.0f);
   EXPECT_EQ(samples[7], 4.0f);
 
@@ -148,13 +149,17 @@ TEST(SweepProcessor, MalformedChunksAreRefusedWithoutTouchingTheArray) {
     SweepChunk chunk;
     const char* message;
   } cases[] = {
-      {"payload one byte short", {0, 10, ten.data(), ten.size() - 1},
+      {"payload one byte short",
+       {0, 10, ten.data(), ten.size() - 1},
        "Sweep data reply refused: 10 samples asked for, 39 payload bytes received"},
-      {"no payload", {0, 10, nullptr, 0},
+      {"no payload",
+       {0, 10, nullptr, 0},
        "Sweep data reply refused: 10 samples asked for, 0 payload bytes received"},
-      {"reaches beyond the array", {11, 10, ten.data(), ten.size()},
+      {"reaches beyond the array",
+       {11, 10, ten.data(), ten.size()},
        "Sweep data reply refused: samples 11 to 21 lie beyond the sweep of 20 points"},
-      {"start far beyond", {0xFFFFFFFFu, 10, ten.data(), ten.size()},
+      {"start far beyond",
+       {0xFFFFFFFFu, 10, ten.data(), ten.size()},
        "Sweep data reply refused: samples 4294967295 to 4294967305 lie beyond the sweep of 20 "
        "points"},
   };
@@ -241,8 +246,8 @@ TEST(PressureUpdates, TotalPressureFromTheOperatingStatus) {
   struct Case {
     int units;
     const char* text;
-  } cases[] = {{144, "3.012e-07 torr"}, {145, "4.015e-05 pa"}, {143, "3.012e-09 amps"},
-               {146, "3.012e-09"}};
+  } cases[] = {
+      {144, "3.012e-07 torr"}, {145, "4.015e-05 pa"}, {143, "3.012e-09 amps"}, {146, "3.012e-09"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.units);
     auto c = Sweep();

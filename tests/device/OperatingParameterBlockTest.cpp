@@ -25,8 +25,12 @@ struct Bytes {
     return static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
                                      static_cast<std::uint32_t>(b[at + 3]) << 24);
   }
-  std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
-  float F32(std::size_t at) const { return std::bit_cast<float>(static_cast<std::uint32_t>(I32(at))); }
+  std::uint16_t U16(std::size_t at) const {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+  }
+  float F32(std::size_t at) const {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(I32(at)));
+  }
   std::string Hex() const {
     static const char* digits = "0123456789abcdef";
     std::string s;
@@ -93,19 +97,19 @@ TEST(OperatingParameterBlock, DefaultConfigurationEncodesToTheExpectedBytes) {
   // A configuration as constructed: mode 0, no emission, calibration points both at mass 0
   // (difference raised to 1), PiraniZero 0.33 and Pirani1ATM 2.2, target 1e-7 Torr.
   EXPECT_EQ(Build(SensorConfiguration{}).Hex(),
-            "00000000000000000000000000000000"                      // mass, resolution laws
-            "a3c2280f00000000"                                      // ion_en_init, slope
-            "00401cc800401c4600000000"                              // P, I, D
-            "00000000faefc73e"                                      // emission, cutoff
-            "c3f5a83ecdcc0c400000000000000000"                      // zero, 1 atm, energy, cap
-            "0000ed0f2010ed0ffe017e0100000000"                      // mode ... offsets
-            "010000000000000090010000"                              // dwell ... autozero
-            "0000"                                                  // Filament
+            "00000000000000000000000000000000"  // mass, resolution laws
+            "a3c2280f00000000"                  // ion_en_init, slope
+            "00401cc800401c4600000000"          // P, I, D
+            "00000000faefc73e"                  // emission, cutoff
+            "c3f5a83ecdcc0c400000000000000000"  // zero, 1 atm, energy, cap
+            "0000ed0f2010ed0ffe017e0100000000"  // mode ... offsets
+            "010000000000000090010000"          // dwell ... autozero
+            "0000"                              // Filament
             "000000000000000000000000000000000000000000000000000000000000"
             "000000000000000000000000000000000000000000000000000000000000"
-            "0100000000000000"                                      // P, degas, mult, ext
-            "3200"                                                  // ground threshold
-            "0ad7a33b6666e63e95bfd633");                            // thresholds, target
+            "0100000000000000"            // P, degas, mult, ext
+            "3200"                        // ground threshold
+            "0ad7a33b6666e63e95bfd633");  // thresholds, target
 }
 
 TEST(OperatingParameterBlock, TypicalConfigurationFields) {
@@ -130,16 +134,16 @@ TEST(OperatingParameterBlock, TypicalConfigurationFields) {
   EXPECT_EQ(b.U16(70), 374);
   EXPECT_EQ(b.U16(72), 12);
   EXPECT_EQ(b.U16(74), 34);
-  EXPECT_EQ(b.U16(76), 1);   // dwell
-  EXPECT_EQ(b.U16(78), 0);   // samples: the document's to set
+  EXPECT_EQ(b.U16(76), 1);  // dwell
+  EXPECT_EQ(b.U16(78), 0);  // samples: the document's to set
   EXPECT_EQ(b.U16(80), 7);
   EXPECT_EQ(b.U16(82), 5);
   EXPECT_EQ(b.U16(84), 400);
-  EXPECT_EQ(b.U16(86), 0);   // AutoZero "Off"
-  EXPECT_EQ(b.U16(88), 1);   // Filament
-  EXPECT_EQ(b.U16(90), 1);   // MassTable[0] = LowMass
+  EXPECT_EQ(b.U16(86), 0);    // AutoZero "Off"
+  EXPECT_EQ(b.U16(88), 1);    // Filament
+  EXPECT_EQ(b.U16(90), 1);    // MassTable[0] = LowMass
   EXPECT_EQ(b.U16(150), 10);  // P = SamplesPerAMU
-  EXPECT_EQ(b.U16(154), 0);  // multiplier disabled
+  EXPECT_EQ(b.U16(154), 0);   // multiplier disabled
   EXPECT_EQ(b.U16(158), 50);
   EXPECT_FLOAT_EQ(b.F32(160), 0.005f);
   EXPECT_FLOAT_EQ(b.F32(164), 0.45f);
@@ -157,7 +161,10 @@ TEST(OperatingParameterBlock, DacLaws) {
       {"S=1, x=0", 1, 1, 100, {-3482080, 6753292, 37997640, 13239, 147624395, 202603}},
       {"S=10, x=0.5", 10, 1, 100, {-105434, 675329, 38004260, 1323, 147523099, 20260}},
       {"S=3, x=1/3", 3, 1, 100, {-1230983, 2251097, 38002052, 4413, 147556861, 67534}},
-      {"LowCalMass = HighCalMass", 10, 28, 28,
+      {"LowCalMass = HighCalMass",
+       10,
+       28,
+       28,
        {-59393331, 882172, 1966080, 131072, 699009429, 2005773}},
   };
   for (const Case& k : cases) {
@@ -218,7 +225,7 @@ TEST(OperatingParameterBlock, FieldsAModeLeavesAloneKeepThePreviousBuild) {
   OperatingParameterBlock block;
   block.Build(MassTableMode());
   SensorConfiguration leak = Typical();
-  leak.operatingParameters.Selections.ModeCode = 5;  // leak detect: no table, no P
+  leak.operatingParameters.Selections.ModeCode = 5;      // leak detect: no table, no P
   leak.operatingParameters.Selections.AutoZeroId = 999;  // not a known choice
   block.Build(leak);
   const Bytes b{block.Encode()};
@@ -320,7 +327,8 @@ TEST(OperatingParameterBlock, DumpLinesOfAMassTableBlock) {
       "     MassTable[1] = 999 (0x03e7)",
       "     MassTable[2] = 44 (0x002c)",
   };
-  for (int i = 3; i < 15; ++i) expected.push_back("     MassTable[" + std::to_string(i) + "] = 0 (0x0000)");
+  for (int i = 3; i < 15; ++i)
+    expected.push_back("     MassTable[" + std::to_string(i) + "] = 0 (0x0000)");
   expected.push_back("     ScanSpeedTable[0] = 3 (0x0003)");
   expected.push_back("     ScanSpeedTable[1] = 9 (0x0009)");
   expected.push_back("     ScanSpeedTable[2] = 17 (0x0011)");

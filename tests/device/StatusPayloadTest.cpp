@@ -16,7 +16,9 @@ namespace {
 void PutU32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-void PutF32(std::uint8_t* p, float v) { PutU32(p, std::bit_cast<std::uint32_t>(v)); }
+void PutF32(std::uint8_t* p, float v) {
+  PutU32(p, std::bit_cast<std::uint32_t>(v));
+}
 void PutU16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -25,29 +27,29 @@ void PutU16(std::uint8_t* p, std::uint16_t v) {
 struct Payload {
   std::uint8_t b[kStatusPayloadSize] = {};
   Payload() {
-    PutU32(b + 0, 2048);       // ground reference counts
-    PutU32(b + 4, 5120000);    // reference voltage counts
-    PutF32(b + 8, 0.0009f);    // source 2, A
-    PutF32(b + 12, 0.001f);    // source 1, A
-    PutF32(b + 16, 10.0f);     // RF amplifier
-    PutF32(b + 20, 38.5f);     // Pirani temperature (copied)
-    PutF32(b + 24, 1.25f);     // Pirani correction (copied)
-    PutF32(b + 28, 1.2e-3f);   // Pirani pressure (copied)
-    PutF32(b + 32, 0.02f);     // degas current, A
-    PutF32(b + 36, 15.1f);     // DC+ feedback (copied)
-    PutF32(b + 40, 1.0f);      // focus 2
-    PutF32(b + 44, -15.05f);   // DC- feedback (copied)
-    PutF32(b + 48, 1.0f);      // electronics temperature
-    PutF32(b + 52, 2.0f);      // focus 1
-    PutF32(b + 60, 2.0f);      // power supply
+    PutU32(b + 0, 2048);      // ground reference counts
+    PutU32(b + 4, 5120000);   // reference voltage counts
+    PutF32(b + 8, 0.0009f);   // source 2, A
+    PutF32(b + 12, 0.001f);   // source 1, A
+    PutF32(b + 16, 10.0f);    // RF amplifier
+    PutF32(b + 20, 38.5f);    // Pirani temperature (copied)
+    PutF32(b + 24, 1.25f);    // Pirani correction (copied)
+    PutF32(b + 28, 1.2e-3f);  // Pirani pressure (copied)
+    PutF32(b + 32, 0.02f);    // degas current, A
+    PutF32(b + 36, 15.1f);    // DC+ feedback (copied)
+    PutF32(b + 40, 1.0f);     // focus 2
+    PutF32(b + 44, -15.05f);  // DC- feedback (copied)
+    PutF32(b + 48, 1.0f);     // electronics temperature
+    PutF32(b + 52, 2.0f);     // focus 1
+    PutF32(b + 60, 2.0f);     // power supply
     PutU32(b + 64, (std::bit_cast<std::uint32_t>(-0.001f) & ~7u) | 3u);  // total, tag 3
-    PutF32(b + 68, 2.0f);      // filament current g
-    PutF32(b + 72, 35.0f);     // sensor temperature (copied)
-    PutF32(b + 76, 1.2e-3f);   // Pirani pressure out (copied)
-    PutU16(b + 84, 120);       // filament DAC a
-    PutU16(b + 86, 150);       // filament DAC b
-    PutU16(b + 88, 300);       // coarse
-    PutU16(b + 90, 400);       // fine
+    PutF32(b + 68, 2.0f);                                                // filament current g
+    PutF32(b + 72, 35.0f);    // sensor temperature (copied)
+    PutF32(b + 76, 1.2e-3f);  // Pirani pressure out (copied)
+    PutU16(b + 84, 120);      // filament DAC a
+    PutU16(b + 86, 150);      // filament DAC b
+    PutU16(b + 88, 300);      // coarse
+    PutU16(b + 90, 400);      // fine
   }
   StatusReadBack Decode(double totalCap = 10.0) const {
     auto s = StatusPayload::Decode(b, sizeof b);
@@ -103,8 +105,8 @@ TEST(StatusPayload, FilamentCurrentLimits) {
   struct Case {
     float g;
     double divisor;
-  } cases[] = {{0.0f, 0.00001}, {std::nanf(""), -10.0}, {7.0f, 5.0}, {-20.0f, -10.0},
-               {-0.0f, 0.00001}, {1.5f, 1.5}};
+  } cases[] = {{0.0f, 0.00001}, {std::nanf(""), -10.0}, {7.0f, 5.0},
+               {-20.0f, -10.0}, {-0.0f, 0.00001},       {1.5f, 1.5}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.g);
     Payload p;
@@ -135,7 +137,7 @@ TEST(StatusPayload, EncodeRoundTripsAndReadBacksReachTheOutputsBlock) {
   StoreReadBack(DecodeReadBack(*s, 10.0), o);
   EXPECT_NEAR(o.FilamentVoltage, 1.39273525, 1e-6);
   EXPECT_EQ(o.PiraniTemp, 38.5f);
-  EXPECT_EQ(o.FilamentStatus, 3);        // not in the payload
+  EXPECT_EQ(o.FilamentStatus, 3);       // not in the payload
   EXPECT_EQ(o.TotalPressureOut, 7.0f);  // converted by the sweep processing, not here
 }
 

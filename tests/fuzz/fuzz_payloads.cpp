@@ -178,10 +178,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   Input in{data + 1, size - 1};
   switch (data[0] % 4) {
-    case 0: SweepChunk(in); break;
-    case 1: Status(in); break;
-    case 2: Block(in); break;
-    default: Header(in); break;
+    case 0:
+      SweepChunk(in);
+      break;
+    case 1:
+      Status(in);
+      break;
+    case 2:
+      Block(in);
+      break;
+    default:
+      Header(in);
+      break;
   }
   (void)queue.Take(1u << 20);  // drop the traced refusals
   return 0;
