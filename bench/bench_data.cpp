@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -87,6 +88,9 @@ BENCHMARK(BM_ParamBlockBuild)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   auto reporter = bench::RunBenchmarks(argc, argv);
   const auto& t = reporter.secondsPerIteration;
+  // The console report may leave a colour reset at the start of the next line: start afresh so
+  // that each headline begins its line.
+  std::printf("\n");
   if (auto it = t.find("BM_SampleConversion"); it != t.end()) {
     bench::Headline("sample_conversion", kWords / it->second / 1e6, "Msamples/s");
   }
