@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace ostrimo::bench {
 
@@ -25,7 +26,12 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 };
 
 inline RecordingReporter RunBenchmarks(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Colour codes would run into the headline lines that follow the report.
+  std::vector<char*> args(argv, argv + argc);
+  static char noColour[] = "--benchmark_color=false";
+  args.insert(args.begin() + 1, noColour);
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

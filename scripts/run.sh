@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh release
-exec build/release/bin/ostrimo --headless --simulate --trace-packets "$@"
+exec build/release/bin/ostrimo --headless --simulate --config examples/mass-sweep.cfg "$@"

@@ -1,101 +1,101 @@
 #include "app/HeadlessRunner.h"
 
+#include <QCoreApplication>
+#include <cstdio>
+
 #include "app/TextProgress.h"
-#include "device/FirmwareDownload.h"
-#include "device/PacketTrace.h"
-#include "platform/MessageCatalogue.h"
+#include "config/ConfigurationReader.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/ConfigurationSelections.h"
+#include "instrument/InstrumentControl.h"
+#include "platform/SystemError.h"
 #include "trace/TraceLog.h"
 
 namespace ostrimo::app {
 
-using namespace platform;
-using namespace device;
-
 HeadlessRunner::HeadlessRunner(HeadlessOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {}
+    : QObject(parent), options_(std::move(options)) {
+  deadline_.setSingleShot(true);
+  connect(&deadline_, &QTimer::timeout, this, [this] { Shutdown(0); });
+}
 
-HeadlessRunner::~HeadlessRunner() = default;
+HeadlessRunner::~HeadlessRunner() {
+  control_.reset();
+  doc_.reset();
+}
+
+bool HeadlessRunner::Load(std::string* error) {
+  platform::ErrorCode code = 0;
+  if (!config::LoadConfigurationFile(loaded_, options_.configFile, true, &code)) {
+    *error = "cannot load the configuration " + options_.configFile +
+             (code ? ": " + trace::ErrorMessageText(code) : std::string());
+    return false;
+  }
+  std::string why;
+  if (!instrument::DeriveSelections(loaded_, why)) {
+    *error = options_.configFile + ": " + why;
+    return false;
+  }
+  if (!options_.port.empty()) loaded_.communicationParameters.Port = options_.port;
+  auto& com = loaded_.communicationParameters;
+  // The link values the communications page would put in place of missing ones.
+  if (com.PacketFrequency == 0) com.PacketFrequency = 5.0;
+  if (com.PacketTimeout == 0) com.PacketTimeout = 1.0;
+  return true;
+}
 
 void HeadlessRunner::Start() {
   progress_ = new TextProgress(stderr, this);
-  thread_ = std::make_unique<CSerialThread>(options_.packetTimeout);
-  thread_->Start();
-  trace::Log<trace::TraceComment>(this, "Opening COM port");
-  thread_->PostOpenPort(options_.port, this);
+  doc_ = std::make_unique<instrument::CPelcorDoc>();
+  control_ = std::make_unique<instrument::InstrumentControl>(*doc_, *this, outputs_);
+  control_->SetFirmware(options_.firmware);
+  control_->Setup();
+  if (options_.forceDownload) control_->ForceNextDownload();
+  if (options_.seconds > 0) deadline_.start(static_cast<int>(options_.seconds * 1000));
+  control_->NewConfiguration(true);
 }
 
-void HeadlessRunner::SendNext() {
-  auto packet = std::make_unique<DevicePacket>();
-  BuildPacket(DeviceCommand::get_operating_status, 0, 0, 0, nullptr, 0, thread_->NextSerial(), 0,
-              options_.baud, 0, thread_->ExtraSeconds(), *packet);
-  packet->originator = this;
-  packet->logTarget = this;
-  TraceRequest(*packet, this);
-  ++sent_;
-  thread_->PostPacket(std::move(packet));
+void HeadlessRunner::GatherConfiguration(config::SensorConfiguration& out) {
+  out = loaded_;
+  out.owner = control_.get();
+}
+
+void HeadlessRunner::ShowMessage(const std::string& text) {
+  std::fprintf(stderr, "ostrimo: %s\n", text.c_str());
+}
+
+void HeadlessRunner::StatusRefreshed(const config::Outputs& outputs) {
+  ++sweeps_;
+  std::printf("Sweep %ld: total pressure %s, Pirani %s, filament state %d\n", sweeps_,
+              outputs.TotalPressureText.c_str(), outputs.PiraniPressureText.c_str(),
+              outputs.FilamentStatus);
+  std::fflush(stdout);
+  if (options_.sweeps > 0 && sweeps_ >= options_.sweeps) Shutdown(0);
+}
+
+QObject* HeadlessRunner::CreateProgressWindow() { return progress_; }
+
+void HeadlessRunner::ConnectionResult(unsigned rc) {
+  if (rc != platform::kErrorSuccess && rc != platform::kErrorTimeout) Shutdown(1);
 }
 
 void HeadlessRunner::Shutdown(int exitCode) {
+  if (shuttingDown_) return;
+  shuttingDown_ = true;
   exitCode_ = exitCode;
-  if (thread_) thread_->PostTermination();
+  deadline_.stop();
+  Close();
 }
 
-bool HeadlessRunner::event(QEvent* e) {
-  if (auto* m = AsMessage(e, UWM_PORT_OPEN)) {
-    auto name = m->Take<std::string>();
-    const auto rc = static_cast<ErrorCode>(m->lParam);
-    if (rc != kErrorSuccess) {
-      trace::Log<trace::TraceFormatError>(this, "Unable to open communications port \"%s\"",
-                                          name ? name->c_str() : "");
-      trace::Log<trace::TraceFormatMessage>(this, rc);
-      Shutdown(1);
-      return true;
-    }
-    trace::Log<trace::TraceFormatComment>(this, "Sucessfully opened connection %s",
-                                          name ? name->c_str() : "");
-    auto request = std::make_unique<FirmwareDownloadRequest>();
-    request->baudRate = options_.baud;
-    request->extraSeconds = options_.packetTimeout;
-    request->ownerView = this;
-    request->progress = progress_;
-    request->force = options_.forceDownload;
-    if (!options_.firmware.empty()) request->firmware = options_.firmware;
-    PostMessage(thread_->Queue(), UWM_REQUEST_DOWNLOAD, 0, 0,
-                Hand(std::unique_ptr<DownloadRequest>(std::move(request))));
-    return true;
-  }
-  if (auto* m = AsMessage(e, UWM_DOWNLOAD_COMPLETE)) {
-    m->Take<DownloadRequest>();
-    const auto rc = static_cast<ErrorCode>(m->lParam);
-    // A controller that did not answer the reset may still run a usable image: go on.
-    if (rc != kErrorSuccess && rc != kErrorTimeout) {
-      trace::Log<trace::TraceFormatError>(this, "Firmware download failed (%d)", static_cast<int>(rc));
-      Shutdown(1);
-      return true;
-    }
-    SendNext();
-    return true;
-  }
-  if (auto* m = AsMessage(e, UWM_PACKET_SENT)) {
-    auto packet = m->Take<DevicePacket>();
-    const auto rc = static_cast<ErrorCode>(m->lParam);
-    if (packet) TraceReleased(*packet, this);
-    if (rc != kErrorSuccess) {
-      Shutdown(1);
-    } else if (sent_ < options_.exchanges) {
-      SendNext();
-    } else {
-      Shutdown(0);
-    }
-    return true;
-  }
-  if (AsMessage(e, UWM_THREAD_TERMINATED)) {
-    trace::Log<trace::TraceComment>(this, "Communications thread terminated successfully");
-    thread_->Wait(ULONG_MAX);
-    emit Finished(exitCode_);
-    return true;
-  }
-  return QObject::event(e);
+void HeadlessRunner::PostCloseRequest() {
+  QMetaObject::invokeMethod(this, [this] { Close(); }, Qt::QueuedConnection);
+}
+
+// The frame's close request: closes once the view answers 1.
+void HeadlessRunner::Close() {
+  int answer = 1;
+  control_->QueryShutdown(&answer);
+  if (answer == 1) emit Finished(exitCode_);
 }
 
 }  // namespace ostrimo::app

@@ -1,49 +1,90 @@
 #pragma once
-// Runs one instrument without a display: opens the connection, exchanges requests with the
-// controller and prints every trace event as its log line. Lives on the GUI (main) thread.
+// Runs one instrument without a display: loads a configuration, opens the connection, checks or
+// downloads the firmware, runs the measurement cycle through the same instrument control as a
+// sensor window, and stops after a number of sweeps or seconds, or on SIGINT/SIGTERM, with the
+// same shutdown handshake. Lives on the main thread.
 
 #include <QObject>
-#include <cstdio>
+#include <QTimer>
 #include <memory>
 #include <string>
 
-#include "device/SerialThread.h"
+#include "config/SensorConfiguration.h"
+#include "instrument/CycleOutputs.h"
+#include "instrument/InstrumentHost.h"
+
+namespace ostrimo::instrument {
+class CPelcorDoc;
+class InstrumentControl;
+}  // namespace ostrimo::instrument
 
 namespace ostrimo::app {
 
 struct HeadlessOptions {
-  std::string port;        // device to open
-  int exchanges = 3;       // get_operating_status requests to exchange
-  double packetTimeout = 1.0;
-  std::uint32_t baud = 115200;
-  std::string firmware;    // section dump to download; empty: the embedded image
+  std::string configFile;
+  std::string port;          // overrides the configuration's port (the simulator's device)
+  long sweeps = -1;          // stop after this many complete sweeps; -1: no limit
+  double seconds = -1;       // stop after this long; -1: no limit
+  std::string firmware;      // section dump to download; empty: the embedded image
   bool forceDownload = false;
 };
 
-class HeadlessRunner : public QObject {
+// Outputs of a headless run: nothing is shown; recording and streaming plug in here.
+class HeadlessOutputs : public instrument::CycleOutputs {
+ public:
+  void PlayTone(float) override {}
+  void StreamChunk(const data::SampleArray&, std::uint32_t, std::uint32_t) override {}
+  bool RecordChunk(data::RecordKind, const data::SampleArray&, std::uint32_t, std::uint32_t) override {
+    return false;
+  }
+  void StepRecordingIndicator() override {}
+  void GraphUpdate(const data::SampleArray&, std::uint32_t) override {}
+  void LineUpdate(std::uint32_t) override {}
+  void StreamSweepEnded() override {}
+  void RecordingSweepEnded() override {}
+  void TotalPressureUpdated(float, const std::string&) override {}
+  void PiraniPressureUpdated(float, const std::string&) override {}
+};
+
+class HeadlessRunner : public QObject, public instrument::InstrumentHost {
   Q_OBJECT
  public:
-  explicit HeadlessRunner(HeadlessOptions options, QObject* parent = nullptr);
+  HeadlessRunner(HeadlessOptions options, QObject* parent = nullptr);
   ~HeadlessRunner() override;
 
+  // Loads the configuration; false with *error set when it cannot be used.
+  bool Load(std::string* error);
   void Start();
+  // Asks the instrument to shut down; the run ends when the communications thread has ended.
+  void Shutdown(int exitCode);
   int ExitCode() const { return exitCode_; }
+  long CompletedSweeps() const { return sweeps_; }
+  instrument::InstrumentControl& Control() { return *control_; }
 
  signals:
   void Finished(int exitCode);
 
- protected:
-  bool event(QEvent* e) override;
-
  private:
-  void SendNext();
-  void Shutdown(int exitCode);
+  // InstrumentHost
+  void GatherConfiguration(config::SensorConfiguration& out) override;
+  void ShowMessage(const std::string& text) override;
+  void StatusRefreshed(const config::Outputs& outputs) override;
+  QObject* CreateProgressWindow() override;
+  void PostCloseRequest() override;
+  void ConnectionResult(unsigned rc) override;
+
+  void Close();
 
   HeadlessOptions options_;
-  std::unique_ptr<device::CSerialThread> thread_;
+  config::SensorConfiguration loaded_;  // what the setup pages would show
+  std::unique_ptr<instrument::CPelcorDoc> doc_;
+  HeadlessOutputs outputs_;
+  std::unique_ptr<instrument::InstrumentControl> control_;
   QObject* progress_ = nullptr;
-  int sent_ = 0;
+  QTimer deadline_;
+  long sweeps_ = 0;
   int exitCode_ = 0;
+  bool shuttingDown_ = false;
 };
 
 }  // namespace ostrimo::app

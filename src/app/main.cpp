@@ -2,16 +2,18 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/CheckConfig.h"
+#include "app/DebugSettings.h"
 #include "app/HeadlessRunner.h"
 #include "platform/Format.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
-#include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
 
 using namespace ostrimo;
@@ -20,15 +22,19 @@ namespace {
 
 constexpr const char* kVersion = "Version 1.0.47";
 
+std::atomic<bool> g_stop{false};
+void OnSignal(int) { g_stop = true; }
+
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "Usage: ostrimo [options]\n"
-               "  --headless            run one instrument without a display\n"
+               "  --headless --config FILE [--port DEVICE | --simulate]\n"
+               "             [--sweeps N | --seconds S] [--log FILE] [--firmware FILE]\n"
+               "                        run one instrument without a display; every trace event\n"
+               "                        is printed as its log line (standard error, or appended\n"
+               "                        to the --log file); SIGINT/SIGTERM shut down cleanly\n"
                "  --simulate            talk to the built-in simulated controller\n"
                "  --port DEVICE         serial device of the controller (/dev/ttyUSB0, COM1, ...)\n"
-               "  --exchanges N         requests to exchange before stopping (default 3)\n"
-               "  --trace-packets       trace data packets\n"
-               "  --trace-raw           trace raw packets\n"
                "  --firmware FILE       download this section dump instead of the embedded image\n"
                "  --force-download      download the firmware even when the controller has it\n"
                "  --check-config FILE [--write OUT]\n"
@@ -39,39 +45,25 @@ void Usage(std::FILE* out) {
                "  --help                this text\n");
 }
 
-}  // namespace
+struct Options {
+  app::HeadlessOptions headless;
+  bool headlessMode = false, simulate = false;
+  std::string checkConfig, writeTo, logFile;
+};
 
-int main(int argc, char** argv) {
-  // --check-config runs on its own, before anything else starts.
+// Parses the command line; returns -1 to go on, otherwise the exit status.
+int Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--check-config") != 0) continue;
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "ostrimo: --check-config needs a file\n");
-      return 2;
-    }
-    std::string writeTo;
-    for (int k = 1; k < argc; ++k) {
-      if (std::strcmp(argv[k], "--write") != 0) continue;
-      if (k + 1 >= argc) {
-        std::fprintf(stderr, "ostrimo: --write needs a file\n");
-        return 2;
-      }
-      writeTo = argv[k + 1];
-    }
-    return app::RunCheckConfig(argv[i + 1], writeTo);
-  }
-
-  app::HeadlessOptions options;
-  bool headless = false, simulate = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "ostrimo: %s needs a value\n", a.c_str());
-        std::exit(2);
-      }
+    const std::string a = argv[i];
+    auto next = [&]() -> const char* {
+      if (i + 1 >= argc) return nullptr;
       return argv[++i];
     };
+    auto needs = [&](const char* v) {
+      if (!v) std::fprintf(stderr, "ostrimo: %s needs a value\n", a.c_str());
+      return v != nullptr;
+    };
+    const char* v = nullptr;
     if (a == "--help" || a == "-h") {
       Usage(stdout);
       return 0;
@@ -79,67 +71,111 @@ int main(int argc, char** argv) {
       std::printf("Ostrimo %s\n", kVersion);
       return 0;
     } else if (a == "--headless") {
-      headless = true;
+      o.headlessMode = true;
     } else if (a == "--simulate") {
-      simulate = true;
-    } else if (a == "--port") {
-      options.port = next();
-    } else if (a == "--exchanges") {
-      auto n = platform::ParseInteger(next());
-      if (!n || *n < 1) {
-        std::fprintf(stderr, "ostrimo: --exchanges needs a positive number\n");
+      o.simulate = true;
+    } else if (a == "--force-download") {
+      o.headless.forceDownload = true;
+    } else if (a == "--config" || a == "--port" || a == "--log" || a == "--firmware" ||
+               a == "--check-config" || a == "--write") {
+      if (!needs(v = next())) return 2;
+      if (a == "--config") o.headless.configFile = v;
+      if (a == "--port") o.headless.port = v;
+      if (a == "--log") o.logFile = v;
+      if (a == "--firmware") o.headless.firmware = v;
+      if (a == "--check-config") o.checkConfig = v;
+      if (a == "--write") o.writeTo = v;
+    } else if (a == "--sweeps" || a == "--seconds") {
+      if (!needs(v = next())) return 2;
+      auto n = platform::ParseDouble(v);
+      if (!n || *n <= 0) {
+        std::fprintf(stderr, "ostrimo: %s needs a positive number\n", a.c_str());
         return 2;
       }
-      options.exchanges = static_cast<int>(*n);
-    } else if (a == "--trace-packets") {
-      trace::Debug().traceDataPackets = true;
-    } else if (a == "--firmware") {
-      options.firmware = next();
-    } else if (a == "--force-download") {
-      options.forceDownload = true;
-    } else if (a == "--trace-raw") {
-      trace::Debug().traceRawPackets = true;
+      if (a == "--sweeps") o.headless.sweeps = static_cast<long>(*n);
+      else o.headless.seconds = *n;
     } else {
       std::fprintf(stderr, "ostrimo: unknown option %s\n", a.c_str());
       Usage(stderr);
       return 2;
     }
   }
-  if (!headless) {
-    std::fprintf(stderr, "ostrimo: the windowed application is not built yet; use --headless\n");
+  return -1;
+}
+
+int RunHeadless(int argc, char** argv, Options& o) {
+  if (o.headless.configFile.empty()) {
+    std::fprintf(stderr, "ostrimo: --headless needs --config FILE\n");
     return 2;
   }
-  if (!simulate && options.port.empty()) {
+  if (!o.simulate && o.headless.port.empty()) {
     std::fprintf(stderr, "ostrimo: name a port with --port DEVICE, or use --simulate\n");
     return 2;
   }
+  std::FILE* log = stderr;
+  if (!o.logFile.empty()) {
+    log = std::fopen(o.logFile.c_str(), "a");
+    if (!log) {
+      std::fprintf(stderr, "ostrimo: cannot open the log file %s: %s\n", o.logFile.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
 
   QCoreApplication application(argc, argv);
+  app::ReadDebugSwitches();
   trace::TraceQueue queue;
   trace::InstallQueue(&queue);
-  trace::TraceDelivery delivery(queue, [](std::unique_ptr<trace::TraceEvent> e) {
-    trace::PrintLine(stderr, *e);
-  });
+  trace::TraceDelivery delivery(queue, [log](auto e) { trace::PrintLine(log, *e); });
 
   std::unique_ptr<sim::PtyServer> simulator;
-  if (simulate) {
+  if (o.simulate) {
     simulator = std::make_unique<sim::PtyServer>(std::make_unique<sim::SimulatedInstrument>());
     std::string error;
     if (!simulator->Start(&error)) {
       std::fprintf(stderr, "ostrimo: cannot start the simulated controller: %s\n", error.c_str());
       return 1;
     }
-    options.port = simulator->SlavePath();
+    o.headless.port = simulator->SlavePath();
   }
 
-  app::HeadlessRunner runner(options);
-  QObject::connect(&runner, &app::HeadlessRunner::Finished, &application,
-                   [&](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
-  QTimer::singleShot(0, &runner, [&] { runner.Start(); });
-  const int code = application.exec();
-  // Deliver what is still queued before leaving.
+  int code = 1;
+  {
+    app::HeadlessRunner runner(o.headless);
+    std::string error;
+    if (!runner.Load(&error)) {
+      while (delivery.DeliverPass() > 0) {
+      }
+      std::fprintf(stderr, "ostrimo: %s\n", error.c_str());
+      trace::InstallQueue(nullptr);
+      return 1;
+    }
+    QObject::connect(&runner, &app::HeadlessRunner::Finished, &application,
+                     [](int c) { QCoreApplication::exit(c); }, Qt::QueuedConnection);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    QTimer signalPoll;
+    QObject::connect(&signalPoll, &QTimer::timeout, &runner, [&runner] {
+      if (g_stop.exchange(false)) runner.Shutdown(0);
+    });
+    signalPoll.start(100);
+    QTimer::singleShot(0, &runner, [&runner] { runner.Start(); });
+    code = application.exec();
+  }
   while (delivery.DeliverPass() > 0) {
   }
   trace::InstallQueue(nullptr);
+  if (log != stderr) std::fclose(log);
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
+  if (!o.checkConfig.empty()) return app::RunCheckConfig(o.checkConfig, o.writeTo);
+  if (o.headlessMode) return RunHeadless(argc, argv, o);
+  std::fprintf(stderr, "ostrimo: the windowed application is not built yet; use --headless\n");
+  return 2;
 }

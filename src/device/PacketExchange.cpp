@@ -51,7 +51,6 @@ ErrorCode ExchangePacket(SerialPort& port, DevicePacket& packet, const std::atom
   const std::uint32_t length = std::min<std::uint32_t>(request.Length(), kFrameSize);
 
   ErrorCode result = kErrorSuccess;
-  bool acknowledged = false;
   for (int attempt = 1; attempt <= kExchangeAttempts; ++attempt) {
     result = kErrorSuccess;
     if (!run.load()) {
@@ -67,8 +66,7 @@ ErrorCode ExchangePacket(SerialPort& port, DevicePacket& packet, const std::atom
       const FrameView reply = packet.Reply();
       if (reply.Command() == static_cast<std::uint32_t>(DeviceCommand::ack) &&
           reply.Serial() == request.Serial()) {
-        acknowledged = true;
-        break;
+        return result;  // 0 unless a write failed
       }
       result = kErrorNotAcknowledged;
     }
@@ -77,12 +75,6 @@ ErrorCode ExchangePacket(SerialPort& port, DevicePacket& packet, const std::atom
       break;
     }
   }
-  if (acknowledged && result == kErrorSuccess) return result;
-  trace::Log<trace::TraceFormatError>(log, trace::StringId{2004},
-                                      static_cast<int>(request.Serial()),
-                                      static_cast<int>(request.Command()),
-                                      CommandName(request.Command()));
-  trace::Log<trace::TraceFormatMessage>(log, result);
   return result;
 }
 

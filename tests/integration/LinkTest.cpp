@@ -142,7 +142,6 @@ TEST_F(Link, NackIsSentThreeTimesWithoutRetryLines) {
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].serial, log[2].serial);
   EXPECT_EQ(capture.CountPrefix("packet error"), 0);
-  EXPECT_EQ(capture.Count("<= [1] ERROR: cmd = 12 (get_operating_status)"), 1);
 }
 
 TEST_F(Link, LateAckOfAnEarlierAttemptIsAccepted) {
@@ -167,7 +166,6 @@ TEST_F(Link, OverlongFramesAreNeverAcceptedAndEndInATimeOut) {
   Script({ScriptedFault::Overlong, ScriptedFault::Overlong, ScriptedFault::Overlong});
   EXPECT_EQ(ExchangeOne(300), kErrorTimeout);
   EXPECT_EQ(capture.Count("packet error,will retry 3"), 1);
-  EXPECT_EQ(capture.Count("This operation returned because the timeout period expired."), 1);
   EXPECT_EQ(ExchangeOne(), kErrorSuccess);  // the link recovers
 }
 

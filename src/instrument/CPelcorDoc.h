@@ -1,0 +1,77 @@
+#pragma once
+// CPelcorDoc: one instrument. Owns its configuration, the operating parameter block, the sample
+// array, the toggle words and the communications thread, and builds every request the controller
+// receives in normal operation. Lives on the GUI thread.
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "config/SensorConfiguration.h"
+#include "data/SampleArray.h"
+#include "device/DevicePacket.h"
+#include "device/OperatingParameterBlock.h"
+#include "device/SerialThread.h"
+#include "instrument/ChunkPlan.h"
+
+namespace ostrimo::device {
+struct DownloadRequest;
+}
+
+namespace ostrimo::instrument {
+
+class CPelcorDoc : public QObject {
+  Q_OBJECT
+ public:
+  explicit CPelcorDoc(QObject* parent = nullptr);
+  ~CPelcorDoc() override;
+
+  config::SensorConfiguration configuration;
+  device::OperatingParameterBlock parameterBlock;
+  data::SampleArray SampleArray;
+  std::uint16_t degasToggle = 3456;
+  std::uint32_t sleepToggle = 1234;
+  std::int64_t SweepStartTime = 0;  // milliseconds since the epoch, set at the start_sweep reply
+  double ElapsedSeconds = 0;
+  bool modified = false;
+
+  bool HasThread() const { return thread_ != nullptr; }
+  device::CSerialThread* Thread() const { return thread_.get(); }
+
+  bool OpenConnection(const std::string& portName, QObject* view);
+  void RequestDownload(std::unique_ptr<device::DownloadRequest> request, QObject* view);
+  void SendOperatingParameters(QObject* view);
+  void StartSweep(QObject* view);
+  // False when nothing was sent (mass table modes without an enabled row).
+  bool ReadFirstChunk(QObject* view);
+  void ReadNextChunk(std::unique_ptr<device::DevicePacket> request, std::uint32_t start, QObject* view);
+  void StopSweep(QObject* view);
+  void GetOperatingStatus(QObject* view);
+  // 1: no thread, UWM_THREAD_TERMINATED posted at once; 2: the thread was asked to end.
+  int RequestTermination(QObject* view);
+  void CloseConnection(QObject* view);
+  void ForgetThread();
+  void ToggleDegas() { degasToggle = static_cast<std::uint16_t>(~degasToggle); }
+  void ToggleSleepExtension() { sleepToggle = ~sleepToggle; }
+  void ApplyConfiguration(const config::SensorConfiguration& c);
+
+  // Releases a request after its reply (trace 2008 with packet tracing on).
+  static void Release(std::unique_ptr<device::DevicePacket> request, QObject* view);
+
+ private:
+  std::unique_ptr<device::DevicePacket> NewRequest(device::DeviceCommand command, std::uint32_t p1,
+                                                   std::uint32_t p2, std::uint32_t p3,
+                                                   const std::uint8_t* payload,
+                                                   std::uint32_t payloadLength, double sweepRate,
+                                                   std::uint32_t count, QObject* view);
+  void BuildChunk(device::DevicePacket& packet, std::uint32_t start, QObject* view);
+  void Post(std::unique_ptr<device::DevicePacket> packet);
+
+  // The thread goes away before anything else of the document (see the destructor).
+  std::unique_ptr<device::CSerialThread> thread_;
+  // Threads that were asked to end but have not reported yet; kept until they have.
+  std::vector<std::unique_ptr<device::CSerialThread>> ending_;
+};
+
+}  // namespace ostrimo::instrument

@@ -1,0 +1,84 @@
+#include "instrument/ConfigurationSelections.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "config/ColorList.h"
+#include "config/EnumerationTexts.h"
+#include "config/SensorConfiguration.h"
+#include "data/ScanMode.h"
+#include "platform/Format.h"
+#include "platform/StringTable.h"
+
+namespace ostrimo::instrument {
+
+namespace {
+
+// The string id among [first, last] whose text is exactly text.
+bool FindText(const std::string& text, int first, int last, int& id) {
+  for (int i = first; i <= last; ++i) {
+    const char* s = platform::LoadString(i);
+    if (s && text == s) {
+      id = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Select(const char* field, const std::string& text, int first, int last, int& id,
+            std::string& error) {
+  if (FindText(text, first, last, id)) return true;
+  error = platform::Format("%s \"%s\" is not one of the choices", field, text.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool DeriveSelections(config::SensorConfiguration& c, std::string& error) {
+  using namespace config;
+  auto& op = c.operatingParameters;
+  auto& sel = op.Selections;
+  if (!Select("Mode", op.Mode, kIdModeMassSweep, kIdModeCalibration, sel.ModeTextId, error) ||
+      !Select("AutoZero", op.AutoZero, kIdAutoZeroOff, kIdAutoZeroPerSample, sel.AutoZeroId, error) ||
+      !Select("ScanMode", op.ScanMode, kIdScanModeSweep, kIdScanModeSchedule, sel.ScanModeId, error) ||
+      !Select("PressureUnits", op.PressureUnits, kIdUnitsIonCurrent, kIdUnitsUserCal,
+              sel.PressureUnitsId, error) ||
+      !Select("TargetPressureUnits", op.TargetPressureUnits, kIdUnitsIonCurrent, kIdUnitsUserCal,
+              sel.TargetPressureUnitsId, error)) {
+    return false;
+  }
+  sel.ModeCode = data::ModeCodeOf(sel.ModeTextId);
+
+  // The scan speed list matches by speed x 10 as a 16-bit integer, as the sweep page does.
+  auto& scan = c.scanParameters;
+  const auto wanted = static_cast<std::uint16_t>(static_cast<long long>(std::trunc(scan.ScanSpeed * 10)));
+  int index = -1;
+  for (std::size_t i = 0; i < kScanSpeeds.size(); ++i) {
+    if (static_cast<std::uint16_t>(std::lround(kScanSpeeds[i] * 10)) == wanted) {
+      index = static_cast<int>(i);
+      break;
+    }
+  }
+  if (index >= 0) {
+    scan.Dwell = index;
+    scan.ScanSpeed = std::lround(kScanSpeeds[static_cast<std::size_t>(index)] * 10) * 0.1;
+  } else if (!data::IsMassTableMode(sel.ModeCode)) {
+    error = platform::Format("ScanSpeed %g is not one of the scan speeds", scan.ScanSpeed);
+    return false;
+  }
+
+  for (std::size_t i = 0; i < c.massTableParameters.Rows.size(); ++i) {
+    auto& row = c.massTableParameters.Rows[i];
+    row.DwellIndex = MassTableRow::DwellIndexOf(row.Dwell);
+    row.ColorValue = static_cast<int>(ColorValueOf(row.Color));
+    if (row.Enabled && row.DwellIndex < 0) {
+      error = platform::Format("Mass table row %d: Dwell \"%s\" is not one of the dwell times",
+                               static_cast<int>(i + 1), row.Dwell.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace ostrimo::instrument

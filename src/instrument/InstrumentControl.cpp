@@ -1,0 +1,504 @@
+#include "instrument/InstrumentControl.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryFile>
+
+#include "data/PointsPerSweep.h"
+#include "data/SweepProcessor.h"
+#include "device/FirmwareDownload.h"
+#include "device/ReplyHeader.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/CycleOutputs.h"
+#include "instrument/InstrumentHost.h"
+#include "platform/Format.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "trace/DebugSwitches.h"
+#include "trace/TraceLog.h"
+
+namespace ostrimo::instrument {
+
+using namespace device;
+using namespace platform;
+using trace::Log;
+using trace::StringId;
+using trace::TraceComment;
+using trace::TraceFormatComment;
+using trace::TraceFormatError;
+using trace::TraceFormatMessage;
+
+namespace {
+
+constexpr int kFilamentTraceIds[8] = {257, 261, 262, 258, 305, 324, 325, 0};
+constexpr int kTestTraceIds[4] = {328, 338, 327, 326};
+
+}  // namespace
+
+InstrumentControl::InstrumentControl(CPelcorDoc& doc, InstrumentHost& host, CycleOutputs& outputs,
+                                     QObject* parent)
+    : QObject(parent), doc_(doc), host_(host), outputs_(outputs) {
+  doc_.configuration.owner = this;
+}
+
+InstrumentControl::~InstrumentControl() = default;
+
+void InstrumentControl::Setup() { FilamentDisplay(0, 0); }
+
+// ---- messages ----
+
+bool InstrumentControl::event(QEvent* e) {
+  if (auto* m = AsMessage(e, UWM_PACKET_SENT)) {
+    OnPacketSent(m->Take<DevicePacket>(), static_cast<ErrorCode>(m->lParam));
+    return true;
+  }
+  if (auto* m = AsMessage(e, UWM_PORT_OPEN)) {
+    OnPortOpen(m->Take<std::string>(), static_cast<ErrorCode>(m->lParam));
+    return true;
+  }
+  if (auto* m = AsMessage(e, UWM_DOWNLOAD_COMPLETE)) {
+    m->Take<DownloadRequest>();  // destroying it closes the progress window
+    OnDownloadComplete(static_cast<ErrorCode>(m->lParam));
+    return true;
+  }
+  if (AsMessage(e, UWM_THREAD_TERMINATED)) return OnThreadTerminated(), true;
+  if (AsMessage(e, UWM_RESTART_SCAN)) return RestartScan(), true;
+  if (AsMessage(e, UWM_RESTART_COMMUNICATIONS)) return RestartCommunications(), true;
+  if (AsMessage(e, UWM_FORCE_START_SCAN)) return ForceStartScan(), true;
+  if (auto* m = AsMessage(e, UWM_NEW_CONFIGURATION)) return NewConfiguration(m->wParam != 0), true;
+  if (auto* m = AsMessage(e, UWM_QUERY_SHUTDOWN)) {
+    QueryShutdown(reinterpret_cast<int*>(m->wParam));
+    return true;
+  }
+  if (AsMessage(e, UWM_SHUTDOWN_OK)) return true;
+  return QObject::event(e);
+}
+
+// ---- the measurement cycle ----
+
+void InstrumentControl::OnPacketSent(std::unique_ptr<DevicePacket> packet, ErrorCode result) {
+  if (!packet) return;
+  const bool failed = result != kErrorSuccess;
+  if (failed) {
+    const FrameView r = packet->Request();
+    Log<TraceFormatError>(this, StringId{2004}, static_cast<int>(r.Serial()),
+                          static_cast<int>(r.Command()), CommandName(r.Command()));
+    Log<TraceFormatMessage>(this, result);
+  }
+  host_.StepCommActivity();
+  switch (static_cast<DeviceCommand>(packet->Request().Command())) {
+    case DeviceCommand::load_operating_params: OnLoadOperatingParams(std::move(packet), failed); break;
+    case DeviceCommand::start_sweep: OnStartSweep(std::move(packet), failed); break;
+    case DeviceCommand::read_sweep_data: OnReadSweepData(std::move(packet), failed); break;
+    case DeviceCommand::get_operating_status: OnOperatingStatus(std::move(packet), failed); break;
+    case DeviceCommand::stop_sweep: OnStopSweep(std::move(packet), failed); break;
+    default: CPelcorDoc::Release(std::move(packet), this); break;
+  }
+  if (DeferredDownload || (failed && !IsStopping())) RestartCommunications();
+}
+
+void InstrumentControl::OnLoadOperatingParams(std::unique_ptr<DevicePacket> packet, bool failed) {
+  if (!failed) TakeStatusWords(*packet);
+  CPelcorDoc::Release(std::move(packet), this);
+  // A forced download is over once its connection has sent the parameters; one requested while
+  // this reply was on its way waits for the stop it asked for.
+  if (DeferredDownload && deferredDownloadStarted_) {
+    DeferredDownload = false;
+    deferredDownloadStarted_ = false;
+    StopRequested = false;
+  }
+  if (failed || IsStopping()) return;
+  if (ApplyPending > 0) {
+    ApplyOne();
+    StartCycle(true);
+  } else {
+    doc_.StartSweep(this);
+  }
+}
+
+void InstrumentControl::OnStartSweep(std::unique_ptr<DevicePacket> packet, bool failed) {
+  doc_.SweepStartTime = QDateTime::currentMSecsSinceEpoch();
+  doc_.ElapsedSeconds = 0;
+  CPelcorDoc::Release(std::move(packet), this);
+  if (failed || IsStopping()) return;
+  if (ApplyPending > 0) {
+    TraceApplyPending(2);
+    doc_.StopSweep(this);
+  } else {
+    doc_.ReadFirstChunk(this);
+  }
+}
+
+void InstrumentControl::OnReadSweepData(std::unique_ptr<DevicePacket> packet, bool failed) {
+  if (failed) {
+    CPelcorDoc::Release(std::move(packet), this);
+    return;
+  }
+  TakeStatusWords(*packet);
+  data::ProcessSweepReply(*packet, doc_.configuration, doc_.SampleArray, outputs_, this);
+  if (IsStopping()) {
+    if (StopRequested) Log<TraceComment>(this, "Scan stopped");
+    if (ShutdownRequested) Log<TraceComment>(this, "Shutdown in progress");
+    outputs_.StreamSweepEnded();
+    CPelcorDoc::Release(std::move(packet), this);
+    outputs_.RecordingSweepEnded();
+  } else if (ApplyPending > 0) {
+    CPelcorDoc::Release(std::move(packet), this);
+    TraceApplyPending(3);
+    doc_.StopSweep(this);
+  } else if (packet->lastChunk) {
+    outputs_.StreamSweepEnded();
+    CPelcorDoc::Release(std::move(packet), this);
+    outputs_.RecordingSweepEnded();
+    doc_.GetOperatingStatus(this);
+  } else {
+    const std::uint32_t next = packet->continuation;
+    doc_.ReadNextChunk(std::move(packet), next, this);
+  }
+}
+
+void InstrumentControl::OnOperatingStatus(std::unique_ptr<DevicePacket> packet, bool failed) {
+  if (!failed) {
+    if (data::ApplyOperatingStatus(packet->reply.data() + offset::payload,
+                                   packet->ReplyPayloadLength(), doc_.configuration, outputs_, this)) {
+      host_.StatusRefreshed(doc_.configuration.outputs);
+    }
+    TakeStatusWords(*packet);
+  }
+  outputs_.RecorderSweepBoundary();
+  CPelcorDoc::Release(std::move(packet), this);
+  if (failed || IsStopping()) return;
+  if (OneScan) {
+    OneScan = false;
+    StopScan();
+  } else {
+    StartCycle(false);
+  }
+}
+
+void InstrumentControl::OnStopSweep(std::unique_ptr<DevicePacket> packet, bool failed) {
+  CPelcorDoc::Release(std::move(packet), this);
+  outputs_.StreamSweepEnded();
+  if (failed || IsStopping()) return;
+  StartCycle(ApplyPending > 0);
+}
+
+void InstrumentControl::StartCycle(bool fullRestart) {
+  if (fullRestart) {
+    host_.ResetGraphs();
+    outputs_.RecorderHeaderNeeded();
+  }
+  // A sweep longer than the controller's sample counter must never reach it.
+  if (!data::SweepSizeSupported(doc_.configuration, this)) {
+    StopRequested = true;
+    host_.SetCommActivity(0);
+    host_.ShowMessage(Format("The sweep has %u points, more than the %u the controller can take. "
+                             "Reduce the mass range or the samples per amu.",
+                             data::PointsPerSweep(doc_.configuration), data::kMaxPointsPerSweep));
+    return;
+  }
+  outputs_.ConfigureRecorder(doc_.configuration);
+  doc_.SendOperatingParameters(this);
+  host_.SetCommActivity(2);
+  outputs_.EnsureStream(doc_.configuration);
+}
+
+bool InstrumentControl::IsStopping() {
+  if (!StopRequested && !ShutdownRequested) return false;
+  host_.SetCommActivity(0);
+  if (ShutdownRequested) {
+    Log<TraceComment>(this, "Deferred shutdown may now be completed");
+    PostMessage(this, UWM_SHUTDOWN_OK);
+    outputs_.CloseStream();
+  }
+  return true;
+}
+
+void InstrumentControl::TraceApplyPending(int where) {
+  if (trace::Debug().traceDataPackets) {
+    Log<TraceFormatComment>(this, StringId{159}, where, ApplyPending);
+  }
+}
+
+// ---- status words ----
+
+void InstrumentControl::TakeStatusWords(const DevicePacket& packet) {
+  const ReplyHeader h = ReplyHeader::From(packet.Reply());
+  FilamentDisplay(h.FilamentState(), h.p3);
+  DegasDisplay(h.p2);
+  data::ApplyPiraniPressure(h.piraniTorr, doc_.configuration, outputs_);
+  host_.TotalPressureWord(h.totalWord);
+  host_.FreshReading();
+}
+
+void InstrumentControl::FilamentDisplay(int filamentState, std::uint32_t sleepWord) {
+  doc_.configuration.outputs.FilamentStatus = filamentState;
+  const int test = static_cast<int>((sleepWord >> 1) & 3u);
+  if (test != TestState) {
+    Log<TraceComment>(this, StringOrEmpty(kTestTraceIds[test]));
+    TestState = test;
+  }
+  if (filamentState != FilamentState) {
+    const int id = kFilamentTraceIds[filamentState & 7];
+    Log<TraceComment>(this, id ? StringOrEmpty(id) : "");
+    FilamentState = filamentState;
+  }
+  host_.FilamentDisplay(filamentState, sleepWord);
+}
+
+void InstrumentControl::DegasDisplay(std::uint32_t degasWord) {
+  const bool changed = !degasWordSeen_ || degasWord != lastDegasWord_;
+  lastDegasWord_ = degasWord;
+  degasWordSeen_ = true;
+  ReplyHeader h;
+  h.p2 = degasWord;
+  doc_.configuration.outputs.DegasTimeLeft = static_cast<int>(h.DegasSecondsLeft());
+  // The identity travels in the word while no degas runs; a repeated word changes nothing.
+  if (changed && !h.DegasRunning()) host_.ModelInfo(h.ModelInfo());
+  host_.DegasDisplay(degasWord);
+}
+
+// ---- starting, restarting, stopping ----
+
+void InstrumentControl::StartInstrument(bool forced) {
+  const auto& com = doc_.configuration.communicationParameters;
+  if (com.Port.empty()) {
+    const char* text = "No serial port selected. Use communications setup page to select a port";
+    Log<trace::TraceError>(this, text);
+    host_.ShowMessage(text);
+    host_.ShowCommunicationsPage();
+    return;
+  }
+  if (com.Baud == 0) {
+    const char* text =
+        "A communication speed has not been selected. Use communications setup page to select the "
+        "desired download speed";
+    Log<trace::TraceError>(this, text);
+    host_.ShowMessage(text);
+    host_.ShowCommunicationsPage();
+    return;
+  }
+  auto request = std::make_unique<FirmwareDownloadRequest>();
+  request->baudRate = static_cast<std::uint32_t>(com.Baud);
+  request->extraSeconds = com.PacketTimeout;
+  request->force = forced;
+  request->ownerView = this;
+  if (!firmware_.empty()) request->firmware = firmware_;
+  if (forced) {
+    Log<TraceComment>(this, "Explicit request to force download; firmware version test bypassed");
+  }
+  request->progress = host_.CreateProgressWindow();
+  download_ = std::move(request);
+  DownloadBusy = true;
+  host_.SetBusy(true);
+  doc_.OpenConnection(com.Port, this);
+}
+
+void InstrumentControl::OnPortOpen(std::unique_ptr<std::string> name, ErrorCode rc) {
+  const std::string port = name ? *name : std::string();
+  if (rc == kErrorSuccess) {
+    Log<TraceFormatComment>(this, "Sucessfully opened connection %s", port.c_str());
+    doc_.RequestDownload(std::move(download_), this);
+    host_.SetCommunicationsError("");
+    return;
+  }
+  const std::string opened = Format("Unable to open communications port \"%s\"", port.c_str());
+  host_.SetCommunicationsError(trace::ErrorMessageText(rc) + "\n" + opened);
+  Log<trace::TraceError>(this, opened);
+  Log<TraceFormatMessage>(this, rc);
+  if (rc == kErrorAccessDenied) Log<TraceComment>(this, "The serial port is in use by another program");
+  PostMessage(this, UWM_DOWNLOAD_COMPLETE, 0, static_cast<LParam>(rc), Hand(std::move(download_)));
+  DownloadBusy = false;
+  host_.SetBusy(false);
+}
+
+void InstrumentControl::OnDownloadComplete(ErrorCode rc) {
+  download_.reset();
+  DownloadBusy = false;
+  host_.SetBusy(false);
+  lastDownloadResult = rc;
+  if (rc != kErrorSuccess) {
+    Log<trace::TraceError>(this,
+                           "Device is not responding. Check connections and power supply and try an "
+                           "explicit File > Initialize Device");
+    Log<TraceFormatMessage>(this, rc);
+  }
+  // A controller that did not answer the reset may still run its firmware.
+  if (rc == kErrorSuccess || rc == kErrorTimeout) StartCycle(true);
+  host_.ConnectionResult(rc);
+}
+
+void InstrumentControl::GatherIntoDocument() {
+  config::SensorConfiguration gathered;
+  host_.GatherConfiguration(gathered);
+  doc_.ApplyConfiguration(gathered);
+}
+
+void InstrumentControl::RestartCommunications() {
+  RestartRequested = true;
+  host_.RefreshPressureDisplay();
+  GatherIntoDocument();
+  outputs_.EnsureStream(doc_.configuration);
+  doc_.RequestTermination(this);
+}
+
+void InstrumentControl::OnThreadTerminated() {
+  Log<TraceComment>(this, "Communications thread terminated successfully");
+  doc_.ForgetThread();
+  if (NewConfigurationPending) {
+    NewConfigurationPending = false;
+    ApplyNewConfiguration();
+    return;
+  }
+  if (!ShutdownRequested && RestartRequested) {
+    Log<TraceComment>(this, "Communication thread is restarting");
+    const bool forced = DeferredDownload || forceOnRestart_;
+    deferredDownloadStarted_ = DeferredDownload;
+    forceOnRestart_ = false;
+    StartInstrument(forced);
+    GatherIntoDocument();
+  }
+  RestartRequested = false;
+  if (ShutdownRequested) host_.PostCloseRequest();
+}
+
+void InstrumentControl::ApplyNewConfiguration() {
+  outputs_.CloseStream();
+  outputs_.RecordingSweepEnded();
+  config::SensorConfiguration gathered;
+  host_.GatherConfiguration(gathered);
+  host_.RefreshPressureDisplay();
+  doc_.ApplyConfiguration(gathered);
+  doc_.SampleArray.Zero();
+  host_.ResetGraphs();
+  RestartCommunications();
+  host_.RefreshControls();
+}
+
+void InstrumentControl::ApplyOne() {
+  if (NewConfigurationPending) {
+    RestartCommunications();
+    return;
+  }
+  GatherIntoDocument();
+  TraceApplyPending(1);
+  --ApplyPending;
+}
+
+// ---- commands and requests ----
+
+void InstrumentControl::NewConfiguration(bool available) {
+  if (!available) {
+    host_.ShowNoConfiguration();
+    return;
+  }
+  if (ConfigurationApplied) {
+    ++ApplyPending;
+    Log<TraceFormatComment>(this, "New configuration request accepted (%d)", ApplyPending);
+    NewConfigurationPending = true;
+    return;
+  }
+  ApplyNewConfiguration();
+  ConfigurationApplied = true;
+}
+
+void InstrumentControl::RestartScan() {
+  ++ApplyPending;
+  Log<TraceFormatComment>(this, "Scan restarted (%d)", ApplyPending);
+}
+
+void InstrumentControl::PlotChanged() {
+  ++ApplyPending;
+  Log<TraceFormatComment>(this, "Restarting communications (%d)", ApplyPending);
+}
+
+void InstrumentControl::ForceStartScan() { StartCycle(true); }
+
+void InstrumentControl::StopScan() {
+  if (StopRequested) return;
+  StopRequested = true;
+  Log<TraceComment>(this, "User requested scan STOP");
+  host_.SetCommActivity(1);
+}
+
+void InstrumentControl::Resume() {
+  StopRequested = false;
+  Log<TraceComment>(this, "User requested scan RESUME");
+  host_.SetCommActivity(1);
+  StartCycle(true);
+}
+
+void InstrumentControl::StartScan() {
+  OneScan = false;
+  if (StopRequested) Resume();
+}
+
+void InstrumentControl::OneScanCommand() {
+  OneScan = true;
+  if (StopRequested) Resume();
+}
+
+void InstrumentControl::ReinitializeDevice() {
+  if (DownloadBusy) return;
+  if (StopRequested) {
+    // End the old connection first, so that the new one does not find the port held by it.
+    Log<TraceComment>(this, "User requested download; can start immediately");
+    forceOnRestart_ = true;
+    RestartCommunications();
+    return;
+  }
+  StopRequested = true;
+  DeferredDownload = true;
+  Log<TraceComment>(this, "User requested download; waiting for active communications to stop");
+}
+
+void InstrumentControl::StartDegas() {
+  if (doc_.configuration.outputs.DegasTimeLeft == 0 && !host_.ConfirmDegas()) return;
+  doc_.ToggleDegas();
+  ++ApplyPending;
+  Log<TraceFormatComment>(this, "Restarting communications (%d)", ApplyPending);
+}
+
+void InstrumentControl::ExtendSleep() { doc_.ToggleSleepExtension(); }
+
+int InstrumentControl::MergeShutdownAnswer(int current, int answer) {
+  if (answer != current &&
+      (current == 3 || (current != 0 && (answer == 0 || current != 2 || answer != 1)))) {
+    return answer;
+  }
+  return current;
+}
+
+void InstrumentControl::QueryShutdown(int* answer) {
+  if (!answer) return;
+  GatherIntoDocument();
+  auto& identity = doc_.configuration.configurationParameters;
+  if (host_.AnyPageModified()) {
+    const int choice = host_.AskSaveModified(identity.Caption);
+    if (choice == 0) {
+      *answer = MergeShutdownAnswer(*answer, 0);
+      return;
+    }
+    if (choice == 1) {
+      if (identity.Filename.empty()) {
+        QTemporaryFile temp(QDir::current().filePath("cfgXXXXXX"));
+        temp.setAutoRemove(false);
+        if (temp.open()) {
+          identity.Filename = QFileInfo(temp.fileName()).absoluteFilePath().toStdString() + ".cfg";
+          temp.remove();
+        }
+      }
+      if (!host_.RequestSave()) {
+        host_.ShowMessage("Save operation failed. See log for explanation");
+        *answer = MergeShutdownAnswer(*answer, 0);
+        return;
+      }
+    }
+  }
+  *answer = MergeShutdownAnswer(*answer, doc_.RequestTermination(this));
+  ShutdownRequested = true;
+  StopRequested = true;
+  if (!identity.Filename.empty()) host_.StoreLastFileName(identity.Filename);
+}
+
+}  // namespace ostrimo::instrument
