@@ -150,15 +150,15 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
     zeroRun_ = data[i] == 0 && lineBaud == 9600 ? zeroRun_ + 1 : 0;
     if (zeroRun_ == kResetZeros) {
       zeroRun_ = 0;
+      // A controller whose reset does not take stays silent and runs on with its firmware.
+      if (faults_.bootNoGreeting) continue;
       ++stats_.resets;
       mode_ = Mode::BootRecord;
       bootRecord_.clear();
       imageLength_ = 0;
       std::fill(memory_.begin(), memory_.end(), 0xFF);
-      if (!faults_.bootNoGreeting) {
-        out.push_back({{static_cast<std::uint8_t>(faults_.bootWrongGreeting ? 0x55 : 0xAC)},
-                       kGreetingDelayMs});
-      }
+      out.push_back({{static_cast<std::uint8_t>(faults_.bootWrongGreeting ? 0x55 : 0xAC)},
+                     kGreetingDelayMs});
       continue;
     }
     if (mode_ == Mode::BootRecord) {

@@ -24,7 +24,7 @@ struct SimFaults {
   bool nackAll = false;    // refuse every request
   std::uint32_t seed = 1;
   // Boot loader faults.
-  bool bootNoGreeting = false;      // a reset is not answered
+  bool bootNoGreeting = false;      // a reset does not take: no greeting, the firmware runs on
   bool bootWrongGreeting = false;   // a reset is answered with another byte than 0xAC
   bool bootNoRecordAnswer = false;  // the boot record is not answered
   int bootNackBlock = -1;           // the write_arm_mem block with this index is refused

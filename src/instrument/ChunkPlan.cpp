@@ -45,7 +45,8 @@ ChunkPlan PlanChunks(const config::SensorConfiguration& c) {
       return plan;
     }
     case data::kModeCalibration:
-      plan.size = std::max(1u, Truncate(10.0 / f));
+      // Ten over a single-precision rate stays in single precision: 10 / 0.2f is 50, not 49.
+      plan.size = std::max(1u, Truncate(10.0f / static_cast<float>(f)));
       plan.sweepRate = scanSpeed;
       return plan;
     default:
