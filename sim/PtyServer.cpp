@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -94,6 +95,11 @@ void PtyServer::Stop() {
   }
 }
 
+std::vector<double> PtyServer::Turnarounds() {
+  std::lock_guard lock(mutex_);
+  return turnarounds_;
+}
+
 SimStats PtyServer::Stats() {
   std::lock_guard lock(mutex_);
   return controller_->Stats();
@@ -119,21 +125,26 @@ std::uint32_t PtyServer::LineBaud() const {
 void PtyServer::Run() {
   std::deque<Pending> queue;
   Clock::time_point rxFreeAt = Clock::now();
+  Clock::time_point replyDoneAt{};
+  bool replyDone = false;
   const auto started = Clock::now();
   std::uint8_t buf[4096];
 
   while (!stop_.load()) {
     const auto now = Clock::now();
     const std::uint32_t baud = CurrentBaud();
-    int timeout = 50;
+    // Sleep exactly until the next byte is due (a paced line), at most 50 ms.
+    std::chrono::microseconds wait(50000);
     if (!queue.empty()) {
       auto due = queue.front().notBefore;
       if (queue.front().begun) due = queue.front().started + ByteTime(baud, queue.front().sent);
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
-      timeout = ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, 50));
+      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(due - now);
+      wait = std::clamp(us, std::chrono::microseconds(0), wait);
     }
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000),
+                           static_cast<long>(wait.count() % 1000000) * 1000};
     pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    ::poll(fds, 2, timeout);
+    ::ppoll(fds, 2, &timeout, nullptr);
     if (fds[1].revents & POLLIN) {
       while (::read(wakeRead_, buf, sizeof buf) > 0) {
       }
@@ -142,6 +153,13 @@ void PtyServer::Run() {
       ssize_t r = ::read(master_, buf, sizeof buf);
       if (r > 0) {
         const auto t = Clock::now();
+        if (replyDone && logTurnaround_.load()) {
+          std::lock_guard lock(mutex_);
+          if (turnarounds_.size() < 1000000) {
+            turnarounds_.push_back(std::chrono::duration<double, std::micro>(t - replyDoneAt).count());
+          }
+        }
+        replyDone = false;
         // With pacing, a request is complete only when its last byte would have crossed the line.
         rxFreeAt = std::max(rxFreeAt, t) + ByteTime(baud, static_cast<std::uint64_t>(r));
         if (baud) lineMicros_ += static_cast<std::uint64_t>(r) * 10'000'000ull / baud;
@@ -182,6 +200,10 @@ void PtyServer::Run() {
       if (baud) lineMicros_ += static_cast<std::uint64_t>(w) * 10'000'000ull / baud;
       if (p.sent < p.bytes.size()) break;
       queue.pop_front();
+      if (queue.empty()) {
+        replyDone = true;
+        replyDoneAt = Clock::now();
+      }
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/SimController.h"
 
@@ -33,6 +34,10 @@ class PtyServer {
   void SetPacing(std::uint32_t baud) { pacing_.store(baud); }
 
   SimStats Stats();
+  // Microseconds from the last byte of each reply to the first byte of the next request, as
+  // the controller sees them (kept while the log is on, at most a million).
+  void SetTurnaroundLog(bool on) { logTurnaround_.store(on); }
+  std::vector<double> Turnarounds();
   // Line time of every byte that crossed the line both ways, at the rates in force when they
   // crossed (only while pacing is on).
   double LineSeconds() const { return lineMicros_.load() / 1e6; }
@@ -58,6 +63,8 @@ class PtyServer {
   std::atomic<bool> stop_{false};
   std::atomic<std::uint32_t> pacing_{0};
   std::atomic<std::uint64_t> lineMicros_{0};
+  std::atomic<bool> logTurnaround_{false};
+  std::vector<double> turnarounds_;  // guarded by mutex_
   std::thread thread_;
 };
 

@@ -15,6 +15,7 @@
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
 #include "support/EventLoop.h"
+#include "support/InstrumentFakes.h"
 #include "support/TraceCapture.h"
 #include "trace/DebugSwitches.h"
 
@@ -23,36 +24,6 @@ using namespace ostrimo::instrument;
 using device::DeviceCommand;
 
 namespace {
-
-class Host : public InstrumentHost {
- public:
-  config::SensorConfiguration pages;
-  int closeRequests = 0;
-  int statusRefreshes = 0;
-  std::vector<unsigned> connectionResults;
-  void GatherConfiguration(config::SensorConfiguration& out) override { out = pages; }
-  void PostCloseRequest() override { ++closeRequests; }
-  void StatusRefreshed(const config::Outputs&) override { ++statusRefreshes; }
-  void ConnectionResult(unsigned rc) override { connectionResults.push_back(rc); }
-};
-
-class Outputs : public CycleOutputs {
- public:
-  int chunks = 0, sweepsEnded = 0, recordingEnded = 0, boundaries = 0;
-  void PlayTone(float) override {}
-  void StreamChunk(const data::SampleArray&, std::uint32_t, std::uint32_t) override { ++chunks; }
-  bool RecordChunk(data::RecordKind, const data::SampleArray&, std::uint32_t, std::uint32_t) override {
-    return false;
-  }
-  void StepRecordingIndicator() override {}
-  void GraphUpdate(const data::SampleArray&, std::uint32_t) override {}
-  void LineUpdate(std::uint32_t) override {}
-  void StreamSweepEnded() override { ++sweepsEnded; }
-  void RecordingSweepEnded() override { ++recordingEnded; }
-  void TotalPressureUpdated(float, const std::string&) override {}
-  void PiraniPressureUpdated(float, const std::string&) override {}
-  void RecorderSweepBoundary() override { ++boundaries; }
-};
 
 class Instrument : public ::testing::Test {
  protected:
@@ -113,8 +84,8 @@ class Instrument : public ::testing::Test {
   }
 
   test::TraceCapture capture;
-  Host host;
-  Outputs outputs;
+  test::FakeHost host;
+  test::FakeOutputs outputs;
   CPelcorDoc doc;
   std::unique_ptr<InstrumentControl> control;
   std::unique_ptr<sim::PtyServer> server;

@@ -1,0 +1,118 @@
+// The measurement cycle against the simulated controller on a pseudo-terminal, through the real
+// communications thread and instrument control:
+//  - cycle turnaround: from the last byte of a reply to the first byte of the next request, as
+//    the controller sees them (line not paced);
+//  - line utilisation: line time of every byte exchanged during sweeps over the wall time, with
+//    the line paced at 115200 baud;
+//  - resident memory after 1,000 and after 100,000 exchanges.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "Headline.h"
+#include "config/ConfigurationReader.h"
+#include "device/FirmwareImage.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/ConfigurationSelections.h"
+#include "instrument/InstrumentControl.h"
+#include "sim/PtyServer.h"
+#include "sim/SimulatedInstrument.h"
+#include "support/EventLoop.h"
+#include "support/InstrumentFakes.h"
+
+using namespace ostrimo;
+
+namespace {
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// One instrument running its cycle against the simulator.
+class Rig {
+ public:
+  explicit Rig(std::uint32_t pacing) {
+    device::FirmwareImage image;
+    device::ParseFirmwareImage(device::kEmbeddedFirmware, image, nullptr);
+    auto controller = std::make_unique<sim::SimulatedInstrument>();
+    controller->SetRunningImage({image.bytes.begin(), image.bytes.begin() + image.length});
+    server = std::make_unique<sim::PtyServer>(std::move(controller));
+    server->SetPacing(pacing);
+    server->Start();
+    config::LoadConfigurationFile(host.pages, OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg", false);
+    std::string error;
+    instrument::DeriveSelections(host.pages, error);
+    host.pages.communicationParameters.Port = server->SlavePath();
+    control = std::make_unique<instrument::InstrumentControl>(doc, host, outputs);
+    control->Setup();
+    control->NewConfiguration(true);
+    WaitFor([&] { return host.statusRefreshes >= 1; }, 60000);
+  }
+  ~Rig() {
+    int answer = 1;
+    control->QueryShutdown(&answer);
+    WaitFor([&] { return !doc.HasThread(); }, 20000);
+  }
+  static bool WaitFor(const std::function<bool()>& done, int ms) { return test::WaitFor(done, ms); }
+  std::uint64_t Requests() { return server->Stats().requests; }
+  void RunUntilRequests(std::uint64_t n) { WaitFor([&] { return Requests() >= n; }, 3600000); }
+
+  test::FakeHost host;
+  test::FakeOutputs outputs;
+  instrument::CPelcorDoc doc;
+  std::unique_ptr<instrument::InstrumentControl> control;
+  std::unique_ptr<sim::PtyServer> server;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  {
+    Rig rig(0);
+    rig.server->SetTurnaroundLog(true);
+    rig.RunUntilRequests(rig.Requests() + 5000);
+    auto t = rig.server->Turnarounds();
+    std::printf("turnaround: %zu samples\n", t.size());
+    bench::Headline("cycle_turnaround_p50", Percentile(t, 0.50), "us");
+    bench::Headline("cycle_turnaround_p99", Percentile(t, 0.99), "us");
+  }
+  {
+    Rig rig(115200);
+    const double line0 = rig.server->LineSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    Rig::WaitFor([] { return false; }, 10000);
+    const double line = rig.server->LineSeconds() - line0;
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    std::printf("paced at 115200: %.3f s of line time in %.3f s, %d sweeps\n", line, seconds,
+                rig.host.statusRefreshes);
+    bench::Headline("line_utilisation", 100.0 * line / seconds, "%");
+  }
+  {
+    Rig rig(0);
+    rig.RunUntilRequests(1000);
+    const long at1k = ResidentKiB();
+    rig.RunUntilRequests(100000);
+    const long at100k = ResidentKiB();
+    std::printf("resident memory: %ld KiB after 1,000 exchanges, %ld KiB after 100,000\n", at1k, at100k);
+    bench::Headline("rss_after_1k_exchanges", static_cast<double>(at1k), "KiB");
+    bench::Headline("rss_after_100k_exchanges", static_cast<double>(at100k), "KiB");
+  }
+  return 0;
+}

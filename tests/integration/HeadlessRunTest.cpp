@@ -1,0 +1,92 @@
+// The ostrimo program end to end: a headless run against the built-in simulated controller.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "config/RegistrySettings.h"
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  QString out, err;
+};
+
+Outcome Ostrimo(const QStringList& args, const QString& configHome) {
+  QProcess p;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", configHome);
+  p.setProcessEnvironment(env);
+  p.start(OSTRIMO_BINARY, args);
+  Outcome r;
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+}  // namespace
+
+TEST(HeadlessRun, ThreeSweepsAgainstTheSimulatorThenACleanShutdown) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  ASSERT_TRUE(ostrimo::config::RegistryIntValue(ostrimo::config::kIdTraceDataPackets).Write(1));
+
+  const Outcome r = Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
+                         "--simulate", "--sweeps", "3"},
+                        home.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  // The firmware check, the parameters, the sweeps and the shutdown, in that order.
+  const QStringList marks = {"Memory checksum on 24576 bytes",
+                             "cmd=16 (read_firmware_checksum)",
+                             "Downloaded 24576 bytes",
+                             "cmd=10 (load_operating_params)",
+                             "cmd=13 (start_sweep)",
+                             "cmd 15 (read_sweep_data) p1=0",
+                             "cmd=12 (get_operating_status)",
+                             "Requesting termination of thread (document request)",
+                             "Communications thread terminated successfully"};
+  qsizetype at = 0;
+  for (const auto& mark : marks) {
+    const qsizetype found = r.err.indexOf(mark, at);
+    ASSERT_GE(found, 0) << "missing or out of order: " << mark.toStdString();
+    at = found;
+  }
+  EXPECT_EQ(r.out.count("Sweep "), 3) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("Sweep 3: total pressure "));
+}
+
+TEST(HeadlessRun, UnusableInputsEndWithAMessageAndStatusOne) {
+  QTemporaryDir home;
+  QTemporaryDir dir;
+  const QString bad = dir.filePath("bad-mode.cfg");
+  {
+    QFile in(OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg");
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    text.replace("Mode=\"Mass sweep\"", "Mode=\"Mass swept\"");
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+  }
+  Outcome r = Ostrimo({"--headless", "--config", bad, "--simulate"}, home.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("Mode \"Mass swept\" is not one of the choices")) << r.err.toStdString();
+
+  r = Ostrimo({"--headless", "--config", dir.filePath("missing.cfg"), "--simulate"}, home.path());
+  EXPECT_EQ(r.exitCode, 1);
+
+  // A port that cannot be opened: the instrument stays idle and the run ends with status 1.
+  r = Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg", "--port",
+               "/dev/null"},
+              home.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("Unable to open communications port \"/dev/null\"")) << r.err.toStdString();
+}
