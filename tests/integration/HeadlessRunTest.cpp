@@ -90,3 +90,16 @@ TEST(HeadlessRun, UnusableInputsEndWithAMessageAndStatusOne) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("Unable to open communications port \"/dev/null\"")) << r.err.toStdString();
 }
+
+TEST(HeadlessRun, EveryShippedExampleLoadsCleanlyAndRuns) {
+  QTemporaryDir home;
+  for (const char* name : {"mass-sweep", "trend", "calibration"}) {
+    const QString file = QString(OSTRIMO_SOURCE_DIR "/examples/%1.cfg").arg(name);
+    const Outcome check = Ostrimo({"--check-config", file}, home.path());
+    EXPECT_EQ(check.exitCode, 0) << name;
+    EXPECT_FALSE(check.err.contains("Unknown")) << name << check.err.toStdString();
+    const Outcome run = Ostrimo({"--headless", "--config", file, "--simulate", "--sweeps", "1"}, home.path());
+    EXPECT_EQ(run.exitCode, 0) << name << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Sweep 1: total pressure ")) << name << run.out.toStdString();
+  }
+}
