@@ -23,6 +23,7 @@ constexpr Entry kEntries[] = {
 #include "platform/strings/data.inc"
 #include "platform/strings/instrument.inc"
 #include "platform/strings/app.inc"
+#include "platform/strings/ui.inc"
 };
 
 const std::unordered_map<int, const char*>& Table() {

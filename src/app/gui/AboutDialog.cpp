@@ -1,0 +1,67 @@
+#include "app/gui/AboutDialog.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/controls/ControlId.h"
+
+namespace ostrimo::app {
+
+QPixmap ProgramPicture(int size) {
+  QPixmap p(size, size);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.scale(size / 32.0, size / 32.0);
+  // A spectrum of peaks on a dark screen.
+  g.setBrush(QColor(20, 40, 70));
+  g.setPen(QPen(QColor(120, 150, 190), 1.2));
+  g.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
+  g.setPen(QPen(QColor(120, 255, 140), 1.6));
+  QPainterPath path;
+  path.moveTo(4, 26);
+  const double peaks[][2] = {{7, 20}, {11, 10}, {15, 23}, {19, 6}, {23, 18}, {27, 14}};
+  double x = 4;
+  for (const auto& peak : peaks) {
+    path.lineTo(peak[0] - 1.5, 26);
+    path.lineTo(peak[0], peak[1]);
+    path.lineTo(peak[0] + 1.5, 26);
+    x = peak[0] + 1.5;
+  }
+  path.lineTo(x + 1, 26);
+  g.drawPath(path);
+  return p;
+}
+
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+  ui::SetId(this, 100);
+  setWindowTitle("About Ostrimo");
+  auto* picture = new QLabel(this);
+  ui::SetId(picture, 138);
+  picture->setPixmap(ProgramPicture(64));
+  auto* name = new QLabel("Ostrimo", this);
+  QFont bold = name->font();
+  bold.setBold(true);
+  name->setFont(bold);
+  auto* version = new QLabel("Version 1.0.47", this);
+  auto* text = new QVBoxLayout;
+  text->addWidget(name);
+  text->addWidget(version);
+  text->addWidget(new QLabel("Residual gas analyser control", this));
+  auto* top = new QHBoxLayout;
+  top->addWidget(picture);
+  top->addLayout(text);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  ui::SetId(buttons->button(QDialogButtonBox::Ok), 1);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(buttons);
+}
+
+}  // namespace ostrimo::app

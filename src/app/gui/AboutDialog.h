@@ -1,0 +1,17 @@
+#pragma once
+// Help > About: the program's picture, name and version. GUI thread.
+
+#include <QDialog>
+
+namespace ostrimo::app {
+
+class AboutDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit AboutDialog(QWidget* parent = nullptr);
+};
+
+// The program's picture (our own artwork), also the main frame's icon.
+QPixmap ProgramPicture(int size);
+
+}  // namespace ostrimo::app

@@ -1,0 +1,243 @@
+#include "app/gui/CMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "app/gui/AboutDialog.h"
+#include "app/gui/CChildFrame.h"
+#include "app/gui/LogRouting.h"
+#include "app/gui/SensorCommands.h"
+#include "instrument/CPelcorDoc.h"
+#include "platform/MessageCatalogue.h"
+#include "ui/controls/ControlId.h"
+
+namespace ostrimo::app {
+
+using namespace platform;
+
+CChildFrame* FrameOf(QObject* window) {
+  for (QObject* o = window; o; o = o->parent()) {
+    if (auto* frame = qobject_cast<CChildFrame*>(o)) return frame;
+  }
+  return nullptr;
+}
+
+CMainFrame::CMainFrame(const DocTemplate& docTemplate, QWidget* parent)
+    : QMainWindow(parent), docTemplate_(docTemplate), mdi_(new QMdiArea(this)) {
+  ui::SetId(this, 128);
+  setWindowTitle(
+      QString::fromStdString(docTemplate_.Field(0).empty() ? "Ostrimo" : docTemplate_.Field(0)));
+  setWindowIcon(QIcon(ProgramPicture(32)));
+  setCentralWidget(mdi_);
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setMinimumSize(kMinimumFrameWidth, kMinimumFrameHeight);
+  setAcceptDrops(true);
+  CreateMenus();
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
+  UpdateCommands();
+}
+
+void CMainFrame::CreateMenus() {
+  auto add = [this](QMenu* menu, int id, const char* text, QKeySequence key, auto slot) {
+    auto* a = menu->addAction(text);
+    ui::SetId(a, id);
+    if (!key.isEmpty()) a->setShortcut(key);
+    connect(a, &QAction::triggered, this, slot);
+    actions_.emplace_back(id, a);
+    return a;
+  };
+  QMenu* file = menuBar()->addMenu("&File");
+  add(file, kCmdFileNew, "&New", QKeySequence::New, [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    NewSensorWindow();
+    QApplication::restoreOverrideCursor();
+  });
+  add(file, kCmdFileOpen, "&Open...", QKeySequence::Open, [this] { OpenFile(); });
+  add(file, kCmdFileClose, "&Close", QKeySequence(), [this] { mdi_->closeActiveSubWindow(); });
+  file->addSeparator();
+  add(file, kCmdAppExit, "E&xit", QKeySequence::Quit, [this] { close(); });
+
+  QMenu* sensor = menuBar()->addMenu("&Sensor");
+  add(sensor, kCmdSetup, "&Setup", QKeySequence(), [this] { SensorCommand(kCmdSetup); });
+  sensor->addSeparator();
+  add(sensor, kCmdStartScan, "S&tart Scan", QKeySequence(),
+      [this] { SensorCommand(kCmdStartScan); });
+  add(sensor, kCmdStopScan, "Sto&p Scan", QKeySequence(), [this] { SensorCommand(kCmdStopScan); });
+  add(sensor, kCmdOneScan, "&One Scan", QKeySequence(), [this] { SensorCommand(kCmdOneScan); });
+  add(sensor, kCmdReinitialize, "&Reinitialize Device", QKeySequence(),
+      [this] { SensorCommand(kCmdReinitialize); });
+  connect(sensor, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+
+  QMenu* view = menuBar()->addMenu("&View");
+  QMenu* window = menuBar()->addMenu("&Window");
+  add(window, 57650, "&Cascade", QKeySequence(), [this] { mdi_->cascadeSubWindows(); });
+  add(window, 57651, "&Tile", QKeySequence(), [this] { mdi_->tileSubWindows(); });
+  QMenu* help = menuBar()->addMenu("&Help");
+  add(help, kCmdAppAbout, "&About Ostrimo...", QKeySequence(), [this] {
+    AboutDialog about(this);
+    about.exec();
+  });
+
+  // Toolbar: flat, dockable on any side, docked at the top.
+  QToolBar* tools = addToolBar("Standard");
+  ui::SetId(tools, 59392);
+  tools->setAllowedAreas(Qt::AllToolBarAreas);
+  tools->setMovable(true);
+  Action(kCmdFileNew)->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+  Action(kCmdFileOpen)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  Action(kCmdAppAbout)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+  Action(kCmdFileNew)->setStatusTip("Create a new sensor window");
+  Action(kCmdFileOpen)->setStatusTip("Open a sensor window on a configuration file");
+  Action(kCmdAppAbout)->setStatusTip("Display program information and version");
+  for (int id : {kCmdFileNew, kCmdFileOpen}) tools->addAction(Action(id));
+  tools->addSeparator();
+  tools->addAction(Action(kCmdAppAbout));
+  view->addAction(tools->toggleViewAction());
+
+  // Status bar: a message pane and the keyboard indicators.
+  QStatusBar* status = statusBar();
+  ui::SetId(status, 59393);
+  status->showMessage("Ready");
+  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+    auto* label = new QLabel(indicator, status);
+    label->setEnabled(false);
+    status->addPermanentWidget(label);
+  }
+  QAction* showStatus = view->addAction("&Status Bar");
+  showStatus->setCheckable(true);
+  showStatus->setChecked(true);
+  connect(showStatus, &QAction::toggled, status, &QWidget::setVisible);
+}
+
+QAction* CMainFrame::Action(int commandId) const {
+  for (const auto& [id, action] : actions_) {
+    if (id == commandId) return action;
+  }
+  return nullptr;
+}
+
+void CMainFrame::UpdateCommands() {
+  QWidget* view = ActiveView();
+  // A sensor window loads its configuration from its own pages; opening is for an empty frame.
+  Action(kCmdFileOpen)->setEnabled(view == nullptr);
+  Action(kCmdFileClose)->setEnabled(view != nullptr);
+  auto* commands = dynamic_cast<SensorCommands*>(view);
+  for (int id : {kCmdSetup, kCmdStartScan, kCmdStopScan, kCmdOneScan, kCmdReinitialize}) {
+    Action(id)->setEnabled(commands && commands->CommandEnabled(id));
+  }
+}
+
+void CMainFrame::SensorCommand(int id) {
+  if (auto* commands = dynamic_cast<SensorCommands*>(ActiveView())) commands->Command(id);
+}
+
+CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
+  if (!docTemplate_.createView) return nullptr;
+  auto doc = std::make_unique<instrument::CPelcorDoc>();
+  QWidget* view = docTemplate_.createView(std::move(doc));
+  if (!view) return nullptr;
+  auto* frame = new CChildFrame(view);
+  ++documentCount_;
+  frame->setWindowTitle(QString::fromStdString(docTemplate_.Field(1)) +
+                        QString::number(documentCount_));
+  mdi_->addSubWindow(frame);
+  frame->show();
+  if (docTemplate_.initialUpdate && !docTemplate_.initialUpdate(view, file)) {
+    // A window that cannot start goes without asking.
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    mdi_->removeSubWindow(frame);
+    delete frame;
+    UpdateCommands();
+    return nullptr;
+  }
+  UpdateCommands();
+  return frame;
+}
+
+std::vector<CChildFrame*> CMainFrame::ChildFrames() const {
+  std::vector<CChildFrame*> frames;
+  for (QMdiSubWindow* w : mdi_->subWindowList()) {
+    if (auto* frame = qobject_cast<CChildFrame*>(w)) frames.push_back(frame);
+  }
+  return frames;
+}
+
+QWidget* CMainFrame::ActiveView() const {
+  auto* frame = qobject_cast<CChildFrame*>(mdi_->activeSubWindow());
+  return frame ? frame->View() : nullptr;
+}
+
+void CMainFrame::OpenFile() {
+  const QString path = QFileDialog::getOpenFileName(
+      this, "Open", QString(),
+      "Configuration files (*.cfg);;Ostrimo XML Files (*.xml);;All files (*)");
+  if (!path.isEmpty()) NewSensorWindow(path.toStdString());
+}
+
+void CMainFrame::RouteLog(std::unique_ptr<trace::TraceEvent> event) {
+  if (!event) return;
+  if (event->hadOrigin && !event->origin) return;  // its window has gone
+  if (CChildFrame* frame = event->origin ? FrameOf(event->origin) : nullptr) {
+    LogSlot slot = std::move(event);
+    BroadcastDeep(frame, UWM_LOG, reinterpret_cast<WParam>(&slot));
+    return;
+  }
+  // No sensor window of its own: every sensor window's log gets its own copy.
+  const auto frames = ChildFrames();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    LogSlot slot = i + 1 == frames.size() ? std::move(event) : event->Clone();
+    BroadcastDeep(frames[i], UWM_LOG, reinterpret_cast<WParam>(&slot));
+  }
+}
+
+bool CMainFrame::event(QEvent* e) {
+  if (auto* m = AsMessage(e, UWM_LOG)) {
+    RouteLog(TakeLogEvent(*m));
+    return true;
+  }
+  if (AsMessage(e, UWM_PRINT_PREVIEW)) {
+    printPreview_ = true;
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (printPreview_) {
+    // Closing ends the preview only.
+    printPreview_ = false;
+    BroadcastDeep(this, UWM_PRINT_PREVIEW_ENDED);
+    e->ignore();
+    return;
+  }
+  int answer = 1;
+  BroadcastDeep(this, UWM_QUERY_SHUTDOWN, reinterpret_cast<WParam>(&answer));
+  if (answer == 0 || answer == 2) {
+    e->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(e);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+  for (const QUrl& url : e->mimeData()->urls()) {
+    if (url.isLocalFile()) NewSensorWindow(url.toLocalFile().toStdString());
+  }
+  e->acceptProposedAction();
+}
+
+}  // namespace ostrimo::app

@@ -1,0 +1,73 @@
+#pragma once
+// The main frame: the multiple-document window with its menus, toolbar and status bar. It opens
+// sensor windows, routes trace events to the sensor window they belong to, keeps track of a
+// print preview and asks every sensor window before the application closes. GUI thread.
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gui/DocTemplate.h"
+#include "trace/TraceEvent.h"
+
+class QAction;
+class QMdiArea;
+
+namespace ostrimo::app {
+
+class CChildFrame;
+
+inline constexpr int kMinimumFrameWidth = 550;
+inline constexpr int kMinimumFrameHeight = 325;
+
+// Command ids of the main frame.
+inline constexpr int kCmdFileNew = 57600;
+inline constexpr int kCmdFileOpen = 57601;
+inline constexpr int kCmdFileClose = 57602;
+inline constexpr int kCmdAppExit = 57665;
+inline constexpr int kCmdAppAbout = 57664;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit CMainFrame(const DocTemplate& docTemplate, QWidget* parent = nullptr);
+
+  // File > New: a new sensor document in its own window, its configuration loaded from file
+  // (empty: the last one used). Null when the window could not be started.
+  CChildFrame* NewSensorWindow(const std::string& file = {});
+  std::vector<CChildFrame*> ChildFrames() const;
+  // The view of the active sensor window, or null.
+  QWidget* ActiveView() const;
+  QMdiArea* MdiArea() const { return mdi_; }
+  QAction* Action(int commandId) const;
+  bool PrintPreviewShown() const { return printPreview_; }
+
+  // Routes an event to the log of the sensor window of its origin: to every window of that
+  // window's frame, or one copy to each sensor window when it has no origin. An event whose
+  // origin has closed is destroyed.
+  void RouteLog(std::unique_ptr<trace::TraceEvent> event);
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  void CreateMenus();
+  void UpdateCommands();
+  void OpenFile();
+  void SensorCommand(int id);
+
+  const DocTemplate& docTemplate_;
+  QMdiArea* mdi_;
+  bool printPreview_ = false;
+  int documentCount_ = 0;
+  std::vector<std::pair<int, QAction*>> actions_;
+};
+
+// The child frame that contains a window, or null.
+CChildFrame* FrameOf(QObject* window);
+
+}  // namespace ostrimo::app

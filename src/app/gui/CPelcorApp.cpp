@@ -1,0 +1,70 @@
+#include "app/gui/CPelcorApp.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
+#include "app/DebugSettings.h"
+#include "app/gui/CMainFrame.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "trace/DebugSwitches.h"
+#include "trace/TraceLog.h"
+
+namespace ostrimo::app {
+
+using namespace platform;
+
+namespace {
+constexpr int kDocumentStrings = 129;
+}
+
+CPelcorApp::CPelcorApp(DocTemplate docTemplate, QObject* parent)
+    : QObject(parent), docTemplate_(std::move(docTemplate)) {
+  if (docTemplate_.strings.empty()) docTemplate_.strings = StringOrEmpty(kDocumentStrings);
+  // The idle request runs before the trace delivery, which connects to the same signal later.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+    connect(
+        dispatcher, &QAbstractEventDispatcher::awake, this, [this] { busy_ = true; },
+        Qt::DirectConnection);
+    connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { OnIdle(); },
+        Qt::DirectConnection);
+  }
+}
+
+CPelcorApp::~CPelcorApp() {
+  trace::InstallQueue(nullptr);
+  trace::SetFallbackReceiver(nullptr);
+  delivery_.reset();
+  mainFrame_.reset();  // sensor windows end their threads with their documents
+  queue_.reset();
+}
+
+bool CPelcorApp::InitInstance(const std::string& file) {
+  mainFrame_ = std::make_unique<CMainFrame>(docTemplate_);
+  // Until the queue exists, trace events are posted straight to the main frame.
+  trace::SetFallbackReceiver(mainFrame_.get());
+  if (!mainFrame_->NewSensorWindow(file)) return false;
+
+  queue_ = std::make_unique<trace::TraceQueue>();
+  trace::InstallQueue(queue_.get());
+  delivery_ = std::make_unique<trace::TraceDelivery>(*queue_, [this](auto event) {
+    auto origin = reinterpret_cast<LParam>(event->origin.data());
+    MessageEvent m(UWM_LOG, 0, origin, Hand(std::move(event)));
+    QCoreApplication::sendEvent(mainFrame_.get(), &m);
+  });
+
+  mainFrame_->show();
+  ReadDebugSwitches();  // forces the extended graph features on
+  BroadcastDeep(mainFrame_.get(), UWM_CONFIGURE_GRAPH_UI, trace::Debug().extendedGraph ? 1 : 0);
+  return true;
+}
+
+void CPelcorApp::OnIdle() {
+  if (!busy_ || !mainFrame_) return;
+  busy_ = false;
+  ++idleRequests_;
+  BroadcastDeep(mainFrame_.get(), UWM_ONIDLE_REQUEST);
+}
+
+}  // namespace ostrimo::app

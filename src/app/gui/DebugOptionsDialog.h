@@ -1,0 +1,48 @@
+#pragma once
+// The Debug Options dialog: edits the debug switches and the log limit (in thousands) kept in
+// the settings store, and forces a scan start on the active sensor window. OK stores; Cancel
+// changes nothing. GUI thread.
+
+#include <QDialog>
+#include <QPointer>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace ostrimo::ui {
+class ScaledSpinButton;
+}
+
+namespace ostrimo::app {
+
+class DebugOptionsDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // broadcastRoot: the window whose descendants hear UWM_CONFIGURE_GRAPH_UI after OK;
+  // activeView: the sensor view the force operations go to, or null.
+  DebugOptionsDialog(QWidget* parent, QWidget* broadcastRoot, QObject* activeView);
+
+  void accept() override;
+
+ private:
+  void Load();
+
+  QPointer<QWidget> broadcastRoot_;
+  QPointer<QObject> activeView_;
+  QLineEdit* limit_;
+  ui::ScaledSpinButton* limitSpin_;
+  QCheckBox* configurationRead_;
+  QCheckBox* dataPackets_;
+  QCheckBox* rawPackets_;
+  QCheckBox* datapoints_;
+  QCheckBox* extendedGraph_;
+  QCheckBox* xml_;
+  QPushButton* startScan_;
+  QPushButton* operatingParameters_;
+};
+
+// Opens the dialog for a window inside the main frame (modal); returns the dialog's result.
+int RunDebugOptions(QWidget* from);
+
+}  // namespace ostrimo::app

@@ -1,0 +1,30 @@
+#pragma once
+// The document type of the application: its strings, and how a sensor window's view is made
+// and started for a new document. The program that links the sensor view fills it in.
+// GUI thread.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ostrimo::instrument {
+class CPelcorDoc;
+}
+
+namespace ostrimo::app {
+
+struct DocTemplate {
+  // String 129: "\nOstrimo1\nOstrimo2\nOstrimo XML Files (*.xml)\n.xml\nOstrimo.Document\n..."
+  std::string strings;
+  // Makes the view of a new document; the view owns the document.
+  std::function<QWidget*(std::unique_ptr<instrument::CPelcorDoc>)> createView;
+  // The view's initial update, once it sits in its frame; file names a configuration to load
+  // (empty: the last one used). False when the window cannot be used.
+  std::function<bool(QWidget* view, const std::string& file)> initialUpdate;
+
+  // The field of the strings at that position (0 window title, 1 document name, ...).
+  std::string Field(int index) const;
+};
+
+}  // namespace ostrimo::app

@@ -1,0 +1,20 @@
+#include "ui/controls/ControlId.h"
+
+#include <QCoreApplication>
+
+namespace ostrimo::ui {
+
+bool SendToOwner(const QWidget* control, QEvent::Type type, platform::WParam w, platform::LParam l,
+                 platform::LResult* result) {
+  for (QObject* owner = control ? control->parent() : nullptr; owner; owner = owner->parent()) {
+    platform::MessageEvent event(type, w, l);
+    if (QCoreApplication::sendEvent(owner, &event)) {
+      if (result) *result = event.result;
+      return true;
+    }
+  }
+  if (result) *result = 0;
+  return false;
+}
+
+}  // namespace ostrimo::ui

@@ -1,0 +1,106 @@
+#include "ui/controls/ScaledSpinButton.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <cmath>
+
+#include "platform/Format.h"
+#include "platform/MessageCatalogue.h"
+
+namespace ostrimo::ui {
+
+using namespace platform;
+
+int RoundHalfAway(double v) {
+  return static_cast<int>(std::round(v));
+}
+
+ScaledSpinButton::ScaledSpinButton(QWidget* parent)
+    : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+  up_->setArrowType(Qt::UpArrow);
+  down_->setArrowType(Qt::DownArrow);
+  for (QToolButton* b : {up_, down_}) {
+    b->setAutoRepeat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+  }
+  connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
+  connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+
+QSize ScaledSpinButton::sizeHint() const {
+  return {16, 22};
+}
+
+void ScaledSpinButton::resizeEvent(QResizeEvent*) {
+  const int half = height() / 2;
+  up_->setGeometry(0, 0, width(), half);
+  down_->setGeometry(0, half, width(), height() - half);
+}
+
+void ScaledSpinButton::SetBuddy(QLineEdit* buddy) {
+  if (buddy_) buddy_->removeEventFilter(this);
+  buddy_ = buddy;
+  if (buddy_) buddy_->installEventFilter(this);
+}
+
+void ScaledSpinButton::SetRange(double low, double high) {
+  lower_ = RoundHalfAway(low / scale_);
+  upper_ = RoundHalfAway(high / scale_);
+}
+
+void ScaledSpinButton::GetRange(double* low, double* high) const {
+  if (low) *low = lower_ * scale_;
+  if (high) *high = upper_ * scale_;
+}
+
+bool ScaledSpinButton::CheckValue(double v) const {
+  const int p = RoundHalfAway(v / scale_);
+  return lower_ <= p && p <= upper_;
+}
+
+bool ScaledSpinButton::SetValue(double v, bool notify) {
+  if (!CheckValue(v)) return false;
+  position_ = RoundHalfAway(v / scale_);
+  if (notify) SendMessage(this, UWM_UPDATE_BUDDY);
+  return true;
+}
+
+void ScaledSpinButton::Step(int direction) {
+  const int next = position_ + direction;
+  if (next < std::min(lower_, upper_) || next > std::max(lower_, upper_)) return;
+  position_ = next;
+  PostMessage(this, UWM_UPDATE_BUDDY);
+  emit Stepped();
+}
+
+void ScaledSpinButton::UpdateBuddy() {
+  if (!buddy_) return;
+  const QString text =
+      QString::fromStdString(FormatRuntime(format_.toStdString().c_str(), Value()));
+  // An edit being typed in is left alone when it already shows this value's text.
+  if (buddy_->text() != text) buddy_->setText(text);
+}
+
+bool ScaledSpinButton::event(QEvent* e) {
+  if (AsMessage(e, UWM_UPDATE_BUDDY)) {
+    UpdateBuddy();
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+bool ScaledSpinButton::eventFilter(QObject* watched, QEvent* e) {
+  // The arrow keys in the buddy step the spin, as the up-down control's arrow-key style does.
+  if (watched == buddy_ && e->type() == QEvent::KeyPress && isEnabled()) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      Step(key == Qt::Key_Up ? +1 : -1);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace ostrimo::ui

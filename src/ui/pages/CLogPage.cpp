@@ -1,0 +1,155 @@
+#include "ui/pages/CLogPage.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/gui/DebugOptionsDialog.h"
+#include "app/gui/LogRouting.h"
+#include "config/RegistrySettings.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "ui/controls/ControlId.h"
+#include "ui/controls/UserPrompts.h"
+#include "ui/pages/LogList.h"
+
+namespace ostrimo::ui {
+
+using namespace platform;
+
+namespace {
+constexpr int kFilterStringId = 131;
+constexpr int kSaveTitleStringId = 133;
+constexpr int kOpenFailedStringId = 134;
+}  // namespace
+
+CLogPage::CLogPage(QWidget* parent) : CSetupPage(parent) {}
+
+bool CLogPage::OnInitDialog() {
+  auto button = [this](int id, const char* text) {
+    auto* b = new QPushButton(text, this);
+    SetId(b, id);
+    b->setAutoDefault(false);
+    return b;
+  };
+  clear_ = button(1010, "&Clear");
+  save_ = button(1011, "&Save");
+  options_ = button(1101, "&Options...");
+  first_ = button(1180, "<<");
+  previous_ = button(1181, "<");
+  next_ = button(1182, ">");
+  last_ = button(1183, ">>");
+  list_ = new LogList(this);
+  SetId(list_, 1009);
+
+  auto* row = new QHBoxLayout;
+  for (QPushButton* b : {clear_, save_, options_}) row->addWidget(b);
+  row->addStretch(1);
+  for (QPushButton* b : {first_, previous_, next_, last_}) {
+    b->setMaximumWidth(b->fontMetrics().horizontalAdvance("<<<<") + 16);
+    row->addWidget(b);
+  }
+  // The list fills the page below the button row.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(row);
+  layout->addWidget(list_, 1);
+
+  connect(clear_, &QPushButton::clicked, this, [this] { Clear(); });
+  connect(save_, &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(options_, &QPushButton::clicked, this, [this] { OnOptions(); });
+  auto navigate = [this](QPushButton* b, void (LogList::*go)()) {
+    connect(b, &QPushButton::clicked, this, [this, go] {
+      (list_->*go)();
+      UpdatePage();
+    });
+  };
+  navigate(first_, &LogList::GoFirst);
+  navigate(previous_, &LogList::GoPreviousError);
+  navigate(next_, &LogList::GoNextError);
+  navigate(last_, &LogList::GoLast);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { UpdatePage(); });
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdatePage(); });
+  ReadLimit();
+  UpdatePage();
+  return true;
+}
+
+void CLogPage::ReadLimit() {
+  config::RegistryIntValue limit(config::kIdLogMessageLimit);
+  list_->SetLimit(limit.Read(0));
+}
+
+void CLogPage::Add(std::unique_ptr<trace::TraceEvent> event) {
+  if (!list_) return;  // no list: the event is freed here
+  list_->Add(std::move(event));
+  UpdatePage();
+}
+
+void CLogPage::UpdatePage() {
+  if (!list_) return;
+  const bool any = list_->Count() > 0;
+  clear_->setEnabled(any);
+  save_->setEnabled(any);
+  if (next_->isHidden()) return;
+  first_->setEnabled(any && list_->TopIndex() != 0);
+  last_->setEnabled(any);
+  next_->setEnabled(list_->HasNextError());
+  previous_->setEnabled(list_->HasPreviousError());
+}
+
+void CLogPage::Clear() {
+  list_->Clear();
+  UpdatePage();
+}
+
+bool CLogPage::SaveTo(const QString& path) const {
+  std::string text;
+  for (int i = 0; i < list_->Count(); ++i) {
+    text += list_->EventAt(i).Line();
+    text += "\r\n";
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool written =
+      file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+  file.close();
+  return written && file.error() == QFileDevice::NoError;
+}
+
+void CLogPage::OnSave() {
+  SaveFileQuestion question;
+  question.title = QString::fromUtf8(StringOrEmpty(kSaveTitleStringId));
+  question.filter = QtFilter(StringOrEmpty(kFilterStringId));
+  question.defaultSuffix = "log";
+  const QString path = AskSaveFileName(this, question);
+  if (path.isEmpty()) return;
+  if (!SaveTo(path)) {
+    MessageBox(this, StringOrEmpty(kOpenFailedStringId), BoxButtons::Ok, BoxIcon::Error);
+  }
+  UpdatePage();
+}
+
+void CLogPage::OnOptions() {
+  app::RunDebugOptions(this);
+  ReadLimit();
+}
+
+bool CLogPage::OnMessage(MessageEvent& m) {
+  if (m.type() == UWM_LOG) {
+    if (auto event = app::TakeLogEvent(m)) Add(std::move(event));
+    return true;
+  }
+  return false;
+}
+
+void CLogPage::mousePressEvent(QMouseEvent* e) {
+  CSetupPage::mousePressEvent(e);
+  UpdatePage();
+}
+
+}  // namespace ostrimo::ui
