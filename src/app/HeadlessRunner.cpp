@@ -5,8 +5,11 @@
 
 #include "app/TextProgress.h"
 #include "config/ConfigurationReader.h"
+#include "data/SoundPlayer.h"
+#include "data/ToneFrequency.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/ConfigurationSelections.h"
+#include "instrument/DocumentOutputs.h"
 #include "instrument/InstrumentControl.h"
 #include "platform/SystemError.h"
 #include "trace/TraceLog.h"
@@ -20,8 +23,11 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options, QObject* parent)
 }
 
 HeadlessRunner::~HeadlessRunner() {
+  // The stream threads trace to the control: they end first.
+  outputs_.reset();
   control_.reset();
   doc_.reset();
+  sound_.reset();
 }
 
 bool HeadlessRunner::Load(std::string* error) {
@@ -46,8 +52,12 @@ bool HeadlessRunner::Load(std::string* error) {
 
 void HeadlessRunner::Start() {
   progress_ = new TextProgress(stderr, this);
+  sound_ = std::make_unique<data::SoundPlayer>();
+  sound_->Setup(nullptr, data::kToneSampleRate, data::kToneFrames);
   doc_ = std::make_unique<instrument::CPelcorDoc>();
-  control_ = std::make_unique<instrument::InstrumentControl>(*doc_, *this, outputs_);
+  outputs_ = std::make_unique<instrument::DocumentOutputs>(*doc_, sound_.get());
+  control_ = std::make_unique<instrument::InstrumentControl>(*doc_, *this, *outputs_);
+  outputs_->SetLog(control_.get());
   control_->SetFirmware(options_.firmware);
   control_->Setup();
   if (options_.forceDownload) control_->ForceNextDownload();

@@ -10,11 +10,14 @@
 #include <string>
 
 #include "config/SensorConfiguration.h"
-#include "instrument/CycleOutputs.h"
 #include "instrument/InstrumentHost.h"
 
+namespace ostrimo::data {
+class SoundPlayer;
+}
 namespace ostrimo::instrument {
 class CPelcorDoc;
+class DocumentOutputs;
 class InstrumentControl;
 }  // namespace ostrimo::instrument
 
@@ -27,23 +30,6 @@ struct HeadlessOptions {
   double seconds = -1;       // stop after this long; -1: no limit
   std::string firmware;      // section dump to download; empty: the embedded image
   bool forceDownload = false;
-};
-
-// Outputs of a headless run: nothing is shown; recording and streaming plug in here.
-class HeadlessOutputs : public instrument::CycleOutputs {
- public:
-  void PlayTone(float) override {}
-  void StreamChunk(const data::SampleArray&, std::uint32_t, std::uint32_t) override {}
-  bool RecordChunk(data::RecordKind, const data::SampleArray&, std::uint32_t, std::uint32_t) override {
-    return false;
-  }
-  void StepRecordingIndicator() override {}
-  void GraphUpdate(const data::SampleArray&, std::uint32_t) override {}
-  void LineUpdate(std::uint32_t) override {}
-  void StreamSweepEnded() override {}
-  void RecordingSweepEnded() override {}
-  void TotalPressureUpdated(float, const std::string&) override {}
-  void PiraniPressureUpdated(float, const std::string&) override {}
 };
 
 class HeadlessRunner : public QObject, public instrument::InstrumentHost {
@@ -77,8 +63,10 @@ class HeadlessRunner : public QObject, public instrument::InstrumentHost {
 
   HeadlessOptions options_;
   config::SensorConfiguration loaded_;  // what the setup pages would show
+  std::unique_ptr<data::SoundPlayer> sound_;
   std::unique_ptr<instrument::CPelcorDoc> doc_;
-  HeadlessOutputs outputs_;
+  // The data file, the XML stream and the tone, as the configuration says.
+  std::unique_ptr<instrument::DocumentOutputs> outputs_;
   std::unique_ptr<instrument::InstrumentControl> control_;
   QObject* progress_ = nullptr;
   QTimer deadline_;

@@ -1,0 +1,376 @@
+#include "data/DataRecorder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+#include "data/NumberText.h"
+#include "data/SampleArray.h"
+#include "device/DwellRates.h"
+#include "platform/Format.h"
+#include "platform/StringTable.h"
+#include "trace/TraceLog.h"
+
+namespace ostrimo::data {
+
+using platform::ErrorCode;
+using trace::StringId;
+
+namespace {
+
+constexpr int kFailedToOpen = 3005;
+constexpr int kNowWriting = 3008;
+constexpr int kFilePrefix = 3001;
+constexpr int kFileExtension = 3002;
+
+// 100-ns units from 1 January 1601 to 1 January 1970.
+constexpr LocalTicks kUnixEpochTicks = 116'444'736'000'000'000;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+struct Civil {
+  int year, month, day, hour, minute, second;
+};
+
+// The calendar date and time of a count of seconds since 1970 (no time zone applied).
+Civil CivilFromSeconds(std::int64_t seconds) {
+  const std::int64_t days = FloorDiv(seconds, 86400);
+  const std::int64_t secondOfDay = seconds - days * 86400;
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = FloorDiv(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  return {year,
+          month,
+          day,
+          static_cast<int>(secondOfDay / 3600),
+          static_cast<int>(secondOfDay / 60 % 60),
+          static_cast<int>(secondOfDay % 60)};
+}
+
+std::string SecondText(std::int64_t unixSeconds) {
+  const Civil c = CivilFromSeconds(unixSeconds);
+  return platform::Format("%4d/%02d/%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                          c.second);
+}
+
+bool IsConfigured(const config::LogFileParameters& s) {
+  return s.Present && s.FileRecordingOn &&
+         ((s.Mode == 1 && !s.FileName.empty()) || (s.Mode == 2 && !s.DirectoryName.empty()));
+}
+
+bool SameSettings(const config::LogFileParameters& a, const config::LogFileParameters& b) {
+  return a.Mode == b.Mode && a.FileName == b.FileName && a.DirectoryName == b.DirectoryName &&
+         a.CreationOption == b.CreationOption && a.NSweeps == b.NSweeps &&
+         a.FileRecordingOn == b.FileRecordingOn;
+}
+
+}  // namespace
+
+LocalTicks LocalTicksFromEpochMs(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(FloorDiv(ms, 1000));
+  std::tm local{};
+  long offset = 0;
+  if (::localtime_r(&seconds, &local)) offset = local.tm_gmtoff;
+  return (ms + static_cast<std::int64_t>(offset) * 1000) * 10'000 + kUnixEpochTicks;
+}
+
+std::string TimeStampText(LocalTicks ticks) {
+  const std::int64_t sinceEpoch = ticks - kUnixEpochTicks;
+  const std::int64_t second = FloorDiv(sinceEpoch, kTicksPerSecond);
+  const int ms = static_cast<int>((sinceEpoch - second * kTicksPerSecond) / 10'000);
+  return SecondText(second) + platform::Format(".%03d", ms);
+}
+
+std::string AutomaticFileName(int fileNumber, const config::SystemTime& t) {
+  return platform::Format("%s-%05d-%4d%02d%02d-%02d%02d%02d%s",
+                          platform::StringOrEmpty(kFilePrefix), fileNumber, t.year, t.month, t.day,
+                          t.hour, t.minute, t.second, platform::StringOrEmpty(kFileExtension));
+}
+
+std::string AutomaticFilePath(const std::string& directory, int fileNumber,
+                              const config::SystemTime& created) {
+  std::string joined = directory;
+  if (!joined.empty() && (joined.back() == '/' || joined.back() == '\\')) joined.pop_back();
+  joined += '/';
+  joined += AutomaticFileName(fileNumber, created);
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path path = fs::absolute(fs::path(joined), error);
+  if (error) path = joined;
+  path = path.lexically_normal();
+  if (!path.has_extension()) path += platform::StringOrEmpty(kFileExtension);
+  return path.string();
+}
+
+MassTableTiming MassTableTiming::From(const device::OperatingParameterBlock& block,
+                                      LocalTicks start) {
+  MassTableTiming t;
+  t.sweepStart = start;
+  t.masses = block.MassTable;
+  t.dwellCodes = block.ScanSpeedTable;
+  t.autoZero = block.autozero != 0;
+  return t;
+}
+
+// ---- DataRecorder ----
+
+DataRecorder::DataRecorder(QObject* log, Clock clock)
+    : log_(log), clock_(clock ? std::move(clock) : Clock(&config::SystemTime::LocalNow)) {}
+
+DataRecorder::~DataRecorder() {
+  CloseFile();
+}
+
+bool DataRecorder::Configured() const {
+  return IsConfigured(settings_);
+}
+
+void DataRecorder::Configure(const config::LogFileParameters& block, int fileNumber) {
+  if (SameSettings(block, settings_) && fileNumber == fileNumber_) return;
+  CloseFile();
+  ready_ = false;
+  settings_ = block;
+  fileNumber_ = fileNumber;
+  if (!Configured()) return;
+  sweepCountdown_ = settings_.NSweeps;
+  headerNeeded_ = true;
+  newFileNeeded_ = true;
+  announce_ = false;
+  created_ = clock_();
+  writeCountdown_ = kWritesPerOpen;
+}
+
+void DataRecorder::Close() {
+  CloseFile();
+  ready_ = false;
+}
+
+void DataRecorder::CloseFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing also releases the lock
+  fd_ = -1;
+}
+
+ErrorCode DataRecorder::OpenFile() {
+  const int fd = ::open(currentPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return platform::FromErrno(errno);
+  // Other writers are kept out while the file is open.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? platform::kErrorSharingViolation : platform::FromErrno(err);
+  }
+  fd_ = fd;
+  return platform::kErrorSuccess;
+}
+
+bool DataRecorder::Prepare() {
+  if (!Configured() || settings_.Mode == 0) {
+    ready_ = false;
+    return true;
+  }
+  if (IsOpen()) return true;
+  if (newFileNeeded_) {
+    newFileNeeded_ = false;
+    headerNeeded_ = true;
+    announce_ = true;
+    if (settings_.Mode == 1) {
+      currentPath_ = settings_.FileName;
+    } else {
+      previousPath_ = currentPath_;
+      created_ = clock_();
+      currentPath_ = AutomaticFilePath(settings_.DirectoryName, fileNumber_, created_);
+    }
+  }
+  if (const ErrorCode error = OpenFile(); error != platform::kErrorSuccess) {
+    trace::Log<trace::TraceFormatError>(log_, StringId{kFailedToOpen}, currentPath_.c_str());
+    trace::Log<trace::TraceFormatMessage>(log_, error);
+    Close();
+    return false;
+  }
+  writeCountdown_ = kWritesPerOpen;
+  ready_ = true;
+  return true;
+}
+
+bool DataRecorder::Begin() {
+  if (!Prepare()) return false;
+  if (announce_ && IsOpen()) {
+    trace::Log<trace::TraceFormatComment>(log_, StringId{kNowWriting}, currentPath_.c_str());
+    announce_ = false;
+  }
+  return true;
+}
+
+void DataRecorder::Finish() {
+  if (!RecordingOn()) return;
+  if (writeCountdown_-- == 1) CloseFile();
+}
+
+bool DataRecorder::LinesWanted() {
+  if (!RecordingOn() || !IsOpen()) return false;
+  if (!headerNeeded_) return true;
+  headerNeeded_ = false;
+  // Lines without their header would not say how they were measured: a header that did not fit
+  // is written again before the next lines, and this chunk's lines are dropped with it.
+  if (!Append(header_ ? header_() : std::string(), false)) {
+    headerNeeded_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool DataRecorder::Append(const std::string& text, bool wholeLines) {
+  if (fd_ < 0) return false;
+  if (text.empty()) return true;
+  struct stat st {};
+  const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  const off_t before = regular ? st.st_size : 0;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done == text.size()) return true;
+  // A full disk takes part of a write: cut what it took back to the last whole line, so that
+  // the lines written once space returns start on a line of their own.
+  if (done > 0 && regular) {
+    std::size_t keep = 0;
+    if (wholeLines) {
+      const std::size_t lineEnd = text.rfind('\n', done - 1);
+      keep = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+    }
+    if (::ftruncate(fd_, before + static_cast<off_t>(keep)) != 0) {
+      // Nothing more can be done about it; the next lines are still written.
+    }
+  }
+  return false;
+}
+
+void DataRecorder::AppendLine(LocalTicks ticks, double mass, float value) {
+  const std::int64_t sinceEpoch = ticks - kUnixEpochTicks;
+  const std::int64_t second = FloorDiv(sinceEpoch, kTicksPerSecond);
+  if (second != stampSecond_) {
+    stampSecond_ = second;
+    stamp_ = SecondText(second);
+  }
+  const int ms = static_cast<int>((sinceEpoch - second * kTicksPerSecond) / 10'000);
+  lines_ += stamp_;
+  const char fraction[] = {'.',
+                           static_cast<char>('0' + ms / 100),
+                           static_cast<char>('0' + ms / 10 % 10),
+                           static_cast<char>('0' + ms % 10),
+                           ',',
+                           ' '};
+  lines_.append(fraction, sizeof fraction);
+  AppendFixed(lines_, mass, 8, 3);
+  lines_ += ',';
+  AppendScientific(lines_, static_cast<double>(value), 13, 4);
+  lines_ += ",\r\n";
+}
+
+bool DataRecorder::WriteMassSweep(const SampleArray& samples, std::uint32_t start,
+                                  std::uint32_t count, const MassSweepTiming& timing) {
+  if (!Begin()) return false;
+  if (LinesWanted()) {
+    double t = timing.scanSpeed > 0 ? 1.0 / timing.scanSpeed : 0.0;
+    if (timing.zeroPerSample) t *= 2;
+    const int perAmu = timing.samplesPerAmu > 0 ? timing.samplesPerAmu : 1;
+    const std::int64_t c = (perAmu - 1) / 2;
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{start} + count, samples.Size());
+    lines_.clear();
+    for (std::uint64_t i = start; i < end; ++i) {
+      const auto offset = static_cast<LocalTicks>(std::floor(static_cast<double>(i) * t * 1e7));
+      const double mass =
+          timing.lowMass + static_cast<double>(static_cast<std::int64_t>(i) - c) / perAmu;
+      AppendLine(timing.sweepStart + offset, mass, samples[i]);
+    }
+    Append(lines_, true);  // a line that cannot be written is lost; the next chunk tries again
+  }
+  Finish();
+  return true;
+}
+
+bool DataRecorder::WriteMassTable(const SampleArray& samples, std::uint32_t start,
+                                  std::uint32_t count, const MassTableTiming& timing,
+                                  double& elapsedSeconds) {
+  if (!Begin()) return false;
+  const bool write = LinesWanted();
+  std::size_t rows = 0;
+  while (rows < timing.masses.size() && timing.masses[rows] != 0) ++rows;
+  if (rows > 0) {
+    const double readings = timing.autoZero ? 10.0 : 5.0;
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{start} + count, samples.Size());
+    lines_.clear();
+    for (std::uint64_t i = start; i < end; ++i) {
+      const std::size_t r = i % rows;
+      if (const auto rate = device::DwellRate(timing.dwellCodes[r]))
+        elapsedSeconds += readings / *rate;
+      if (!write) continue;
+      const auto offset = static_cast<LocalTicks>(std::floor(elapsedSeconds * 1e7));
+      AppendLine(timing.sweepStart + offset, timing.masses[r], samples[i]);
+    }
+    if (write) Append(lines_, true);
+  }
+  Finish();
+  return true;
+}
+
+void DataRecorder::SweepBoundary() {
+  if (!RecordingOn()) return;
+  if (settings_.Mode == 1) {
+    CloseFile();
+    return;
+  }
+  if (settings_.Mode != 2) return;
+  switch (settings_.CreationOption) {
+    case 0:  // a new file per scan
+      CloseFile();
+      newFileNeeded_ = true;
+      break;
+    case 1:  // on the hour: only the hour is compared
+      if (clock_().hour != created_.hour) {
+        newFileNeeded_ = true;
+        CloseFile();
+      }
+      break;
+    case 2:  // at midnight
+      if (clock_().day != created_.day) {
+        CloseFile();
+        newFileNeeded_ = true;
+      }
+      break;
+    case 3:  // after N sweeps
+      if (sweepCountdown_-- == 1) {
+        CloseFile();
+        newFileNeeded_ = true;
+        sweepCountdown_ = settings_.NSweeps;
+      }
+      break;
+    case -1:
+      Close();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace ostrimo::data

@@ -1,0 +1,139 @@
+#pragma once
+// DataRecorder: appends every converted sample of a running instrument to a comma-separated text
+// file, one line per sample with its time stamp, mass and value, each file and each change of
+// configuration headed by the whole configuration. It writes one fixed file, or a series of
+// automatically named files started once per scan, on the hour, at midnight or after N sweeps.
+// One per sensor document; lives on the GUI thread.
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/SensorConfiguration.h"
+#include "device/OperatingParameterBlock.h"
+#include "platform/SystemError.h"
+
+class QObject;
+
+namespace ostrimo::data {
+
+class SampleArray;
+
+// Time in 100-ns units since 1 January 1601, of the local wall clock.
+using LocalTicks = std::int64_t;
+inline constexpr LocalTicks kTicksPerSecond = 10'000'000;
+
+// The local wall-clock time of a moment given in milliseconds since the Unix epoch.
+LocalTicks LocalTicksFromEpochMs(std::int64_t ms);
+// "%4d/%02d/%02d %02d:%02d:%02d.%03d" of a local time.
+std::string TimeStampText(LocalTicks ticks);
+
+// "MassSpecData-%05d-%4d%02d%02d-%02d%02d%02d.csv" of the file number and the creation time.
+std::string AutomaticFileName(int fileNumber, const config::SystemTime& created);
+// The directory (one trailing "/" or "\" dropped, then "/"), the automatic name, made absolute.
+std::string AutomaticFilePath(const std::string& directory, int fileNumber,
+                              const config::SystemTime& created);
+
+// What the lines of a mass sweep are stamped and labelled with.
+struct MassSweepTiming {
+  LocalTicks sweepStart = 0;
+  double scanSpeed = 0;  // amu per second: one point every 1 / scanSpeed seconds
+  int samplesPerAmu = 1;
+  int lowMass = 0;
+  bool zeroPerSample = false;  // zeroing per sample doubles the time per point
+};
+
+// The mass list and dwell codes sent to the controller with the operating parameters.
+struct MassTableTiming {
+  LocalTicks sweepStart = 0;
+  std::array<std::uint16_t, device::kMassTableEntries> masses{};
+  std::array<std::uint16_t, device::kMassTableEntries> dwellCodes{};
+  bool autoZero = false;  // the zeroing code sent was not 0
+
+  static MassTableTiming From(const device::OperatingParameterBlock& block, LocalTicks start);
+};
+
+class DataRecorder {
+ public:
+  static constexpr int kNoFileNumber = 99999;
+  static constexpr int kWritesPerOpen = 10;
+
+  using Clock = std::function<config::SystemTime()>;
+  // The whole configuration as a configuration file's text (CR LF line ends).
+  using HeaderSource = std::function<std::string()>;
+
+  // Traces go to log; the clock gives the local time of file creation (the system's by default).
+  explicit DataRecorder(QObject* log = nullptr, Clock clock = {});
+  ~DataRecorder();
+  DataRecorder(const DataRecorder&) = delete;
+  DataRecorder& operator=(const DataRecorder&) = delete;
+
+  void SetLog(QObject* log) { log_ = log; }
+  void SetHeaderSource(HeaderSource header) { header_ = std::move(header); }
+
+  // Takes the settings when they differ from the stored ones; a change closes the file and, when
+  // configured, asks for a new file with a header.
+  void Configure(const config::LogFileParameters& block, int fileNumber);
+  // A configuration change was applied: the next lines are preceded by a header.
+  void MarkHeaderNeeded() { headerNeeded_ = true; }
+
+  // Write the chunk's lines (elements start .. start + count - 1). False when the file could not
+  // be opened (traced); true otherwise, also when nothing is configured.
+  bool WriteMassSweep(const SampleArray& samples, std::uint32_t start, std::uint32_t count,
+                      const MassSweepTiming& timing);
+  // Advances elapsedSeconds by each value's dwell time.
+  bool WriteMassTable(const SampleArray& samples, std::uint32_t start, std::uint32_t count,
+                      const MassTableTiming& timing, double& elapsedSeconds);
+
+  // The last chunk of a sweep was handled, or the cycle stops: the file is closed until the
+  // next chunk.
+  void EndOfSweep() { CloseFile(); }
+  // Between sweeps: starts a new file when the creation policy says so.
+  void SweepBoundary();
+  // Closes the file and clears the ready flag.
+  void Close();
+
+  bool Configured() const;
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Ready() const { return ready_; }
+  bool RecordingOn() const { return settings_.FileRecordingOn != 0; }
+  const std::string& CurrentPath() const { return currentPath_; }
+  const std::string& PreviousPath() const { return previousPath_; }
+
+ private:
+  bool Prepare();
+  bool Begin();        // prepares the file and announces a new one; false: the open failed
+  bool LinesWanted();  // recording into an open file, its header written
+  void Finish();
+  void CloseFile();
+  platform::ErrorCode OpenFile();
+  // Appends text; a failure leaves the file as it was, up to the last whole line when wholeLines
+  // is set (all of the text counts as one unit otherwise). False when not all was written.
+  bool Append(const std::string& text, bool wholeLines);
+  void AppendLine(LocalTicks ticks, double mass, float value);
+
+  QObject* log_;
+  Clock clock_;
+  HeaderSource header_;
+
+  config::LogFileParameters settings_;
+  int fileNumber_ = kNoFileNumber;
+  bool ready_ = false;
+  bool newFileNeeded_ = false;
+  bool headerNeeded_ = true;
+  bool announce_ = false;
+  int writeCountdown_ = kWritesPerOpen;
+  unsigned sweepCountdown_ = 1;
+  config::SystemTime created_;
+  std::string currentPath_;
+  std::string previousPath_;
+  int fd_ = -1;
+
+  std::string lines_;  // the chunk's text, written at once
+  std::int64_t stampSecond_ = INT64_MIN;
+  std::string stamp_;  // "YYYY/MM/DD hh:mm:ss" of stampSecond_
+};
+
+}  // namespace ostrimo::data

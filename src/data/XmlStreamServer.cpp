@@ -1,0 +1,366 @@
+#include "data/XmlStreamServer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cerrno>
+#include <cstdlib>
+
+#include "data/XmlDataItem.h"
+#include "data/XmlStreamShared.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "platform/WorkerThread.h"
+#include "trace/DebugSwitches.h"
+#include "trace/TraceLog.h"
+
+namespace ostrimo::data {
+
+using namespace platform;
+using trace::StringId;
+
+namespace {
+
+constexpr int kUnableToCreate = 289;
+constexpr int kStartedDiscarding = 315;
+constexpr int kDiscarded = 316;
+constexpr int kFlushedEnqueued = 2016;
+constexpr int kFlushedEnqueuedMissing = 2017;
+constexpr int kFlushedWriting = 2014;
+constexpr int kFlushedWritingMissing = 2015;
+constexpr int kFlushedShutdown = 2018;
+constexpr int kNameRefused = 8510;
+
+unsigned Identity(const void* p) {
+  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
+}
+
+bool IsDirectory(const char* path) {
+  struct stat st {};
+  return path && *path == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// ---- names and places ----
+
+bool ValidServicePortName(std::string_view name) {
+  if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
+  for (char c : name) {
+    if (!IsNameCharacter(c)) return false;
+  }
+  return true;
+}
+
+std::string StreamSocketDirectory() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (IsDirectory(runtime)) return std::string(runtime) + "/ostrimo";
+  return "/tmp/ostrimo-" + std::to_string(::getuid());
+}
+
+std::string StreamSocketPath(const std::string& name) {
+  return StreamSocketDirectory() + "/" + name;
+}
+
+ErrorCode EnsurePrivateDirectory(const std::string& directory) {
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return FromErrno(errno);
+  struct stat st {};
+  if (::lstat(directory.c_str(), &st) != 0) return FromErrno(errno);
+  // A directory someone else made (in /tmp, say) is never used: it is not private.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return kErrorAccessDenied;
+  if ((st.st_mode & 07777) != 0700 && ::chmod(directory.c_str(), 0700) != 0) {
+    return FromErrno(errno);
+  }
+  return kErrorSuccess;
+}
+
+// ---- the shared parts ----
+
+bool XmlStreamServer::Shared::Queue(std::vector<std::string> texts) {
+  try {
+    std::vector<std::unique_ptr<WriteRequest>> made;
+    made.reserve(texts.size());
+    for (auto& text : texts) {
+      auto request = std::make_unique<WriteRequest>();
+      request->serial = ++serial;
+      request->text = std::move(text);
+      made.push_back(std::move(request));
+    }
+    std::lock_guard guard(lock);
+    for (auto& request : made) {
+      const WriteRequest* raw = request.get();
+      port.push_back({PortTag::WriteRequest, request.get()});
+      outstanding.emplace(raw, std::move(request));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  Wake();
+  return true;
+}
+
+bool XmlStreamServer::Shared::Queue(std::string text) {
+  std::vector<std::string> texts;
+  texts.push_back(std::move(text));
+  return Queue(std::move(texts));
+}
+
+void XmlStreamServer::Shared::Post(PortPacket packet) {
+  {
+    std::lock_guard guard(lock);
+    port.push_back(packet);
+  }
+  Wake();
+}
+
+std::size_t XmlStreamServer::Shared::Outstanding() const {
+  std::lock_guard guard(lock);
+  return outstanding.size();
+}
+
+std::unique_ptr<WriteRequest> XmlStreamServer::Shared::Take(const WriteRequest* request) {
+  std::lock_guard guard(lock);
+  auto it = outstanding.find(request);
+  if (it == outstanding.end()) return nullptr;
+  auto taken = std::move(it->second);
+  outstanding.erase(it);
+  return taken;
+}
+
+void XmlStreamServer::Shared::Wake() {
+  QObject* worker = io.load();
+  if (worker && !wakePending.exchange(true)) {
+    QCoreApplication::postEvent(worker, new QEvent(XmlIoWakeEvent()));
+  }
+}
+
+// ---- the stream thread ----
+
+class XmlStreamServer::Stream : public QObject {
+ public:
+  Stream(XmlStreamServer* owner, std::shared_ptr<Shared> shared)
+      : owner_(owner), shared_(std::move(shared)) {}
+
+  // Thread end: stops the I/O worker, accounts for every request left and reports.
+  void Finish();
+
+ protected:
+  bool event(QEvent* e) override {
+    if (auto* m = AsMessage(e, UWM_XML_DATA)) {
+      auto item = m->Take<XmlDataItem>();
+      if (item) {
+        Data(std::move(item));
+        shared_->handled.fetch_add(1);
+      } else if (m->wParam == kEndOfSweep) {
+        CloseElement();
+      }
+      return true;
+    }
+    if (auto* m = AsMessage(e, UWM_XML_OPEN)) {
+      Open(m->Take<std::string>(), reinterpret_cast<QObject*>(m->lParam));
+      return true;
+    }
+    if (AsMessage(e, UWM_XML_CLOSE)) return Close(), true;
+    if (AsMessage(e, UWM_XML_KILL)) return Quit(), true;
+    return QObject::event(e);
+  }
+
+ private:
+  void Open(std::unique_ptr<std::string> name, QObject* report);
+  void Data(std::unique_ptr<XmlDataItem> item);
+  bool CloseElement();
+  void Close();
+  static void Quit() { QThread::currentThread()->quit(); }
+  void Refuse(const std::string& path, ErrorCode error) {
+    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kUnableToCreate}, path.c_str());
+    trace::Log<trace::TraceFormatMessage>(shared_->log, error);
+    Quit();
+  }
+
+  XmlStreamServer* owner_;
+  std::shared_ptr<Shared> shared_;
+  QObject* report_ = nullptr;
+  std::string openElement_;  // empty while no element is open
+  std::unique_ptr<WorkerThread> io_;
+  XmlStreamIo* ioWorker_ = nullptr;
+};
+
+void XmlStreamServer::Stream::Open(std::unique_ptr<std::string> name, QObject* report) {
+  report_ = report;
+  const std::string given = name ? *name : std::string();
+  // The name becomes a file name: it must not lead anywhere else.
+  if (!ValidServicePortName(given)) {
+    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kNameRefused}, given.c_str());
+    Quit();
+    return;
+  }
+  const std::string directory = StreamSocketDirectory();
+  const std::string path = directory + "/" + given;
+  if (const ErrorCode error = EnsurePrivateDirectory(directory); error != kErrorSuccess) {
+    Refuse(path, error);
+    return;
+  }
+  auto worker = std::make_unique<XmlStreamIo>(shared_);
+  ioWorker_ = worker.get();
+  io_ = std::make_unique<WorkerThread>(std::move(worker), [w = ioWorker_] { w->Teardown(); });
+  io_->Start();
+  ErrorCode error = kErrorGenFailure;
+  QMetaObject::invokeMethod(
+      ioWorker_, [this, &path, &given] { return ioWorker_->Listen(path, given); },
+      Qt::BlockingQueuedConnection, &error);
+  if (error != kErrorSuccess) Refuse(path, error);
+}
+
+void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
+  if (!shared_->connected.load() || shared_->stopped.load()) return;
+  if (shared_->Outstanding() > kOutstandingLimit) {
+    // The client does not keep up: the whole chunk is dropped, never a part of it.
+    if (shared_->discarded.load() == 0) {
+      trace::Log<trace::TraceError>(shared_->log, StringOrEmpty(kStartedDiscarding));
+    }
+    const long count = shared_->discarded.fetch_add(1) + 1;
+    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kDiscarded},
+                                        static_cast<int>(count));
+    return;
+  }
+  if (openElement_ != XmlDataItem::ElementName()) {
+    if (!CloseElement()) return;
+    if (shared_->Queue(item->StartTag())) openElement_ = XmlDataItem::ElementName();
+  }
+  std::vector<std::string> texts;
+  texts.reserve(item->Count());
+  for (std::size_t i = 0; i < item->Count(); ++i) texts.push_back(item->SampleText(i));
+  shared_->Queue(std::move(texts));
+}
+
+bool XmlStreamServer::Stream::CloseElement() {
+  if (openElement_.empty()) return true;
+  if (!shared_->connected.load()) return false;
+  const bool queued = shared_->Queue("</" + openElement_ + ">\n");
+  openElement_.clear();
+  return queued;
+}
+
+void XmlStreamServer::Stream::Close() {
+  if (shared_->connected.load()) CloseElement();
+  shared_->Post({PortTag::Shutdown, nullptr});
+}
+
+void XmlStreamServer::Stream::Finish() {
+  if (io_) {
+    io_->Quit();
+    io_->Wait();
+    io_.reset();
+    ioWorker_ = nullptr;
+  }
+  const bool traceXml = trace::Debug().traceXml;
+  std::deque<PortPacket> left;
+  std::vector<WriteRequest*> writing;
+  {
+    std::lock_guard guard(shared_->lock);
+    left.swap(shared_->port);
+    writing.swap(shared_->writing);
+  }
+  for (const PortPacket& packet : left) {
+    if (packet.tag == PortTag::Shutdown) {
+      if (traceXml) trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kFlushedShutdown));
+      continue;
+    }
+    const auto request = shared_->Take(packet.request);
+    if (!traceXml) continue;
+    if (request) {
+      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kFlushedEnqueued},
+                                         static_cast<int>(request->serial),
+                                         Identity(packet.request));
+    } else {
+      trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kFlushedEnqueuedMissing));
+    }
+  }
+  for (const WriteRequest* pending : writing) {
+    const auto request = shared_->Take(pending);
+    if (!traceXml) continue;
+    if (request) {
+      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kFlushedWriting},
+                                         static_cast<int>(request->serial), Identity(pending));
+    } else {
+      trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kFlushedWritingMissing));
+    }
+  }
+  {
+    std::lock_guard guard(shared_->lock);
+    shared_->outstanding.clear();
+  }
+  shared_->connected.store(false);
+  shared_->stopped.store(true);
+  PostMessage(report_, UWM_XML_CLOSED, reinterpret_cast<WParam>(owner_),
+              shared_->failed.load() ? 1 : 0);
+}
+
+// ---- the document's side ----
+
+XmlStreamServer::XmlStreamServer(QObject* log) : shared_(std::make_shared<Shared>()) {
+  shared_->log = log;
+  auto stream = std::make_unique<Stream>(this, shared_);
+  stream_ = stream.get();
+  shared_->stream = stream_;
+  thread_ = std::make_unique<WorkerThread>(std::move(stream), [s = stream_] { s->Finish(); });
+}
+
+XmlStreamServer::~XmlStreamServer() {
+  thread_.reset();
+}
+
+void XmlStreamServer::Start() {
+  thread_->Start();
+}
+
+void XmlStreamServer::PostOpen(const std::string& name, QObject* reportWindow) {
+  name_ = name;
+  PostMessage(stream_, UWM_XML_OPEN, 0, reinterpret_cast<LParam>(reportWindow),
+              Hand(std::make_unique<std::string>(name)));
+}
+
+void XmlStreamServer::PostData(std::unique_ptr<XmlDataItem> item) {
+  PostMessage(stream_, UWM_XML_DATA, 0, 0, Hand(std::move(item)));
+}
+
+void XmlStreamServer::PostEndOfSweep() {
+  PostMessage(stream_, UWM_XML_DATA, kEndOfSweep);
+}
+
+void XmlStreamServer::PostClose() {
+  PostMessage(stream_, UWM_XML_CLOSE);
+}
+
+bool XmlStreamServer::Wait(unsigned long ms) {
+  return thread_->Wait(ms);
+}
+
+bool XmlStreamServer::IsRunning() const {
+  return thread_->IsRunning();
+}
+
+bool XmlStreamServer::Connected() const {
+  return shared_->connected.load();
+}
+
+std::size_t XmlStreamServer::Outstanding() const {
+  return shared_->Outstanding();
+}
+
+long XmlStreamServer::Discarded() const {
+  return shared_->discarded.load();
+}
+
+std::uint64_t XmlStreamServer::ItemsHandled() const {
+  return shared_->handled.load();
+}
+
+}  // namespace ostrimo::data

@@ -1,0 +1,205 @@
+#include "instrument/DocumentOutputs.h"
+
+#include <algorithm>
+
+#include "config/ConfigurationWriter.h"
+#include "config/EnumerationTexts.h"
+#include "data/SoundPlayer.h"
+#include "data/XmlDataItem.h"
+#include "data/XmlStreamServer.h"
+#include "instrument/CPelcorDoc.h"
+#include "platform/MessageCatalogue.h"
+#include "trace/TraceLog.h"
+
+namespace ostrimo::instrument {
+
+using platform::AsMessage;
+
+namespace {
+
+constexpr int kNameRefused = 8510;
+// How long the end of a stream may take: its client gets a short time to read what is on its way.
+constexpr unsigned long kStreamEndMs = 2000;
+
+}  // namespace
+
+DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound, QObject* log,
+                                 QObject* parent)
+    : QObject(parent), doc_(doc), sound_(sound), log_(log), recorder_(log) {
+  recorder_.SetHeaderSource([this] {
+    config::SensorConfiguration copy = doc_.configuration;
+    return config::WriteConfigurationText(copy);
+  });
+}
+
+DocumentOutputs::~DocumentOutputs() {
+  // Each stream closes its element and ends by itself; one that does not is ended when deleted.
+  CloseStream();
+  for (auto& s : streams_) s->Wait(kStreamEndMs);
+  streams_.clear();
+}
+
+void DocumentOutputs::SetLog(QObject* log) {
+  log_ = log;
+  recorder_.SetLog(log);
+}
+
+// ---- sweep outputs ----
+
+void DocumentOutputs::PlayTone(float value) {
+  if (!sound_) return;
+  const bool logAxis = doc_.configuration.plotParameters.LogYAxis == 1;
+  sound_->PlayTone(data::ToneFrequency(static_cast<double>(value), toneAxis_, logAxis));
+}
+
+void DocumentOutputs::StreamChunk(const data::SampleArray& samples, std::uint32_t start,
+                                  std::uint32_t count) {
+  if (!stream_ || !stream_->Connected()) return;
+  // A sweep that broke off without its end (a failed exchange) is closed before the next one
+  // begins, so that no element holds samples of two sweeps.
+  if (start == 0 && sweepStreamed_) stream_->PostEndOfSweep();
+  stream_->PostData(std::make_unique<data::XmlDataItem>(
+      data::XmlDataItem::FromChunk(doc_.configuration, samples, start, count)));
+  sweepStreamed_ = true;
+}
+
+bool DocumentOutputs::RecordChunk(data::RecordKind kind, const data::SampleArray& samples,
+                                  std::uint32_t start, std::uint32_t count) {
+  if (kind == data::RecordKind::MassTable) {
+    return recorder_.WriteMassTable(samples, start, count,
+                                    data::MassTableTiming::From(doc_.parameterBlock, SweepStart()),
+                                    doc_.ElapsedSeconds);
+  }
+  const auto& scan = doc_.configuration.scanParameters;
+  data::MassSweepTiming timing;
+  timing.sweepStart = SweepStart();
+  timing.scanSpeed = scan.ScanSpeed;
+  timing.samplesPerAmu = scan.SamplesPerAMU;
+  timing.lowMass = scan.LowMass;
+  timing.zeroPerSample =
+      doc_.configuration.operatingParameters.Selections.AutoZeroId == config::kIdAutoZeroPerSample;
+  return recorder_.WriteMassSweep(samples, start, count, timing);
+}
+
+void DocumentOutputs::StepRecordingIndicator() {
+  if (delegate_) delegate_->StepRecordingIndicator();
+}
+
+void DocumentOutputs::GraphUpdate(const data::SampleArray& samples, std::uint32_t points) {
+  if (delegate_) delegate_->GraphUpdate(samples, points);
+}
+
+void DocumentOutputs::LineUpdate(std::uint32_t position) {
+  if (delegate_) delegate_->LineUpdate(position);
+}
+
+void DocumentOutputs::StreamSweepEnded() {
+  if (stream_) stream_->PostEndOfSweep();
+  sweepStreamed_ = false;
+}
+
+void DocumentOutputs::RecordingSweepEnded() {
+  recorder_.EndOfSweep();
+}
+
+void DocumentOutputs::TotalPressureUpdated(float value, const std::string& text) {
+  if (delegate_) delegate_->TotalPressureUpdated(value, text);
+}
+
+void DocumentOutputs::PiraniPressureUpdated(float value, const std::string& text) {
+  if (delegate_) delegate_->PiraniPressureUpdated(value, text);
+}
+
+data::LocalTicks DocumentOutputs::SweepStart() {
+  if (doc_.SweepStartTime != sweepStartMs_) {
+    sweepStartMs_ = doc_.SweepStartTime;
+    sweepStartTicks_ = data::LocalTicksFromEpochMs(sweepStartMs_);
+  }
+  return sweepStartTicks_;
+}
+
+// ---- data recorder ----
+
+void DocumentOutputs::ConfigureRecorder(const config::SensorConfiguration& configuration) {
+  const auto& settings = configuration.logFileParameters;
+  if (!settings.FileRecordingOn) recorder_.Close();
+  const auto& identity = configuration.configurationParameters;
+  recorder_.Configure(settings,
+                      identity.Present ? identity.Serial : data::DataRecorder::kNoFileNumber);
+}
+
+void DocumentOutputs::RecorderHeaderNeeded() {
+  recorder_.MarkHeaderNeeded();
+}
+
+void DocumentOutputs::RecorderSweepBoundary() {
+  recorder_.SweepBoundary();
+}
+
+// ---- XML stream ----
+
+void DocumentOutputs::EnsureStream(const config::SensorConfiguration& configuration) {
+  const std::string& name = configuration.communicationParameters.NamedPort;
+  if (stream_ ? stream_->Name() == name : name.empty()) return;
+  CloseStream();
+  if (!name.empty()) StartStream(name);
+}
+
+void DocumentOutputs::CloseStream() {
+  if (stream_) stream_->PostClose();
+  stream_ = nullptr;
+  sweepStreamed_ = false;
+}
+
+void DocumentOutputs::StopStream() {
+  CloseStream();
+}
+
+void DocumentOutputs::StartStream(const std::string& name) {
+  CloseStream();
+  if (!data::ValidServicePortName(name)) {
+    // Checked at every cycle: said once per name.
+    if (name != refusedName_) {
+      trace::Log<trace::TraceFormatError>(log_, trace::StringId{kNameRefused}, name.c_str());
+      refusedName_ = name;
+    }
+    return;
+  }
+  refusedName_.clear();
+  // A stream of the same name that is still ending holds the socket until its thread is gone.
+  for (auto& s : streams_) {
+    if (s->Name() == name) s->Wait(kStreamEndMs);
+  }
+  auto server = std::make_unique<data::XmlStreamServer>(log_);
+  server->Start();
+  server->PostOpen(name, this);
+  stream_ = server.get();
+  streams_.push_back(std::move(server));
+}
+
+bool DocumentOutputs::event(QEvent* e) {
+  if (auto* m = AsMessage(e, platform::UWM_XML_CLOSED)) {
+    OnStreamClosed(reinterpret_cast<data::XmlStreamServer*>(m->wParam), m->lParam != 0);
+    return true;
+  }
+  return QObject::event(e);
+}
+
+void DocumentOutputs::OnStreamClosed(data::XmlStreamServer* server, bool failed) {
+  auto it = std::find_if(streams_.begin(), streams_.end(),
+                         [server](const auto& s) { return s.get() == server; });
+  if (it == streams_.end()) return;
+  const bool current = stream_ == server;
+  const std::string name = server->Name();
+  if (current) {
+    stream_ = nullptr;
+    sweepStreamed_ = false;
+  }
+  (*it)->Wait();
+  streams_.erase(it);
+  // The client went away or a write failed: the next client finds a new stream at once.
+  if (failed && current) StartStream(name);
+  emit StreamClosed(failed);
+}
+
+}  // namespace ostrimo::instrument

@@ -1,0 +1,416 @@
+// The data file recorder: the exact lines of mass sweeps and mass tables, file names, the
+// creation policies, open failures, headers after reconfiguration, and a full disk.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "data/DataRecorder.h"
+#include "data/SampleArray.h"
+#include "support/TraceCapture.h"
+
+namespace ostrimo::data {
+namespace {
+
+// 2024-01-31 13:05:07 (1706706307 s after 1970) in 100-ns units since 1601.
+constexpr LocalTicks kStart = 1706706307LL * 10'000'000 + 116'444'736'000'000'000;
+constexpr const char* kHeader = "<ConfigurationData>\r\n</ConfigurationData>\r\n";
+
+config::SystemTime Time(int year, int month, int day, int hour, int minute, int second) {
+  config::SystemTime t;
+  t.year = static_cast<std::uint16_t>(year);
+  t.month = static_cast<std::uint16_t>(month);
+  t.day = static_cast<std::uint16_t>(day);
+  t.hour = static_cast<std::uint16_t>(hour);
+  t.minute = static_cast<std::uint16_t>(minute);
+  t.second = static_cast<std::uint16_t>(second);
+  return t;
+}
+
+config::LogFileParameters OneFile(const std::string& path) {
+  config::LogFileParameters p;
+  p.Present = 1;
+  p.Mode = 1;
+  p.FileName = path;
+  p.FileRecordingOn = 1;
+  return p;
+}
+
+config::LogFileParameters Series(const std::string& directory, int option, unsigned n = 1) {
+  config::LogFileParameters p;
+  p.Present = 1;
+  p.Mode = 2;
+  p.DirectoryName = directory;
+  p.CreationOption = option;
+  p.NSweeps = n;
+  p.FileRecordingOn = 1;
+  return p;
+}
+
+SampleArray Samples(const std::vector<float>& values) {
+  SampleArray a;
+  a.Resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) a[i] = values[i];
+  return a;
+}
+
+std::string ReadFile(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return f.readAll().toStdString();
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Every line after the headers is a whole sample line.
+int SampleLines(const std::string& text) {
+  static const std::regex line(
+      R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3}, +-?\d+\.\d{3}, *-?\d\.\d{4}e[+-]\d\d+,)");
+  int n = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "unterminated line: " << text.substr(start);
+      break;
+    }
+    const std::string l = text.substr(start, end - start);
+    if (l.rfind("<", 0) != 0) {
+      EXPECT_TRUE(std::regex_match(l, line)) << "not a sample line: " << l;
+      ++n;
+    }
+    start = end + 2;
+  }
+  return n;
+}
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    recorder.SetHeaderSource([] { return std::string(kHeader); });
+  }
+
+  std::string Path(const QString& name) const { return dir.filePath(name).toStdString(); }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    for (const auto& name : QDir(dir.path()).entryList(QDir::Files, QDir::Name)) {
+      out.push_back(Path(name));
+    }
+    return out;
+  }
+
+  // One sweep of two points, its end and the boundary that follows at the given time.
+  void Sweep(const config::SystemTime& boundary) {
+    recorder.WriteMassSweep(two, 0, 2, sweep);
+    recorder.EndOfSweep();
+    now = boundary;
+    recorder.SweepBoundary();
+  }
+
+  QTemporaryDir dir;
+  test::TraceCapture traces;
+  config::SystemTime now = Time(2024, 1, 31, 13, 5, 7);
+  DataRecorder recorder{nullptr, [this] { return now; }};
+  SampleArray two = Samples({1e-9f, 2e-9f});
+  MassSweepTiming sweep{kStart, 10, 1, 1, false};
+};
+
+TEST_F(RecorderTest, MassSweepLinesCarryTimeMassAndValueAfterTheHeader) {
+  const std::string path = Path("sweep.csv");
+  recorder.Configure(OneFile(path), 1234);
+  const SampleArray s = Samples({1.5e-9f, -2.25e-12f, 0.0f, 123.456f, 0, 0, 0, 0, 7e-8f, 8e-8f});
+  // ScanSpeed 10, 4 points per amu from mass 2: c = 1, so the sweep starts a quarter amu low.
+  MassSweepTiming t{kStart, 10, 4, 2, false};
+  EXPECT_TRUE(recorder.WriteMassSweep(s, 0, 4, t));
+  EXPECT_TRUE(recorder.WriteMassSweep(s, 8, 2, t));
+  t.zeroPerSample = true;  // two readings per point: 0.2 s apart
+  EXPECT_TRUE(recorder.WriteMassSweep(s, 0, 3, t));
+  recorder.EndOfSweep();
+  EXPECT_EQ(ReadFile(path), std::string(kHeader) +
+                                "2024/01/31 13:05:07.000,    1.750,   1.5000e-09,\r\n"
+                                "2024/01/31 13:05:07.100,    2.000,  -2.2500e-12,\r\n"
+                                "2024/01/31 13:05:07.200,    2.250,   0.0000e+00,\r\n"
+                                "2024/01/31 13:05:07.300,    2.500,   1.2346e+02,\r\n"
+                                "2024/01/31 13:05:07.800,    3.750,   7.0000e-08,\r\n"
+                                "2024/01/31 13:05:07.900,    4.000,   8.0000e-08,\r\n"
+                                "2024/01/31 13:05:07.000,    1.750,   1.5000e-09,\r\n"
+                                "2024/01/31 13:05:07.200,    2.000,  -2.2500e-12,\r\n"
+                                "2024/01/31 13:05:07.400,    2.250,   0.0000e+00,\r\n");
+  EXPECT_EQ(traces.Messages(), std::vector<std::string>{"Now writing to \"" + path + "\""});
+}
+
+TEST_F(RecorderTest, MassTableLinesFollowTheDwellOfEachRow) {
+  struct Case {
+    bool autoZero;
+    const char* lines;
+    double elapsed;
+  };
+  const Case cases[] = {
+      // Dwell codes 0 (1000/s) and 9 (10/s): 5 readings take 5 ms and 500 ms.
+      {false,
+       "2024/01/31 13:05:07.005,   28.000,   1.0000e-09,\r\n"
+       "2024/01/31 13:05:07.505,   44.000,   2.0000e-09,\r\n"
+       "2024/01/31 13:05:07.510,   28.000,   3.0000e-09,\r\n"
+       "2024/01/31 13:05:08.010,   44.000,   4.0000e-09,\r\n",
+       1.01},
+      // Zeroing doubles the readings: 10 ms and 1 s.
+      {true,
+       "2024/01/31 13:05:07.010,   28.000,   1.0000e-09,\r\n"
+       "2024/01/31 13:05:08.010,   44.000,   2.0000e-09,\r\n"
+       "2024/01/31 13:05:08.020,   28.000,   3.0000e-09,\r\n"
+       "2024/01/31 13:05:09.020,   44.000,   4.0000e-09,\r\n",
+       2.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.autoZero);
+    const std::string path = Path(c.autoZero ? "zero.csv" : "table.csv");
+    recorder.Configure(OneFile(path), 1);
+    MassTableTiming t;
+    t.sweepStart = kStart;
+    t.masses = {28, 44, 0, 18};  // the list ends at its first 0
+    t.dwellCodes = {0, 9, 0, 0};
+    t.autoZero = c.autoZero;
+    double elapsed = 0;
+    const SampleArray s = Samples({1e-9f, 2e-9f, 3e-9f, 4e-9f});
+    EXPECT_TRUE(recorder.WriteMassTable(s, 0, 2, t, elapsed));
+    EXPECT_TRUE(recorder.WriteMassTable(s, 2, 2, t, elapsed));
+    recorder.EndOfSweep();
+    EXPECT_EQ(ReadFile(path), std::string(kHeader) + c.lines);
+    EXPECT_NEAR(elapsed, c.elapsed, 1e-12);
+  }
+}
+
+TEST(RecorderNames, AutomaticNamesAndPaths) {
+  const auto created = Time(2024, 1, 31, 13, 5, 7);
+  EXPECT_EQ(AutomaticFileName(1234, created), "MassSpecData-01234-20240131-130507.csv");
+  const std::string name = "/MassSpecData-01234-20240131-130507.csv";
+  for (const char* directory : {"/data/run", "/data/run/", "/data/run\\"}) {
+    EXPECT_EQ(AutomaticFilePath(directory, 1234, created), "/data/run" + name) << directory;
+  }
+  EXPECT_EQ(AutomaticFilePath("runs", 1234, created),
+            QDir::current().absoluteFilePath("runs").toStdString() + name);
+  EXPECT_EQ(TimeStampText(kStart + 12'345'678), "2024/01/31 13:05:08.234");
+}
+
+TEST_F(RecorderTest, AfterNSweepsStartsANewFileEveryNthBoundary) {
+  for (unsigned n : {3u, 1u}) {
+    SCOPED_TRACE(n);
+    QTemporaryDir series;
+    now = Time(2024, 1, 31, 13, 5, 7);
+    recorder.Configure(Series(series.path().toStdString(), 3, n), 1234);
+    const int sweeps = n == 3 ? 7 : 4;
+    for (int i = 1; i <= sweeps; ++i) Sweep(Time(2024, 1, 31, 13, 5, 7 + i));
+    recorder.Close();
+    const auto files = QDir(series.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), n == 3 ? 3 : 4);
+    // Files of N sweeps each (the last one begun), each with one header.
+    for (int f = 0; f < files.size(); ++f) {
+      const std::string text = ReadFile(series.filePath(files[f]).toStdString());
+      EXPECT_EQ(Count(text, "<ConfigurationData>"), 1);
+      const int expected = n == 3 ? (f < 2 ? 3 : 1) : 1;
+      EXPECT_EQ(SampleLines(text), 2 * expected) << files[f].toStdString();
+    }
+    EXPECT_EQ(files[0].toStdString(), "MassSpecData-01234-20240131-130507.csv");
+  }
+}
+
+TEST_F(RecorderTest, HourAndMidnightBoundaries) {
+  struct Case {
+    int option;
+    config::SystemTime created, boundary;
+    int files;
+  };
+  const Case cases[] = {
+      {2, Time(2024, 1, 31, 23, 59, 58), Time(2024, 2, 1, 0, 0, 1), 2},
+      {2, Time(2024, 1, 31, 23, 59, 58), Time(2024, 1, 31, 23, 59, 59), 1},
+      {1, Time(2024, 1, 31, 13, 5, 7), Time(2024, 1, 31, 14, 0, 0), 2},
+      {1, Time(2024, 1, 31, 13, 5, 7), Time(2024, 1, 31, 13, 59, 59), 1},
+      // Only the hour is compared: the same hour a day later starts nothing.
+      {1, Time(2024, 1, 31, 13, 5, 7), Time(2024, 2, 1, 13, 10, 0), 1},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir series;
+    now = c.created;
+    recorder.Configure(Series(series.path().toStdString(), c.option), 7);
+    Sweep(c.boundary);
+    recorder.WriteMassSweep(two, 0, 2, sweep);
+    recorder.Close();
+    EXPECT_EQ(QDir(series.path()).entryList(QDir::Files).size(), c.files)
+        << c.option << " at " << c.boundary.day << " " << c.boundary.hour << ":"
+        << c.boundary.minute;
+  }
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeOpenedIsTracedAndTriedAgainAtTheNextChunk) {
+  const std::string path = Path("missing/data.csv");
+  recorder.Configure(OneFile(path), 1);
+  const std::vector<std::string> failure = {"Failed to open data log file \"" + path + "\"",
+                                            "The system cannot find the file specified."};
+  EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_EQ(traces.Messages(), failure);
+  EXPECT_FALSE(recorder.Ready());
+  EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_EQ(traces.Messages().size(), 4u);
+
+  ASSERT_TRUE(QDir(dir.path()).mkdir("missing"));
+  EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_EQ(traces.Messages().back(), "Now writing to \"" + path + "\"");
+  recorder.EndOfSweep();
+  EXPECT_EQ(SampleLines(ReadFile(path)), 2);
+
+  // Another writer holding the file keeps the recorder out, and the reverse.
+  const int other = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_EQ(traces.Messages().back(),
+            "The process cannot access the file because it is being used by another process.");
+  ::flock(other, LOCK_UN);
+  EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+}
+
+TEST_F(RecorderTest, SwitchingRecordingOffAndOnWritesANewHeaderToTheSameFile) {
+  const std::string path = Path("one.csv");
+  auto settings = OneFile(path);
+  recorder.Configure(settings, 1);
+  recorder.WriteMassSweep(two, 0, 2, sweep);
+  settings.FileRecordingOn = 0;
+  recorder.Close();  // as the document does before configuring with recording off
+  recorder.Configure(settings, 1);
+  EXPECT_FALSE(recorder.IsOpen());
+  EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));  // nothing is written while off
+  settings.FileRecordingOn = 1;
+  recorder.Configure(settings, 1);
+  recorder.WriteMassSweep(two, 0, 2, sweep);
+  recorder.MarkHeaderNeeded();  // an applied configuration change
+  recorder.WriteMassSweep(two, 0, 2, sweep);
+  recorder.EndOfSweep();
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(Count(text, "<ConfigurationData>"), 3);
+  EXPECT_EQ(SampleLines(text), 6);
+}
+
+TEST_F(RecorderTest, TheFileIsClosedAfterTenChunksAndReopenedForAppending) {
+  const std::string path = Path("ten.csv");
+  recorder.Configure(OneFile(path), 1);
+  for (int i = 0; i < 9; ++i) recorder.WriteMassSweep(two, 0, 2, sweep);
+  EXPECT_TRUE(recorder.IsOpen());
+  recorder.WriteMassSweep(two, 0, 2, sweep);
+  EXPECT_FALSE(recorder.IsOpen());
+  recorder.WriteMassSweep(two, 0, 2, sweep);
+  EXPECT_TRUE(recorder.IsOpen());
+  recorder.EndOfSweep();
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(Count(text, "<ConfigurationData>"), 1);
+  EXPECT_EQ(SampleLines(text), 22);
+}
+
+// A full file system takes part of a chunk: the recorder keeps whole lines only, the earlier
+// lines stay as they were, and recording goes on once there is room again.
+void FillAndRecover(DataRecorder& recorder, const std::string& path, const SampleArray& chunk,
+                    const MassSweepTiming& timing, const std::function<void(bool full)>& space) {
+  ASSERT_TRUE(recorder.WriteMassSweep(chunk, 0, 3, timing));
+  recorder.EndOfSweep();
+  const std::string before = ReadFile(path);
+  ASSERT_EQ(SampleLines(before), 3);
+  space(true);
+  constexpr int kChunks = 100;  // more than the last page of a file system can still take
+  for (int i = 0; i < kChunks; ++i) EXPECT_TRUE(recorder.WriteMassSweep(chunk, 0, 3, timing));
+  recorder.EndOfSweep();
+  const std::string full = ReadFile(path);
+  EXPECT_EQ(full.substr(0, before.size()), before);
+  const int kept = SampleLines(full);
+  EXPECT_LT(kept, 3 + 3 * kChunks);
+  space(false);
+  EXPECT_TRUE(recorder.WriteMassSweep(chunk, 0, 3, timing));
+  recorder.EndOfSweep();
+  EXPECT_EQ(SampleLines(ReadFile(path)), kept + 3);
+}
+
+TEST_F(RecorderTest, AFullFileSizeLimitKeepsWholeLinesAndRecordingResumes) {
+  const std::string path = Path("limit.csv");
+  recorder.Configure(OneFile(path), 1);
+  const SampleArray chunk = Samples({1e-9f, 2e-9f, 3e-9f});
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  FillAndRecover(recorder, path, chunk, sweep, [&](bool full) {
+    rlimit limit = saved;
+    // Room for one line and a half more than the file holds now.
+    if (full)
+      limit.rlim_cur = static_cast<rlim_t>(QFileInfo(QString::fromStdString(path)).size() + 75);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+}
+
+TEST_F(RecorderTest, ASmallTmpfsRunsFullAndRecordingResumesWhenSpaceReturns) {
+  QTemporaryDir mountPoint;
+  const std::string where = mountPoint.path().toStdString();
+  if (::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  const std::string path = where + "/data.csv";
+  const std::string filler = where + "/filler";
+  recorder.Configure(OneFile(path), 1);
+  const SampleArray chunk = Samples({1e-9f, 2e-9f, 3e-9f});
+  FillAndRecover(recorder, path, chunk, sweep, [&](bool full) {
+    if (!full) {
+      ::unlink(filler.c_str());
+      return;
+    }
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(512, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::write(fd, block.data(), 1);
+    ::close(fd);
+  });
+  recorder.Close();
+  ::umount2(where.c_str(), MNT_DETACH);
+}
+
+TEST_F(RecorderTest, DevFullLosesTheLinesWithoutHarm) {
+  recorder.Configure(OneFile("/dev/full"), 1);
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  recorder.EndOfSweep();
+  EXPECT_EQ(traces.Count("Now writing to \"/dev/full\""), 1);
+}
+
+TEST_F(RecorderTest, AnUnconfiguredRecorderWritesNothingAndReportsTheChunkHandled) {
+  auto settings = OneFile("");
+  recorder.Configure(settings, 1);  // one file without a name
+  EXPECT_FALSE(recorder.Configured());
+  EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  settings.FileName = Path("x.csv");
+  settings.Present = 0;
+  recorder.Configure(settings, 1);
+  EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(traces.Messages().empty());
+}
+
+}  // namespace
+}  // namespace ostrimo::data

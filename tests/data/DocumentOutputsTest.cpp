@@ -1,0 +1,278 @@
+// The document's outputs: when the stream runs and under which name, what a client that comes
+// late, goes away or is moved receives, and what the recorder writes from the document's sweep.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "config/EnumerationTexts.h"
+#include "data/RecordingOutputs.h"
+#include "data/ScanMode.h"
+#include "data/StreamClient.h"
+#include "data/SweepProcessor.h"
+#include "data/XmlStreamServer.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/DocumentOutputs.h"
+#include "instrument/DocumentSnapshot.h"
+#include "support/EventLoop.h"
+#include "support/TraceCapture.h"
+
+namespace ostrimo::instrument {
+namespace {
+
+using test::CountOf;
+using test::Elements;
+using test::kDeclaration;
+using test::StreamClient;
+using test::WaitFor;
+
+std::string ReadFile(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+class OutputsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    doc.SampleArray.Resize(30);
+    for (int i = 0; i < 30; ++i) doc.SampleArray[i] = static_cast<float>(i) * 1e-9f;
+    QObject::connect(&outputs, &DocumentOutputs::StreamClosed,
+                     [this](bool failed) { closed.push_back(failed); });
+  }
+
+  const config::SensorConfiguration& Named(const std::string& name) {
+    doc.configuration.communicationParameters.NamedPort = name;
+    return doc.configuration;
+  }
+  void Chunk(std::uint32_t start, std::uint32_t count) {
+    outputs.StreamChunk(doc.SampleArray, start, count);
+  }
+  void Attach(StreamClient& client, const std::string& name) {
+    ASSERT_TRUE(client.Connect(data::StreamSocketPath(name)));
+    client.StartReading();
+    ASSERT_TRUE(client.WaitFor([](const std::string& t) { return t == kDeclaration; }));
+    ASSERT_TRUE(WaitFor([&] { return outputs.Stream() && outputs.Stream()->Connected(); }));
+  }
+
+  QTemporaryDir runtime;
+  test::TraceCapture traces;
+  CPelcorDoc doc;
+  DocumentOutputs outputs{doc, nullptr};
+  std::vector<bool> closed;
+};
+
+TEST_F(OutputsTest, NoServicePortNoStreamAndAnUnsafeNameIsRefusedOnce) {
+  outputs.EnsureStream(Named(""));
+  EXPECT_EQ(outputs.Stream(), nullptr);
+  Chunk(0, 10);
+  outputs.StreamSweepEnded();
+  for (const char* name : {"a/b", "a/b", "..", ".."}) {
+    outputs.EnsureStream(Named(name));
+    EXPECT_EQ(outputs.Stream(), nullptr);
+  }
+  EXPECT_EQ(traces.CountPrefix("XML stream name \"a/b\" refused"), 1);
+  EXPECT_EQ(traces.CountPrefix("XML stream name \"..\" refused"), 1);
+  EXPECT_FALSE(QDir(runtime.filePath("ostrimo")).exists());
+}
+
+TEST_F(OutputsTest, AClientThatConnectsMidSweepStartsWithTheNextChunk) {
+  outputs.EnsureStream(Named("mid"));
+  Chunk(0, 10);  // nobody listens yet
+  StreamClient client;
+  Attach(client, "mid");
+  Chunk(10, 10);
+  outputs.StreamSweepEnded();
+  Chunk(0, 5);  // the next sweep
+  outputs.StreamSweepEnded();
+  ASSERT_TRUE(client.WaitFor([](const std::string& t) { return CountOf(t, "</Data>\n") == 2; }));
+  const auto elements = Elements(client.Text());
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0].sample, 10);
+  ASSERT_EQ(elements[0].values.size(), 10u);
+  EXPECT_FLOAT_EQ(elements[0].values[0], 10e-9f);
+  EXPECT_EQ(elements[1].sample, 0);
+  EXPECT_EQ(elements[1].values.size(), 5u);
+}
+
+TEST_F(OutputsTest, ASweepThatBrokeOffIsClosedBeforeTheNextBegins) {
+  outputs.EnsureStream(Named("broken"));
+  StreamClient client;
+  Attach(client, "broken");
+  Chunk(0, 10);
+  Chunk(10, 10);  // then the exchange failed: no end of sweep
+  Chunk(0, 10);
+  outputs.StreamSweepEnded();
+  ASSERT_TRUE(client.WaitFor([](const std::string& t) { return CountOf(t, "</Data>\n") == 2; }));
+  const auto elements = Elements(client.Text());
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0].values.size(), 20u);
+  EXPECT_EQ(elements[1].values.size(), 10u);
+}
+
+TEST_F(OutputsTest, AClientThatGoesAwayMidSweepGetsANewStreamAtOnce) {
+  outputs.EnsureStream(Named("drop"));
+  StreamClient first;
+  Attach(first, "drop");
+  Chunk(0, 10);
+  ASSERT_TRUE(first.WaitFor([](const std::string& t) { return CountOf(t, "<Sample ") == 10; }));
+  first.Close();
+  ASSERT_TRUE(WaitFor([&] { return !closed.empty(); }));
+  EXPECT_EQ(closed, std::vector<bool>{true});
+  ASSERT_NE(outputs.Stream(), nullptr);
+  const auto messages = traces.Messages();
+  const auto at = std::find(messages.begin(), messages.end(), "XML client disconnected");
+  ASSERT_NE(at, messages.end());
+  ASSERT_LE(at + 3, messages.end());
+  EXPECT_EQ(*(at + 1), "The pipe has been ended.");
+  EXPECT_EQ(*(at + 2), "XML communication killed");
+
+  StreamClient next;
+  Attach(next, "drop");
+  Chunk(20, 10);
+  outputs.StreamSweepEnded();
+  ASSERT_TRUE(next.WaitFor([](const std::string& t) { return CountOf(t, "</Data>\n") == 1; }));
+  const auto elements = Elements(next.Text());
+  ASSERT_EQ(elements.size(), 1u);
+  EXPECT_EQ(elements[0].sample, 20);
+}
+
+TEST_F(OutputsTest, ChangingTheServicePortClosesTheElementAndMovesTheStream) {
+  outputs.EnsureStream(Named("first"));
+  StreamClient client;
+  Attach(client, "first");
+  Chunk(0, 5);
+  ASSERT_TRUE(client.WaitFor([](const std::string& t) { return CountOf(t, "<Sample ") == 5; }));
+  const data::XmlStreamServer* before = outputs.Stream();
+  outputs.EnsureStream(Named("first"));
+  EXPECT_EQ(outputs.Stream(), before);
+
+  outputs.EnsureStream(Named("second"));
+  ASSERT_TRUE(client.WaitFor([&](const std::string&) { return client.Ended(); }));
+  EXPECT_TRUE(client.Text().ends_with("</Data>\n"));
+  EXPECT_EQ(Elements(client.Text()).size(), 1u);
+  StreamClient moved;
+  Attach(moved, "second");
+  ASSERT_TRUE(WaitFor([&] { return closed.size() == 1; }));
+  EXPECT_EQ(closed[0], false);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(data::StreamSocketPath("first"))));
+
+  outputs.EnsureStream(Named(""));
+  EXPECT_EQ(outputs.Stream(), nullptr);
+  ASSERT_TRUE(moved.WaitFor([&](const std::string&) { return moved.Ended(); }));
+}
+
+// Local time is UTC for the sweep start's time stamps.
+class RecordingTest : public OutputsTest {
+ protected:
+  void SetUp() override {
+    OutputsTest::SetUp();
+    const char* tz = std::getenv("TZ");
+    savedTz = tz ? tz : "";
+    hadTz = tz != nullptr;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    auto& c = doc.configuration;
+    c.scanParameters.ScanSpeed = 10;
+    c.scanParameters.SamplesPerAMU = 4;
+    c.scanParameters.LowMass = 2;
+    c.scanParameters.HighMass = 4;
+    c.configurationParameters.Present = 1;
+    c.configurationParameters.Serial = 1234;
+    c.logFileParameters.Present = 1;
+    c.logFileParameters.Mode = 1;
+    c.logFileParameters.FileName = path;
+    c.logFileParameters.FileRecordingOn = 1;
+    c.calibrationParameters.PartialSensitivity = 1e-4;
+    c.operatingParameters.Selections.AutoZeroId = config::kIdAutoZeroPerSample;
+    doc.SweepStartTime = 1706706307000;  // 2024-01-31 13:05:07 UTC
+    outputs.SetDelegate(&view);
+  }
+  void TearDown() override {
+    if (hadTz)
+      ::setenv("TZ", savedTz.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+  std::string path = runtime.filePath("data.csv").toStdString();
+  std::string savedTz;
+  bool hadTz = false;
+  test::RecordingOutputs view;
+};
+
+TEST_F(RecordingTest, LinesFromTheDocumentsSweepAfterItsConfiguration) {
+  outputs.ConfigureRecorder(doc.configuration);
+  EXPECT_TRUE(outputs.RecordChunk(data::RecordKind::MassSweep, doc.SampleArray, 1, 2));
+  outputs.RecordingSweepEnded();
+
+  doc.parameterBlock.MassTable = {28, 44};
+  doc.parameterBlock.ScanSpeedTable = {0, 9};
+  doc.parameterBlock.autozero = 1;
+  doc.ElapsedSeconds = 0;
+  EXPECT_TRUE(outputs.RecordChunk(data::RecordKind::MassTable, doc.SampleArray, 0, 2));
+  outputs.RecordingSweepEnded();
+  EXPECT_DOUBLE_EQ(doc.ElapsedSeconds, 1.01);
+
+  const std::string text = ReadFile(path);
+  ASSERT_EQ(
+      text.rfind("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>\r\n", 0),
+      0u);
+  const auto end = text.find("</ConfigurationData>\r\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_NE(text.find("<LogFileParameters"), std::string::npos);
+  EXPECT_EQ(text.substr(end + 22),
+            "2024/01/31 13:05:07.200,    2.000,   1.0000e-09,\r\n"
+            "2024/01/31 13:05:07.400,    2.250,   2.0000e-09,\r\n"
+            "2024/01/31 13:05:07.010,   28.000,   0.0000e+00,\r\n"
+            "2024/01/31 13:05:08.010,   44.000,   1.0000e-09,\r\n");
+}
+
+TEST_F(RecordingTest, CalibrationSweepsWriteNothingOtherSweepsStepTheIndicator) {
+  std::vector<std::uint8_t> words(4 * 10, 0);
+  data::SweepChunk chunk{0, 10, words.data(), words.size()};
+  outputs.ConfigureRecorder(doc.configuration);
+  doc.configuration.operatingParameters.Selections.ModeCode = data::kModeCalibration;
+  ASSERT_TRUE(data::ProcessSweepChunk(chunk, doc.configuration, doc.SampleArray, outputs, nullptr));
+  outputs.RecordingSweepEnded();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+
+  doc.configuration.operatingParameters.Selections.ModeCode = data::kModeMassSweep;
+  ASSERT_TRUE(data::ProcessSweepChunk(chunk, doc.configuration, doc.SampleArray, outputs, nullptr));
+  outputs.RecordingSweepEnded();
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(CountOf(text, ",\r\n"), 10);
+  EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "step"), 1);
+  EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "line 10"), 2);
+}
+
+TEST_F(RecordingTest, SnapshotOfTheDocumentsSweep) {
+  doc.configuration.operatingParameters.PressureUnits = "Torr";
+  doc.configuration.outputs.FilamentStatus = 3;
+  doc.SampleArray.Resize(3);
+  const std::string xml = runtime.filePath("sweep.xml").toStdString();
+  ASSERT_EQ(SaveXmlSnapshot(doc, xml, nullptr), 0u);
+  EXPECT_EQ(ReadFile(xml),
+            "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n"
+            "<Data LowMass=\"2\" HighMass=\"4\" SamplesPerAMU=\"4\" Units=\"Torr\" "
+            "PiraniPressure=\"0\" TotalPressure=\"0\" FilamentStatus=\"3\" Sample=\"0\">\r\n"
+            "<Sample Value=\"0\"/>\r\n"
+            "<Sample Value=\"1e-09\"/>\r\n"
+            "<Sample Value=\"2e-09\"/>\r\n"
+            "</Data>\r\n");
+  const std::string bad = runtime.filePath("none/sweep.xml").toStdString();
+  EXPECT_NE(SaveXmlSnapshot(doc, bad, nullptr), 0u);
+  EXPECT_EQ(traces.Messages(),
+            (std::vector<std::string>{"Unable to save XML file \"" + bad + "\"",
+                                      "The system cannot find the file specified."}));
+}
+
+}  // namespace
+}  // namespace ostrimo::instrument

@@ -1,0 +1,268 @@
+// The XML data stream with a real client on its socket: the elements of several sweeps, a client
+// that stops reading, one that goes away, and the names and places of the sockets.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+
+#include "data/StreamClient.h"
+#include "data/XmlDataItem.h"
+#include "data/XmlStreamServer.h"
+#include "platform/MessageCatalogue.h"
+#include "support/EventLoop.h"
+#include "support/TraceCapture.h"
+
+namespace ostrimo::data {
+namespace {
+
+using test::CountOf;
+using test::Element;
+using test::Elements;
+using test::StreamClient;
+using test::WaitFor;
+
+using test::kDeclaration;
+
+// Stands in for the sensor view: collects the stream threads' reports.
+class Report : public QObject {
+ public:
+  struct Closed {
+    platform::WParam thread;
+    bool failed;
+  };
+  std::vector<Closed> closed;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (auto* m = platform::AsMessage(e, platform::UWM_XML_CLOSED)) {
+      closed.push_back({m->wParam, m->lParam != 0});
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
+
+std::unique_ptr<XmlDataItem> Item(int sample, std::vector<float> values) {
+  XmlDataFields f;
+  f.LowMass = 1;
+  f.HighMass = 2;
+  f.SamplesPerAMU = 4;
+  f.Units = "Torr";
+  f.PiraniPressure = 0.5f;
+  f.TotalPressure = 2e-6f;
+  f.FilamentStatus = 3;
+  f.Sample = sample;
+  return std::make_unique<XmlDataItem>(f, std::move(values));
+}
+
+class StreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  }
+
+  // A started server opened under name, with a reading client once it has the declaration.
+  void Open(XmlStreamServer& server, const std::string& name) {
+    server.Start();
+    server.PostOpen(name, &report);
+  }
+  void Attach(XmlStreamServer& server, StreamClient& client, const std::string& name) {
+    ASSERT_TRUE(client.Connect(StreamSocketPath(name)));
+    client.StartReading();
+    ASSERT_TRUE(client.WaitFor([](const std::string& t) { return t == kDeclaration; }));
+    ASSERT_TRUE(WaitFor([&] { return server.Connected(); }));
+  }
+
+  QTemporaryDir runtime;
+  test::TraceCapture traces;
+  Report report;
+};
+
+TEST_F(StreamTest, EachSweepBecomesOneDataElement) {
+  XmlStreamServer server(nullptr);
+  Open(server, "sweeps");
+  StreamClient client;
+  Attach(server, client, "sweeps");
+  for (int sweep = 0; sweep < 3; ++sweep) {
+    server.PostData(Item(0, {1e-9f, 2.5e-10f}));
+    server.PostData(Item(2, {-3e-12f}));
+    server.PostEndOfSweep();
+  }
+  ASSERT_TRUE(client.WaitFor([](const std::string& t) { return CountOf(t, "</Data>\n") == 3; }));
+  const std::string sweep =
+      "<Data LowMass=\"1\" HighMass=\"2\" SamplesPerAMU=\"4\" Units=\"Torr\" "
+      "PiraniPressure=\"0.5\" "
+      "TotalPressure=\"2e-06\" FilamentStatus=\"3\" Sample=\"0\">\n"
+      "<Sample Value=\"1e-09\"/>\n"
+      "<Sample Value=\"2.5e-10\"/>\n"
+      "<Sample Value=\"-3e-12\"/>\n"
+      "</Data>\n";
+  EXPECT_EQ(client.Text(), kDeclaration + sweep + sweep + sweep);
+  for (const Element& e : Elements(client.Text())) {
+    EXPECT_EQ(e.sample, 0);
+    EXPECT_EQ(e.values.size(), 3u);
+  }
+
+  server.PostClose();
+  ASSERT_TRUE(WaitFor([&] { return report.closed.size() == 1; }));
+  EXPECT_EQ(report.closed[0].thread, reinterpret_cast<platform::WParam>(&server));
+  EXPECT_FALSE(report.closed[0].failed);
+  EXPECT_TRUE(client.WaitFor([&](const std::string&) { return client.Ended(); }));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(StreamSocketPath("sweeps"))));
+  const std::string path = StreamSocketPath("sweeps");
+  EXPECT_EQ(
+      traces.Messages(),
+      (std::vector<std::string>{
+          "Create XML pipe \"" + path + "\"", "XML output stream \"sweeps\" successfully created",
+          "XML listener connected", "XML stream being shut down", "XML communication killed"}));
+}
+
+TEST_F(StreamTest, ASlowClientLosesWholeChunksCountedAndMemoryStaysBounded) {
+  XmlStreamServer server(nullptr);
+  Open(server, "slow");
+  StreamClient client;
+  ASSERT_TRUE(client.Connect(StreamSocketPath("slow"), 5000, 4096));
+  ASSERT_EQ(client.ReadExactly(std::string(kDeclaration).size()), kDeclaration);
+  ASSERT_TRUE(WaitFor([&] { return server.Connected(); }));
+
+  // The client reads nothing more: items pile up as outstanding writes.
+  constexpr int kItems = 400;
+  constexpr int kSize = 100;
+  for (int i = 0; i < kItems; ++i) {
+    server.PostData(Item(i * kSize, std::vector<float>(kSize, static_cast<float>(i))));
+  }
+  std::size_t peak = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        peak = std::max(peak, server.Outstanding());
+        return server.ItemsHandled() == static_cast<std::uint64_t>(kItems);
+      },
+      30000));
+  EXPECT_LE(peak, XmlStreamServer::kOutstandingLimit + kSize);
+  const long dropped = server.Discarded();
+  ASSERT_GT(dropped, 0);
+  ASSERT_LT(dropped, kItems);
+
+  std::vector<std::string> counts;
+  for (const auto& m : traces.Messages()) {
+    if (m.rfind("XML client slow to respond", 0) == 0) counts.push_back(m);
+  }
+  ASSERT_EQ(counts.size(), static_cast<std::size_t>(dropped) + 1);
+  EXPECT_EQ(counts[0], "XML client slow to respond, started discarding packets");
+  for (long k = 1; k <= dropped; ++k) {
+    EXPECT_EQ(counts[static_cast<std::size_t>(k)],
+              "XML client slow to respond, " + std::to_string(k) + " packets have been discarded");
+  }
+
+  // Reading again: everything that was not dropped arrives, item by item.
+  client.StartReading();
+  server.PostEndOfSweep();
+  ASSERT_TRUE(
+      client.WaitFor([](const std::string& t) { return t.find("</Data>\n") != t.npos; }, 30000));
+  const auto elements = Elements(client.Text());
+  ASSERT_EQ(elements.size(), 1u);
+  EXPECT_EQ(elements[0].sample, 0);
+  EXPECT_EQ(elements[0].values.size(), static_cast<std::size_t>((kItems - dropped) * kSize));
+  std::map<float, int> perItem;
+  for (float v : elements[0].values) ++perItem[v];
+  for (const auto& [item, n] : perItem) EXPECT_EQ(n, kSize) << "item " << item;
+}
+
+TEST_F(StreamTest, AClientThatGoesAwayEndsTheStreamAsFailed) {
+  XmlStreamServer server(nullptr);
+  Open(server, "gone");
+  StreamClient client;
+  Attach(server, client, "gone");
+  server.PostData(Item(0, {1, 2}));
+  ASSERT_TRUE(client.WaitFor([](const std::string& t) { return CountOf(t, "<Sample ") == 2; }));
+  client.Close();
+  ASSERT_TRUE(WaitFor([&] { return report.closed.size() == 1; }));
+  EXPECT_TRUE(report.closed[0].failed);
+  EXPECT_FALSE(server.Connected());
+  const auto messages = traces.Messages();
+  const auto at = std::find(messages.begin(), messages.end(), "XML client disconnected");
+  ASSERT_NE(at, messages.end());
+  ASSERT_LE(at + 3, messages.end());
+  EXPECT_EQ(*(at + 1), "The pipe has been ended.");
+  EXPECT_EQ(*(at + 2), "XML communication killed");
+  // Items for a stream that has ended are dropped.
+  server.PostData(Item(2, {3}));
+  server.Wait(5000);
+  EXPECT_EQ(server.Outstanding(), 0u);
+}
+
+TEST_F(StreamTest, SocketsLiveInAPrivateDirectoryUnderACheckedName) {
+  for (const char* name : {"ostrimo", "RGA-1.stream_2", "x.y"}) {
+    EXPECT_TRUE(ValidServicePortName(name)) << name;
+  }
+  for (const char* name : {"", ".", "..", "a/b", "../etc", "x..y", "a b", "a\\b", "\xc3\xa9"}) {
+    EXPECT_FALSE(ValidServicePortName(name)) << name;
+  }
+  EXPECT_EQ(StreamSocketPath("rga"), runtime.path().toStdString() + "/ostrimo/rga");
+
+  const std::string loose = runtime.filePath("loose").toStdString();
+  ASSERT_EQ(::mkdir(loose.c_str(), 0755), 0);
+  EXPECT_EQ(EnsurePrivateDirectory(loose), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(loose.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const std::string link = runtime.filePath("link").toStdString();
+  ASSERT_EQ(::symlink(loose.c_str(), link.c_str()), 0);
+  EXPECT_NE(EnsurePrivateDirectory(link), 0u);
+  if (::chown(loose.c_str(), 65534, 65534) == 0) {  // possible as root only
+    EXPECT_EQ(EnsurePrivateDirectory(loose), platform::kErrorAccessDenied);
+  }
+}
+
+TEST_F(StreamTest, AStaleSocketIsReplacedALiveOneIsNot) {
+  const std::string directory = StreamSocketDirectory();
+  ASSERT_EQ(EnsurePrivateDirectory(directory), 0u);
+  const std::string path = StreamSocketPath("stale");
+  {  // a socket file left behind by a program that ended
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  XmlStreamServer server(nullptr);
+  Open(server, "stale");
+  StreamClient client;
+  Attach(server, client, "stale");
+
+  // The same name again while the first stream still serves its client... and while one listens.
+  XmlStreamServer waiting(nullptr);
+  Open(waiting, "busy");
+  ASSERT_TRUE(WaitFor(
+      [&] { return traces.Count("XML output stream \"busy\" successfully created") == 1; }));
+  XmlStreamServer second(nullptr);
+  Open(second, "busy");
+  ASSERT_TRUE(WaitFor([&] { return report.closed.size() == 1; })) << [&] {
+    std::string all;
+    for (const auto& m : traces.Messages()) all += m + "\n";
+    return all;
+  }();
+  EXPECT_EQ(report.closed[0].thread, reinterpret_cast<platform::WParam>(&second));
+  EXPECT_EQ(traces.Count("Unable to create XML pipe \"" + StreamSocketPath("busy") + "\""), 1);
+  EXPECT_EQ(traces.Count("Address already in use"), 1);
+
+  XmlStreamServer refused(nullptr);
+  Open(refused, "../escape");
+  ASSERT_TRUE(WaitFor([&] { return report.closed.size() == 2; })) << report.closed.size();
+  EXPECT_EQ(traces.Count("XML stream name \"../escape\" refused: a service port name may hold only "
+                         "letters, digits, \".\", \"_\" and \"-\""),
+            1);
+  EXPECT_FALSE(QFile::exists(runtime.filePath("escape")));
+}
+
+}  // namespace
+}  // namespace ostrimo::data
