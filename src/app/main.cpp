@@ -11,6 +11,7 @@
 #include "app/CheckConfig.h"
 #include "app/DebugSettings.h"
 #include "app/HeadlessRunner.h"
+#include "app/gui/GuiMain.h"
 #include "platform/Format.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
@@ -23,32 +24,37 @@ namespace {
 constexpr const char* kVersion = "Version 1.0.47";
 
 std::atomic<bool> g_stop{false};
-void OnSignal(int) { g_stop = true; }
+void OnSignal(int) {
+  g_stop = true;
+}
 
 void Usage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: ostrimo [options]\n"
-               "  --headless --config FILE [--port DEVICE | --simulate]\n"
-               "             [--sweeps N | --seconds S] [--log FILE] [--firmware FILE]\n"
-               "                        run one instrument without a display; every trace event\n"
-               "                        is printed as its log line (standard error, or appended\n"
-               "                        to the --log file); SIGINT/SIGTERM shut down cleanly\n"
-               "  --simulate            talk to the built-in simulated controller\n"
-               "  --port DEVICE         serial device of the controller (/dev/ttyUSB0, COM1, ...)\n"
-               "  --firmware FILE       download this section dump instead of the embedded image\n"
-               "  --force-download      download the firmware even when the controller has it\n"
-               "  --check-config FILE [--write OUT]\n"
-               "                        read a configuration file as a sensor window loads it,\n"
-               "                        print its trace lines, exit 0 when it loads and 1 when not;\n"
-               "                        with --write, save the loaded configuration as OUT\n"
-               "  --version             print the version\n"
-               "  --help                this text\n");
+  std::fprintf(
+      out,
+      "Usage: ostrimo [options] [FILE.cfg]\n"
+      "  (no --headless)       open the windows; FILE.cfg is loaded into the first\n"
+      "                        sensor window (default: the configuration used last)\n"
+      "  --headless --config FILE [--port DEVICE | --simulate]\n"
+      "             [--sweeps N | --seconds S] [--log FILE] [--firmware FILE]\n"
+      "                        run one instrument without a display; every trace event\n"
+      "                        is printed as its log line (standard error, or appended\n"
+      "                        to the --log file); SIGINT/SIGTERM shut down cleanly\n"
+      "  --simulate            talk to the built-in simulated controller\n"
+      "  --port DEVICE         serial device of the controller (/dev/ttyUSB0, COM1, ...)\n"
+      "  --firmware FILE       download this section dump instead of the embedded image\n"
+      "  --force-download      download the firmware even when the controller has it\n"
+      "  --check-config FILE [--write OUT]\n"
+      "                        read a configuration file as a sensor window loads it,\n"
+      "                        print its trace lines, exit 0 when it loads and 1 when not;\n"
+      "                        with --write, save the loaded configuration as OUT\n"
+      "  --version             print the version\n"
+      "  --help                this text\n");
 }
 
 struct Options {
   app::HeadlessOptions headless;
   bool headlessMode = false, simulate = false;
-  std::string checkConfig, writeTo, logFile;
+  std::string checkConfig, writeTo, logFile, file;
 };
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
@@ -92,8 +98,12 @@ int Parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "ostrimo: %s needs a positive number\n", a.c_str());
         return 2;
       }
-      if (a == "--sweeps") o.headless.sweeps = static_cast<long>(*n);
-      else o.headless.seconds = *n;
+      if (a == "--sweeps")
+        o.headless.sweeps = static_cast<long>(*n);
+      else
+        o.headless.seconds = *n;
+    } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
+      o.file = a;
     } else {
       std::fprintf(stderr, "ostrimo: unknown option %s\n", a.c_str());
       Usage(stderr);
@@ -150,8 +160,9 @@ int RunHeadless(int argc, char** argv, Options& o) {
       trace::InstallQueue(nullptr);
       return 1;
     }
-    QObject::connect(&runner, &app::HeadlessRunner::Finished, &application,
-                     [](int c) { QCoreApplication::exit(c); }, Qt::QueuedConnection);
+    QObject::connect(
+        &runner, &app::HeadlessRunner::Finished, &application,
+        [](int c) { QCoreApplication::exit(c); }, Qt::QueuedConnection);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     QTimer signalPoll;
@@ -176,6 +187,5 @@ int main(int argc, char** argv) {
   if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
   if (!o.checkConfig.empty()) return app::RunCheckConfig(o.checkConfig, o.writeTo);
   if (o.headlessMode) return RunHeadless(argc, argv, o);
-  std::fprintf(stderr, "ostrimo: the windowed application is not built yet; use --headless\n");
-  return 2;
+  return app::RunGui(argc, argv, {o.file, o.simulate});
 }

@@ -1,0 +1,16 @@
+#pragma once
+// The windowed application: the main frame with its sensor windows.
+
+#include <string>
+
+namespace ostrimo::app {
+
+struct GuiOptions {
+  std::string file;       // configuration for the first sensor window; empty: the last one used
+  bool simulate = false;  // sensor windows talk to the built-in simulated controller
+};
+
+// Runs the application until its main frame closes; returns the exit status.
+int RunGui(int argc, char** argv, const GuiOptions& options);
+
+}  // namespace ostrimo::app

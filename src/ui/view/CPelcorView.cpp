@@ -1,0 +1,411 @@
+#include "ui/view/CPelcorView.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/gui/CChildFrame.h"
+#include "app/gui/CMainFrame.h"
+#include "config/ConfigurationReader.h"
+#include "config/RegistrySettings.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/ConfigurationSelections.h"
+#include "instrument/InstrumentControl.h"
+#include "platform/Format.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "sim/PtyServer.h"
+#include "sim/SimulatedInstrument.h"
+#include "trace/TraceLog.h"
+#include "ui/controls/CProgressDialog.h"
+#include "ui/controls/ControlId.h"
+#include "ui/controls/UserPrompts.h"
+#include "ui/pages/CLogPage.h"
+#include "ui/pages/CSetupPages.h"
+#include "ui/pages/PageSet.h"
+
+namespace ostrimo::ui {
+
+using namespace platform;
+
+namespace {
+constexpr int kCommunicationsPage = 130;
+constexpr int kConfigurationPage = 137;
+constexpr int kPlotPage = 148;
+constexpr int kPortList = 1006;
+constexpr int kSpeedList = 1007;
+constexpr int kMinimumSetupWidth = 240;
+constexpr int kGraphRoom = 300;  // the setup container leaves this much to its left
+constexpr int kDegasQuestion = 318;
+}  // namespace
+
+CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, ViewOptions options,
+                         QWidget* parent)
+    : QWidget(parent),
+      options_(options),
+      doc_(std::move(doc)),
+      pages_(new CSetupPages(this)),
+      settings_(new QPushButton("Settings", this)),
+      apply_(new QPushButton("&Apply", this)),
+      graphArea_(new QFrame(this)),
+      status_(new QLabel(graphArea_)) {
+  SetId(this, 101);
+  control_ = std::make_unique<instrument::InstrumentControl>(
+      *doc_, *this, static_cast<instrument::CycleOutputs&>(*this), this);
+  // The view answers the shutdown query for its control; the copy of the main frame's deep
+  // broadcast that reaches the control directly is dropped, so the user is asked once.
+  control_->installEventFilter(this);
+  SetId(settings_, 1064);
+  SetId(apply_, 1027);
+  SetId(graphArea_, 1000);
+  apply_->setEnabled(false);
+  apply_->setAutoDefault(false);
+  settings_->setAutoDefault(false);
+  graphArea_->setFrameShape(QFrame::StyledPanel);
+  graphArea_->setAutoFillBackground(true);
+  QPalette dark = graphArea_->palette();
+  dark.setColor(QPalette::Window, Qt::black);
+  dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+  graphArea_->setPalette(dark);
+  auto* graphLayout = new QVBoxLayout(graphArea_);
+  graphLayout->addWidget(status_, 0, Qt::AlignCenter);
+  status_->setAlignment(Qt::AlignCenter);
+  status_->setWordWrap(true);
+  pages_->hide();
+  connect(settings_, &QPushButton::clicked, this, [this] { ShowSetup(!setupShown_); });
+  connect(apply_, &QPushButton::clicked, this, [this] { BroadcastDeep(pages_, UWM_APPLY); });
+  control_->Setup();
+  ShowStatus();
+  setMinimumSize(200, 150);
+}
+
+CPelcorView::~CPelcorView() {
+  control_.reset();
+}
+
+CLogPage* CPelcorView::LogPage() const {
+  const int index = [this] {
+    for (int i = 0; i < pages_->PageCount(); ++i) {
+      if (pages_->UserValue(i) == CLogPage::kTemplateId) return i;
+    }
+    return -1;
+  }();
+  return qobject_cast<CLogPage*>(pages_->PageAt(index));
+}
+
+QWidget* CPelcorView::Frame() const {
+  return app::FrameOf(parent());
+}
+
+std::string CPelcorView::FrameTitle() const {
+  QWidget* frame = Frame();
+  return frame ? frame->windowTitle().toStdString() : std::string();
+}
+
+bool CPelcorView::OnInitialUpdate(const std::string& file) {
+  AddSensorPages(*pages_);
+  trace::Log<trace::TraceComment>(control_.get(), "Program started");
+  // The pages hold their defaults; the configuration starts from them.
+  config::SensorConfiguration configuration;
+  configuration.owner = control_.get();
+  SendMessage(Frame(), UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&configuration));
+  config::RegistryStringValue last(config::kIdLastFileName);
+  const std::string path = file.empty() ? last.Read() : file;
+  SendMessage(Frame(), UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&configuration));
+  doc_->ApplyConfiguration(configuration);
+  int loaded = 0;
+  BroadcastDeep(pages_, UWM_LOADFILE, reinterpret_cast<WParam>(&loaded));
+  bool hasConfigurationPage = false;
+  for (int i = 0; i < pages_->PageCount(); ++i) {
+    hasConfigurationPage |= pages_->UserValue(i) == kConfigurationPage;
+  }
+  if (!hasConfigurationPage) {
+    loaded = path.empty() ? 0 : LoadConfiguration(path);
+    if (!loaded && !file.empty()) return false;
+    SendMessage(Frame(), UWM_NEW_CONFIGURATION, static_cast<WParam>(loaded));
+  }
+  PostMessage(this, UWM_GRAPH_RESET);
+  Layout();
+  return true;
+}
+
+int CPelcorView::LoadConfiguration(const std::string& file) {
+  config::SensorConfiguration c;
+  c.owner = control_.get();
+  if (!config::LoadConfigurationFile(c, file, true)) return 0;
+  std::string why;
+  if (!instrument::DeriveSelections(c, why)) {
+    trace::Log<trace::TraceError>(control_.get(), file + ": " + why);
+    return 0;
+  }
+  auto& com = c.communicationParameters;
+  if (options_.simulate) com.Port = kSimulatorPort;
+  // The link values the communications page puts in place of missing ones.
+  if (com.PacketFrequency == 0) com.PacketFrequency = 5.0;
+  if (com.PacketTimeout == 0) com.PacketTimeout = 1.0;
+  c.configurationParameters.Filename = file;
+  loaded_ = c;
+  SendMessage(Frame(), UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&c));
+  const std::string caption = c.configurationParameters.Caption;
+  if (!caption.empty()) SendMessage(Frame(), UWM_SET_CAPTION, reinterpret_cast<WParam>(&caption));
+  return 1;
+}
+
+void CPelcorView::ShowSetup(bool shown) {
+  setupShown_ = shown;
+  pages_->setVisible(shown);
+  Layout();
+}
+
+void CPelcorView::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Layout();
+}
+
+void CPelcorView::Layout() {
+  if (layingOut_) return;
+  layingOut_ = true;
+  const int w = width(), h = height(), margin = 4;
+  const QSize settings = settings_->sizeHint(), apply = apply_->sizeHint();
+  settings_->setGeometry(margin, margin, settings.width(), settings.height());
+  const int top = margin * 2 + settings.height();
+  int graphRight = w - margin;
+  apply_->setVisible(setupShown_);
+  if (setupShown_) {
+    const int sw = std::max(std::min(setupWidth_, w - kGraphRoom), kMinimumSetupWidth);
+    const int x = w - sw;
+    apply_->setGeometry(w - margin - apply.width(), h - margin - apply.height(), apply.width(),
+                        apply.height());
+    pages_->setGeometry(x, top, sw, std::max(h - top - apply.height() - 2 * margin, 0));
+    graphRight = x - margin;
+  }
+  graphArea_->setGeometry(margin, top, std::max(graphRight - margin, 0),
+                          std::max(h - top - margin, 0));
+  layingOut_ = false;
+}
+
+void CPelcorView::OnIdleRequest() {
+  int allValid = 1, anyModified = 0;
+  BroadcastDeep(this, UWM_QUERY_VALIDITY, reinterpret_cast<WParam>(&allValid),
+                reinterpret_cast<LParam>(&anyModified));
+  apply_->setEnabled(allValid && anyModified);
+}
+
+void CPelcorView::ShowStatus() {
+  std::string text = Format("Sweeps: %ld", sweeps_);
+  if (!totalText_.empty()) text += "\nTotal pressure: " + totalText_;
+  if (!piraniText_.empty()) text += "\nPirani pressure: " + piraniText_;
+  text += Format("\nFilament state: %d", filamentState_);
+  if (progress_ > 0) text += Format("\nPoint: %u", progress_);
+  status_->setText(QString::fromStdString(text));
+}
+
+bool CPelcorView::event(QEvent* e) {
+  if (e->type() < QEvent::User) return QWidget::event(e);
+  auto* m = dynamic_cast<MessageEvent*>(e);
+  if (!m) return QWidget::event(e);
+  const auto type = m->type();
+  if (type == UWM_ONIDLE_REQUEST) return OnIdleRequest(), true;
+  if (type == UWM_CONFIGURE_GRAPH_UI) return extendedGraph_ = m->wParam != 0, true;
+  if (type == UWM_TAB_RESIZING) {
+    if (!layingOut_ && setupShown_) {
+      setupWidth_ = static_cast<int>(m->wParam);
+      Layout();
+    }
+    return true;
+  }
+  if (type == UWM_GET_MIN_SETUP_SIZE) {
+    if (auto* v = reinterpret_cast<int*>(m->wParam)) *v = kMinimumSetupWidth;
+    return true;
+  }
+  if (type == UWM_GET_MAX_SETUP_SIZE) {
+    if (auto* v = reinterpret_cast<int*>(m->wParam))
+      *v = std::max(width() - kGraphRoom, kMinimumSetupWidth);
+    return true;
+  }
+  if (type == UWM_QUERY_SHUTDOWN)
+    return control_->QueryShutdown(reinterpret_cast<int*>(m->wParam)), true;
+  if (type == UWM_RESTART_SCAN) return control_->RestartScan(), true;
+  if (type == UWM_RESTART_COMMUNICATIONS) return control_->RestartCommunications(), true;
+  if (type == UWM_FORCE_START_SCAN) {
+    ResetGraphs();
+    control_->ForceStartScan();
+    return true;
+  }
+  if (type == UWM_NEW_CONFIGURATION) return control_->NewConfiguration(m->wParam != 0), true;
+  if (type == UWM_SETPLOT) return control_->PlotChanged(), true;
+  if (type == UWM_SET_CAPTION) {
+    if (auto* caption = reinterpret_cast<const std::string*>(m->wParam)) {
+      doc_->setObjectName(QString::fromStdString(*caption));  // the document's title
+    }
+    return true;
+  }
+  // Handled by the graphs and status panel of the next stage; nothing to do yet.
+  if (type == UWM_FORCE_OP_PARMS || type == UWM_GRAPH_RESET || type == UWM_PRINT_PREVIEW_ENDED ||
+      type == UWM_UPDATE_FILAMENT_BUDDY || type == UWM_UPDATE_LOGGING_BUDDY ||
+      type == UWM_ELEC_ENERGY_WARNING) {
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+bool CPelcorView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == control_.get() && e->type() == UWM_QUERY_SHUTDOWN) return true;
+  return QWidget::eventFilter(watched, e);
+}
+
+// ---- commands ----
+
+void CPelcorView::Command(int id) {
+  switch (id) {
+    case app::kCmdSetup:
+      ShowSetup(!setupShown_);
+      break;
+    case app::kCmdStartScan:
+      control_->StartScan();
+      break;
+    case app::kCmdStopScan:
+      control_->StopScan();
+      break;
+    case app::kCmdOneScan:
+      control_->OneScanCommand();
+      break;
+    case app::kCmdReinitialize:
+      control_->ReinitializeDevice();
+      break;
+    default:
+      break;
+  }
+}
+
+bool CPelcorView::CommandEnabled(int id) const {
+  if (id == app::kCmdReinitialize) return !busy_;
+  return true;
+}
+
+// ---- the instrument control's host ----
+
+void CPelcorView::GatherConfiguration(config::SensorConfiguration& out) {
+  out = loaded_;
+  out.owner = control_.get();
+  SendMessage(Frame(), UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&out));
+  auto& port = out.communicationParameters.Port;
+  if (port != kSimulatorPort) return;
+  // The built-in simulated controller runs behind a pseudo-terminal of this window.
+  if (!simulator_) {
+    auto simulator = std::make_unique<sim::PtyServer>(std::make_unique<sim::SimulatedInstrument>());
+    std::string error;
+    if (!simulator->Start(&error)) {
+      trace::Log<trace::TraceFormatError>(
+          control_.get(), "Cannot start the simulated controller: %s", error.c_str());
+      return;
+    }
+    simulator_ = std::move(simulator);
+  }
+  port = simulator_->SlavePath();
+}
+
+bool CPelcorView::AnyPageModified() {
+  int any = 0;
+  BroadcastDeep(pages_, UWM_QUERY_CHANGE, reinterpret_cast<WParam>(&any));
+  return any != 0;
+}
+
+int CPelcorView::AskSaveModified(const std::string&) {
+  const std::string text = Format(
+      "Unit: %s\nSave modified configuration?\nYes to save configuration and continue\nNo to not "
+      "save configuration and continue\nCancel to terminate operation",
+      FrameTitle().c_str());
+  switch (MessageBox(this, text, BoxButtons::YesNoCancel, BoxIcon::Question)) {
+    case kAnswerYes:
+      return 1;
+    case kAnswerNo:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+bool CPelcorView::RequestSave() {
+  int saved = 0;
+  BroadcastShallow(pages_, UWM_REQUEST_SAVE, reinterpret_cast<WParam>(&saved));
+  return saved != 0;
+}
+
+void CPelcorView::ShowMessage(const std::string& text) {
+  MessageBox(this, text, BoxButtons::Ok, BoxIcon::Information);
+}
+
+bool CPelcorView::ConfirmDegas() {
+  return MessageBox(this, StringOrEmpty(kDegasQuestion), BoxButtons::OkCancel, BoxIcon::Question) ==
+         kAnswerOk;
+}
+
+void CPelcorView::ShowNoConfiguration() {
+  MessageBox(this, "No Config", BoxButtons::OkCancel, BoxIcon::Question);
+  pages_->SelectPageById(kPlotPage, 0);
+  pages_->SelectPageById(kConfigurationPage, 0);
+}
+
+void CPelcorView::ShowCommunicationsPage() {
+  ShowSetup(true);
+  const bool portMissing = doc_->configuration.communicationParameters.Port.empty();
+  pages_->SelectPageById(kCommunicationsPage, portMissing ? kPortList : kSpeedList);
+}
+
+void CPelcorView::SetCommunicationsError(const std::string& text) {
+  BroadcastDeep(this, UWM_ERROR, kCommunicationsPage,
+                text.empty() ? 0 : reinterpret_cast<LParam>(&text));
+}
+
+void CPelcorView::StatusRefreshed(const config::Outputs& outputs) {
+  ++sweeps_;
+  totalText_ = outputs.TotalPressureText;
+  piraniText_ = outputs.PiraniPressureText;
+  ShowStatus();
+}
+
+void CPelcorView::FilamentDisplay(int filamentState, std::uint32_t) {
+  if (filamentState == filamentState_) return;
+  filamentState_ = filamentState;
+  ShowStatus();
+}
+
+void CPelcorView::LineUpdate(std::uint32_t position) {
+  progress_ = position;
+  ShowStatus();
+}
+
+void CPelcorView::ModelInfo(std::uint32_t serialAndModel) {
+  BroadcastShallow(pages_, UWM_MODELINFO, serialAndModel);
+}
+
+void CPelcorView::ResetGraphs() {
+  progress_ = 0;
+}
+
+QObject* CPelcorView::CreateProgressWindow() {
+  return new CProgressDialog(this);
+}
+
+void CPelcorView::SetBusy(bool busy) {
+  busy_ = busy;
+}
+
+void CPelcorView::PostCloseRequest() {
+  QPointer<QWidget> frame = Frame();
+  QMetaObject::invokeMethod(
+      this,
+      [frame] {
+        if (frame) frame->close();
+      },
+      Qt::QueuedConnection);
+}
+
+void CPelcorView::StoreLastFileName(const std::string& path) {
+  config::RegistryStringValue(config::kIdLastFileName).Write(path);
+}
+
+}  // namespace ostrimo::ui
