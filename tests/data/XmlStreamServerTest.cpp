@@ -18,6 +18,7 @@
 #include "platform/MessageCatalogue.h"
 #include "support/EventLoop.h"
 #include "support/TraceCapture.h"
+#include "trace/DebugSwitches.h"
 
 namespace ostrimo::data {
 namespace {
@@ -174,6 +175,53 @@ TEST_F(StreamTest, ASlowClientLosesWholeChunksCountedAndMemoryStaysBounded) {
   std::map<float, int> perItem;
   for (float v : elements[0].values) ++perItem[v];
   for (const auto& [item, n] : perItem) EXPECT_EQ(n, kSize) << "item " << item;
+}
+
+TEST_F(StreamTest, WithTraceXmlEveryRequestIsTracedAndFreedOnce) {
+  trace::Debug().traceXml = true;
+  XmlStreamServer server(nullptr);
+  Open(server, "traced");
+  StreamClient client;
+  ASSERT_TRUE(client.Connect(StreamSocketPath("traced"), 5000, 4096));
+  ASSERT_EQ(client.ReadExactly(std::string(kDeclaration).size()), kDeclaration);
+  ASSERT_TRUE(WaitFor([&] { return traces.CountPrefix("<= XML [1] (0x") == 1; }));
+  const auto first = traces.Messages();
+  EXPECT_NE(std::find_if(first.begin(), first.end(),
+                         [](const std::string& m) {
+                           return m.rfind("=> XML [1] (0x", 0) == 0 && m.ends_with(kDeclaration);
+                         }),
+            first.end());
+
+  // A client that stops reading: sooner or later the socket takes no more, and writes are still
+  // pending when the stream ends.
+  std::uint64_t posted = 0;
+  while (posted < 4000) {
+    for (int i = 0; i < 5; ++i, ++posted) server.PostData(Item(0, std::vector<float>(100, 1.0f)));
+    if (!WaitFor([&] { return server.ItemsHandled() == posted && server.Outstanding() < 500; },
+                 300)) {
+      break;
+    }
+  }
+  ASSERT_LT(posted, 4000u);
+  server.PostClose();
+  ASSERT_TRUE(WaitFor([&] { return report.closed.size() == 1; }, 10000));
+  trace::Debug().traceXml = false;
+
+  int written = 0, completed = 0, pending = 0, lastSerial = 0;
+  for (const auto& m : traces.Messages()) {
+    if (m.rfind("=> XML [", 0) == 0) {
+      ++written;
+      lastSerial = std::stoi(m.substr(8));
+    }
+    completed += m.rfind("<= XML [", 0) == 0 && m.ends_with(") deleted");
+    pending += m.ends_with("Deleted XML write request during shutdown");
+  }
+  EXPECT_EQ(lastSerial, written);  // numbered from 1 in the order written
+  EXPECT_GT(pending, 0);
+  // Every write ends exactly once: completed, or freed at the end of the stream.
+  EXPECT_EQ(completed + pending, written);
+  EXPECT_EQ(traces.Count("?? Got NULL pointer from list"), 0);
+  EXPECT_EQ(server.Outstanding(), 0u);
 }
 
 TEST_F(StreamTest, AClientThatGoesAwayEndsTheStreamAsFailed) {

@@ -1,0 +1,221 @@
+// The headless instrument with its outputs against the simulated controller: the data file
+// holds what the controller measured, a stream client sees every sweep, and a data file on a
+// full device does not stop the measurement.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "app/HeadlessRunner.h"
+#include "data/StreamClient.h"
+#include "data/XmlStreamServer.h"
+#include "device/DeviceCommand.h"
+#include "device/DevicePacket.h"
+#include "platform/Endian.h"
+#include "sim/PtyServer.h"
+#include "sim/SimulatedInstrument.h"
+#include "support/EventLoop.h"
+#include "support/TraceCapture.h"
+
+namespace ostrimo {
+namespace {
+
+using device::DeviceCommand;
+
+// The simulated controller, keeping every sample word it sends and, if asked, holding each
+// sweep back until something is ready.
+class RecordingInstrument : public sim::SimulatedInstrument {
+ public:
+  std::function<void()> beforeSweep;  // runs on the simulator's thread
+
+  std::vector<std::uint32_t> Words() {
+    std::lock_guard guard(mutex_);
+    return words_;
+  }
+
+ protected:
+  std::vector<std::uint8_t> Answer(const device::FrameView& request) override {
+    const auto command = static_cast<DeviceCommand>(request.Command());
+    if (command == DeviceCommand::start_sweep && beforeSweep) beforeSweep();
+    auto reply = SimulatedInstrument::Answer(request);
+    if (command == DeviceCommand::read_sweep_data) {
+      std::lock_guard guard(mutex_);
+      for (std::uint32_t k = 0; k < request.P2(); ++k) {
+        words_.push_back(platform::ReadU32(reply.data() + device::offset::payload + 4 * k));
+      }
+    }
+    return reply;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::uint32_t> words_;
+};
+
+// The value the application must show for a sample word of examples/mass-sweep.cfg: a partial
+// ion current in Torr (PartialSensitivity 1e-4, PartialIntegratingCap 1 pF, no multiplier), a
+// negative current shown as 0 on its logarithmic axis.
+float Expected(std::uint32_t word) {
+  const double v = std::bit_cast<float>(word & ~7u);
+  double current = 0;
+  switch (word & 7u) {
+    case 0:
+      current = v * 1.0 * -1.757861957581561e-14;
+      break;
+    case 1:
+      current = v * -1e-6;
+      break;
+    default:
+      ADD_FAILURE() << "unexpected tag in " << word;
+      break;
+  }
+  if (!(current >= 0)) current = 0;
+  return static_cast<float>(current / 1e-4);
+}
+
+void ExpectClose(double actual, float expected, double relative, const std::string& where) {
+  EXPECT_NEAR(actual, expected, std::abs(static_cast<double>(expected)) * relative + 1e-30)
+      << where;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    auto owned = std::make_unique<RecordingInstrument>();
+    instrument = owned.get();
+    pty = std::make_unique<sim::PtyServer>(std::move(owned));
+    std::string error;
+    ASSERT_TRUE(pty->Start(&error)) << error;
+  }
+
+  // examples/mass-sweep.cfg recording to dataFile and streaming as "e2e".
+  std::string Configuration(const std::string& dataFile) {
+    QFile in(OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg");
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    text.replace("NamedPort=\"ostrimo\"", "NamedPort=\"e2e\"");
+    text.replace("FileName=\"\"", "FileName=\"" + QByteArray::fromStdString(dataFile) + "\"");
+    text.replace("FileRecordingOn=\"0\"", "FileRecordingOn=\"1\"");
+    const QString path = dir.filePath("run.cfg");
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    return path.toStdString();
+  }
+
+  // Runs sweeps sweeps headless; the exit code, or -1 when the run did not end.
+  int Run(const std::string& configuration, long sweeps) {
+    app::HeadlessOptions options;
+    options.configFile = configuration;
+    options.port = pty->SlavePath();
+    options.sweeps = sweeps;
+    app::HeadlessRunner runner(options);
+    std::string error;
+    EXPECT_TRUE(runner.Load(&error)) << error;
+    bool finished = false;
+    int code = -1;
+    QObject::connect(&runner, &app::HeadlessRunner::Finished, [&](int c) {
+      finished = true;
+      code = c;
+    });
+    runner.Start();
+    EXPECT_TRUE(test::WaitFor([&] { return finished; }, 120000));
+    return code;
+  }
+
+  QTemporaryDir dir;
+  test::TraceCapture traces;
+  RecordingInstrument* instrument = nullptr;
+  std::unique_ptr<sim::PtyServer> pty;
+};
+
+TEST_F(EndToEnd, TheDataFileAndTheStreamHoldWhatTheControllerMeasured) {
+  const std::string csv = dir.filePath("data.csv").toStdString();
+  const std::string configuration = Configuration(csv);
+
+  // The client attaches as soon as the stream exists; the first sweep waits for it.
+  test::StreamClient client;
+  std::atomic<bool> attached{false};
+  std::thread attach([&] {
+    if (!client.Connect(data::StreamSocketPath("e2e"), 60000)) return;
+    if (client.ReadExactly(std::string(test::kDeclaration).size()) != test::kDeclaration) return;
+    client.StartReading();
+    attached = true;
+  });
+  instrument->beforeSweep = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!attached && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  EXPECT_EQ(Run(configuration, 5), 0);
+  attach.join();
+  ASSERT_TRUE(attached);
+  ASSERT_TRUE(client.WaitFor([&](const std::string&) { return client.Ended(); }, 10000));
+  pty->Stop();
+
+  const auto words = instrument->Words();
+  ASSERT_EQ(words.size(), 5000u);  // 5 sweeps of 1000 points
+  // The filament has not lit yet: the values are the electrometer's noise, half of them shown.
+  EXPECT_GT(std::count_if(words.begin(), words.end(), [](auto w) { return Expected(w) > 0; }),
+            1000);
+
+  // The data file: one header, then one line per sample received.
+  QFile file(QString::fromStdString(csv));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string text = file.readAll().toStdString();
+  EXPECT_EQ(test::CountOf(text, "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n"), 1);
+  const auto body = text.find("</ConfigurationData>\r\n");
+  ASSERT_NE(body, std::string::npos);
+  std::size_t at = body + 22;
+  std::size_t line = 0;
+  while (at < text.size()) {
+    const auto end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string l = text.substr(at, end - at);
+    at = end + 2;
+    ASSERT_LT(line, words.size());
+    // "YYYY/MM/DD hh:mm:ss.mmm,    m.mmm,   v.vvvve-xx,"
+    ASSERT_EQ(l.size(), 48u) << l;
+    const double mass = std::stod(l.substr(25, 8));
+    const double value = std::stod(l.substr(34, 13));
+    const std::string where = "line " + std::to_string(line) + ": " + l;
+    EXPECT_NEAR(mass, 0.6 + static_cast<double>(line % 1000) / 10, 5e-4) << where;
+    ExpectClose(value, Expected(words[line]), 6e-5, where);
+    ++line;
+  }
+  EXPECT_EQ(line, words.size());
+
+  // The stream: five whole sweeps from their first sample.
+  const auto elements = test::Elements(client.Text());
+  ASSERT_EQ(elements.size(), 5u);
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    EXPECT_EQ(elements[e].sample, 0);
+    ASSERT_EQ(elements[e].values.size(), 1000u);
+    for (std::size_t j = 0; j < 1000; ++j) {
+      ExpectClose(elements[e].values[j], Expected(words[e * 1000 + j]), 1e-5,
+                  "sweep " + std::to_string(e) + " sample " + std::to_string(j));
+    }
+  }
+  EXPECT_EQ(traces.Count("Now writing to \"" + csv + "\""), 1);
+}
+
+TEST_F(EndToEnd, ADataFileOnAFullDeviceDoesNotStopTheMeasurement) {
+  EXPECT_EQ(Run(Configuration("/dev/full"), 5), 0);
+  EXPECT_EQ(instrument->Words().size(), 5000u);
+  EXPECT_EQ(traces.Count("Now writing to \"/dev/full\""), 1);
+}
+
+}  // namespace
+}  // namespace ostrimo
