@@ -47,6 +47,12 @@ CMainFrame::CMainFrame(const DocTemplate& docTemplate, QWidget* parent)
   UpdateCommands();
 }
 
+// The sensor windows go with the frame's children; their activation changes are of no interest
+// by then.
+CMainFrame::~CMainFrame() {
+  disconnect(mdi_, nullptr, this, nullptr);
+}
+
 void CMainFrame::CreateMenus() {
   auto add = [this](QMenu* menu, int id, const char* text, QKeySequence key, auto slot) {
     auto* a = menu->addAction(text);

@@ -32,6 +32,7 @@ class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
   explicit CMainFrame(const DocTemplate& docTemplate, QWidget* parent = nullptr);
+  ~CMainFrame() override;
 
   // File > New: a new sensor document in its own window, its configuration loaded from file
   // (empty: the last one used). Null when the window could not be started.

@@ -65,13 +65,13 @@ class CGraphicCombo : public CIDCombo {
   int CellWidth() const { return cellWidth_; }
   // Draws an item: background, graphic cell, one blank and the text.
   void DrawItem(QPainter& painter, const QRect& rect, int index, bool selected, bool enabled);
+  // The text an item is drawn with, and whether it is drawn grey.
+  virtual QString DisplayText(int index) const { return itemText(index); }
+  virtual bool DrawnGrey(int /*index*/) const { return false; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
   virtual void DrawCell(QPainter& painter, const QRect& cell, int index);
-  // The text an item is drawn with, and whether it is drawn grey.
-  virtual QString DisplayText(int index) const { return itemText(index); }
-  virtual bool DrawnGrey(int /*index*/) const { return false; }
 
  private:
   int cellWidth_;
@@ -99,11 +99,11 @@ class CModeCombo : public CGraphicCombo {
  public:
   explicit CModeCombo(QWidget* parent = nullptr);
   bool ItemAllowed(int index) const;
+  QString DisplayText(int index) const override;
+  bool DrawnGrey(int index) const override { return !ItemAllowed(index); }
 
  protected:
   void DrawCell(QPainter&, const QRect&, int) override {}
-  QString DisplayText(int index) const override;
-  bool DrawnGrey(int index) const override { return !ItemAllowed(index); }
 };
 
 }  // namespace ostrimo::ui

@@ -8,7 +8,9 @@ bool SendToOwner(const QWidget* control, QEvent::Type type, platform::WParam w, 
                  platform::LResult* result) {
   for (QObject* owner = control ? control->parent() : nullptr; owner; owner = owner->parent()) {
     platform::MessageEvent event(type, w, l);
-    if (QCoreApplication::sendEvent(owner, &event)) {
+    event.setAccepted(false);  // every object takes custom events; the owner accepts them
+    QCoreApplication::sendEvent(owner, &event);
+    if (event.isAccepted()) {
       if (result) *result = event.result;
       return true;
     }

@@ -27,9 +27,9 @@ T* FindById(const QObject* root, int id) {
   return root ? root->findChild<T*>(QString::number(id)) : nullptr;
 }
 
-// Sends a message to the control's owner: the nearest ancestor that handles it (a control may
-// sit inside a group box or a scrolled area of its page). Returns false when none handled it;
-// *result then stays 0.
+// Sends a message to the control's owner: the nearest ancestor that accepts it (a control may
+// sit inside a group box or a scrolled area of its page; pages accept the messages they
+// handle). Returns false when none accepted it; *result is then 0.
 bool SendToOwner(const QWidget* control, QEvent::Type type, platform::WParam w, platform::LParam l,
                  platform::LResult* result = nullptr);
 

@@ -45,6 +45,10 @@ void ScaledSpinButton::SetBuddy(QLineEdit* buddy) {
   if (buddy_) buddy_->installEventFilter(this);
 }
 
+QLineEdit* ScaledSpinButton::Buddy() const {
+  return qobject_cast<QLineEdit*>(buddy_.data());
+}
+
 void ScaledSpinButton::SetRange(double low, double high) {
   lower_ = RoundHalfAway(low / scale_);
   upper_ = RoundHalfAway(high / scale_);
@@ -71,16 +75,19 @@ void ScaledSpinButton::Step(int direction) {
   const int next = position_ + direction;
   if (next < std::min(lower_, upper_) || next > std::max(lower_, upper_)) return;
   position_ = next;
-  PostMessage(this, UWM_UPDATE_BUDDY);
+  // The buddy shows the new value before the page hears of the step: a page that re-checks the
+  // buddy's text would otherwise move the spin back to the old value.
+  SendMessage(this, UWM_UPDATE_BUDDY);
   emit Stepped();
 }
 
 void ScaledSpinButton::UpdateBuddy() {
-  if (!buddy_) return;
+  QLineEdit* buddy = Buddy();
+  if (!buddy) return;
   const QString text =
       QString::fromStdString(FormatRuntime(format_.toStdString().c_str(), Value()));
   // An edit being typed in is left alone when it already shows this value's text.
-  if (buddy_->text() != text) buddy_->setText(text);
+  if (buddy->text() != text) buddy->setText(text);
 }
 
 bool ScaledSpinButton::event(QEvent* e) {
@@ -93,7 +100,7 @@ bool ScaledSpinButton::event(QEvent* e) {
 
 bool ScaledSpinButton::eventFilter(QObject* watched, QEvent* e) {
   // The arrow keys in the buddy step the spin, as the up-down control's arrow-key style does.
-  if (watched == buddy_ && e->type() == QEvent::KeyPress && isEnabled()) {
+  if (watched == buddy_.data() && e->type() == QEvent::KeyPress && isEnabled()) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
       Step(key == Qt::Key_Up ? +1 : -1);

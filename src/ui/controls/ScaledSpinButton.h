@@ -20,7 +20,7 @@ class ScaledSpinButton : public QWidget {
   explicit ScaledSpinButton(QWidget* parent = nullptr);
 
   void SetBuddy(QLineEdit* buddy);
-  QLineEdit* Buddy() const { return buddy_; }
+  QLineEdit* Buddy() const;
   void SetScale(double scale) { scale_ = scale; }
   double Scale() const { return scale_; }
   void SetFormat(const QString& format) { format_ = format; }
@@ -42,7 +42,7 @@ class ScaledSpinButton : public QWidget {
   int Lower() const { return lower_; }
   int Upper() const { return upper_; }
 
-  // An arrow click: one step up (+1) or down (-1), then the buddy is updated (posted).
+  // An arrow click: one step up (+1) or down (-1) within the range; the buddy is updated.
   void Step(int direction);
 
   QSize sizeHint() const override;
@@ -58,7 +58,7 @@ class ScaledSpinButton : public QWidget {
  private:
   void UpdateBuddy();
 
-  QPointer<QLineEdit> buddy_;
+  QPointer<QWidget> buddy_;  // a QLineEdit; kept as a widget, which stays safe while it dies
   QToolButton* up_;
   QToolButton* down_;
   double scale_ = 1.0;

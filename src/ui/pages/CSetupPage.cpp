@@ -117,10 +117,14 @@ bool CSetupPage::event(QEvent* e) {
   if (auto* m = AsMessage(e, UWM_CHECK_VALUE)) {
     const int id = static_cast<int>(m->wParam & 0xFFFFu);
     m->result = CheckValue(id, reinterpret_cast<QWidget*>(m->lParam)) ? 1 : 0;
+    m->accept();
     return true;
   }
   if (e->type() >= QEvent::User && e->type() <= QEvent::MaxUser) {
-    if (auto* m = dynamic_cast<MessageEvent*>(e); m && OnMessage(*m)) return true;
+    if (auto* m = dynamic_cast<MessageEvent*>(e); m && OnMessage(*m)) {
+      m->accept();  // the page is the owner of the control that asked
+      return true;
+    }
   }
   return QWidget::event(e);
 }

@@ -128,7 +128,7 @@ class CPelcorView : public QWidget,
   QLabel* status_;
   int setupWidth_ = 480;
   bool setupShown_ = false;
-  bool extendedGraph_ = true;
+  bool extendedGraph_ = false;  // set by UWM_CONFIGURE_GRAPH_UI at start-up
   bool busy_ = false;
   bool layingOut_ = false;
   long sweeps_ = 0;

@@ -1,0 +1,274 @@
+// The application shell: start-up with an empty settings store, the debug options, sensor
+// windows, the routing of trace events, the idle pass and the close handshake.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
+
+#include "GuiTestSupport.h"
+#include "app/DebugSettings.h"
+#include "app/gui/AboutDialog.h"
+#include "app/gui/CChildFrame.h"
+#include "app/gui/CMainFrame.h"
+#include "app/gui/CPelcorApp.h"
+#include "app/gui/DebugOptionsDialog.h"
+#include "app/gui/SensorCommands.h"
+#include "config/RegistrySettings.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/InstrumentControl.h"
+#include "platform/MessageCatalogue.h"
+#include "support/EventLoop.h"
+#include "trace/DebugSwitches.h"
+#include "trace/TraceLog.h"
+#include "ui/controls/ControlId.h"
+#include "ui/pages/CLogPage.h"
+#include "ui/pages/CSetupPages.h"
+#include "ui/pages/LogList.h"
+#include "ui/view/CPelcorView.h"
+
+using namespace ostrimo;
+using namespace ostrimo::platform;
+using app::CMainFrame;
+using ui::CPelcorView;
+
+namespace {
+
+const std::string kExample = std::string(OSTRIMO_SOURCE_DIR) + "/examples/mass-sweep.cfg";
+
+app::DocTemplate MakeTemplate(bool simulate) {
+  app::DocTemplate t;
+  t.createView = [simulate](std::unique_ptr<instrument::CPelcorDoc> doc) {
+    return new CPelcorView(std::move(doc), ui::ViewOptions{simulate});
+  };
+  t.initialUpdate = [](QWidget* view, const std::string& file) {
+    return static_cast<CPelcorView*>(view)->OnInitialUpdate(file);
+  };
+  return t;
+}
+
+CPelcorView* ViewOf(app::CChildFrame* frame) {
+  return static_cast<CPelcorView*>(frame->View());
+}
+
+std::vector<std::string> LogMessages(CPelcorView* view) {
+  std::vector<std::string> out;
+  const ui::LogList* list = view->LogPage()->List();
+  for (int i = 0; i < list->Count(); ++i) out.push_back(list->EventAt(i).Text().substr(10));
+  return out;
+}
+
+int CountOf(const std::vector<std::string>& v, const std::string& s) {
+  return static_cast<int>(std::count(v.begin(), v.end(), s));
+}
+
+class AppShellTest : public ::testing::Test {
+ protected:
+  AppShellTest() { test::ClearSettings(); }
+  ~AppShellTest() override {
+    app_.reset();
+    test::ClearSettings();
+  }
+  app::CPelcorApp& Start(const std::string& file = {}, bool simulate = false) {
+    app_ = std::make_unique<app::CPelcorApp>(MakeTemplate(simulate));
+    EXPECT_TRUE(app_->InitInstance(file));
+    test::ProcessEvents();
+    return *app_;
+  }
+  CMainFrame* Frame() { return app_->MainFrame(); }
+
+  test::MessageBoxRecorder boxes_;
+  std::unique_ptr<app::CPelcorApp> app_;
+};
+
+}  // namespace
+
+TEST_F(AppShellTest, StartWithAnEmptySettingsStore) {
+  trace::Debug().extendedGraph = false;
+  trace::Debug().traceDataPackets = true;
+  Start();
+  const auto& d = trace::Debug();
+  EXPECT_FALSE(d.traceConfigurationRead);
+  EXPECT_FALSE(d.traceDataPackets);
+  EXPECT_FALSE(d.traceRawPackets);
+  EXPECT_FALSE(d.traceDatapoints);
+  EXPECT_FALSE(d.traceXml);
+  EXPECT_TRUE(d.extendedGraph);
+  ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+  EXPECT_TRUE(view->ExtendedGraph());  // UWM_CONFIGURE_GRAPH_UI reached the view
+  EXPECT_FALSE(view->LogPage()->List()->HasLimit());
+  // No last file: the view asks for a configuration.
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "No Config");
+  EXPECT_EQ(Frame()->minimumSize(), QSize(550, 325));
+  EXPECT_EQ(Frame()->windowTitle(), "Ostrimo");
+  EXPECT_EQ(Frame()->ChildFrames()[0]->windowTitle(), "Ostrimo11");
+  const auto log = LogMessages(view);
+  EXPECT_EQ(CountOf(log, "Program started"), 1);
+}
+
+TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) {
+  Start();
+  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+  bool inspected = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<app::DebugOptionsDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    inspected = true;
+    EXPECT_EQ(dialog->windowTitle(), "Debug Options");
+    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, 1143)->text(), "5");
+    auto* extended = ui::FindById<QCheckBox>(dialog, 1139);
+    EXPECT_TRUE(extended->isChecked());
+    EXPECT_FALSE(extended->isEnabled());
+    extended->setChecked(false);
+    ui::FindById<QCheckBox>(dialog, 1110)->setChecked(true);
+    ui::FindById<QPushButton>(dialog, 1)->click();
+  });
+  view->LogPage()->OnOptions();
+  EXPECT_TRUE(inspected);
+  EXPECT_EQ(config::RegistryIntValue(config::kIdExtendedGraph).Read(-1), 0);
+  EXPECT_EQ(config::RegistryIntValue(config::kIdTraceDataPackets).Read(-1), 1);
+  EXPECT_EQ(config::RegistryIntValue(config::kIdLogMessageLimit).Read(-1), 5000);
+  EXPECT_EQ(view->LogPage()->List()->Limit(), 5000);
+  EXPECT_FALSE(trace::Debug().extendedGraph);
+  EXPECT_FALSE(view->ExtendedGraph());
+  EXPECT_TRUE(trace::Debug().traceDataPackets);
+  app::ReadDebugSwitches();  // the next start
+  EXPECT_TRUE(trace::Debug().extendedGraph);
+  trace::Debug().traceDataPackets = false;
+
+  // Cancel changes nothing.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, 1143)->text(), "5");
+    ui::FindById<QLineEdit>(dialog, 1143)->setText("12");
+    ui::FindById<QPushButton>(dialog, 2)->click();
+  });
+  view->LogPage()->OnOptions();
+  EXPECT_EQ(config::RegistryIntValue(config::kIdLogMessageLimit).Read(-1), 5000);
+}
+
+TEST_F(AppShellTest, FileNewOpenAndAbout) {
+  Start();
+  Frame()->Action(app::kCmdFileNew)->trigger();
+  const auto frames = Frame()->ChildFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1]->windowTitle(), "Ostrimo12");
+  EXPECT_NE(&ViewOf(frames[0])->Document(), &ViewOf(frames[1])->Document());
+  Frame()->MdiArea()->setActiveSubWindow(frames[1]);
+  if (Frame()->ActiveView()) {
+    EXPECT_FALSE(Frame()->Action(app::kCmdFileOpen)->isEnabled());
+  }
+  Frame()->MdiArea()->setActiveSubWindow(nullptr);
+  EXPECT_EQ(Frame()->ActiveView(), nullptr);
+  EXPECT_TRUE(Frame()->Action(app::kCmdFileOpen)->isEnabled());
+
+  app::AboutDialog about;
+  EXPECT_EQ(about.windowTitle(), "About Ostrimo");
+  bool version = false;
+  for (auto* label : about.findChildren<QLabel*>()) version |= label->text() == "Version 1.0.47";
+  EXPECT_TRUE(version);
+}
+
+TEST_F(AppShellTest, AFileThatDoesNotLoadEndsTheStart) {
+  app_ = std::make_unique<app::CPelcorApp>(MakeTemplate(false));
+  EXPECT_FALSE(app_->InitInstance("/nonexistent/none.cfg"));
+}
+
+TEST_F(AppShellTest, TraceEventsReachTheLogOfTheirWindowOnly) {
+  Start();
+  Frame()->NewSensorWindow();
+  const auto frames = Frame()->ChildFrames();
+  CPelcorView* first = ViewOf(frames[0]);
+  CPelcorView* second = ViewOf(frames[1]);
+  // More events than one idle pass delivers, in order.
+  for (int i = 0; i < 25; ++i)
+    trace::Log<trace::TraceFormatComment>(&first->Control(), "first %d", i);
+  trace::Log<trace::TraceComment>(nullptr, "to everyone");
+  auto gone = std::make_unique<QObject>(frames[1]);
+  trace::Log<trace::TraceComment>(gone.get(), "for a closed window");
+  gone.reset();
+  ASSERT_TRUE(test::WaitFor([&] { return CountOf(LogMessages(second), "to everyone") == 1; }));
+  test::ProcessEvents();
+  const auto a = LogMessages(first), b = LogMessages(second);
+  std::vector<std::string> numbered;
+  for (const auto& m : a) {
+    if (m.rfind("first ", 0) == 0) numbered.push_back(m);
+  }
+  ASSERT_EQ(numbered.size(), 25u);
+  for (int i = 0; i < 25; ++i)
+    EXPECT_EQ(numbered[static_cast<size_t>(i)], "first " + std::to_string(i));
+  EXPECT_EQ(CountOf(b, "first 0"), 0);
+  EXPECT_EQ(CountOf(a, "to everyone"), 1);
+  EXPECT_EQ(CountOf(b, "to everyone"), 1);
+  EXPECT_EQ(CountOf(a, "for a closed window") + CountOf(b, "for a closed window"), 0);
+  EXPECT_GT(app_->IdleRequests(), 0);
+}
+
+TEST_F(AppShellTest, PrintPreviewTakesTheFirstClose) {
+  Start();
+  struct Recorder : QWidget {
+    using QWidget::QWidget;
+    int ended = 0;
+    bool event(QEvent* e) override {
+      if (AsMessage(e, UWM_PRINT_PREVIEW_ENDED)) return ++ended, true;
+      return QWidget::event(e);
+    }
+  };
+  auto* recorder = new Recorder(Frame());
+  SendMessage(Frame(), UWM_PRINT_PREVIEW, 1);
+  EXPECT_TRUE(Frame()->PrintPreviewShown());
+  EXPECT_FALSE(Frame()->close());
+  EXPECT_EQ(recorder->ended, 1);
+  EXPECT_FALSE(Frame()->PrintPreviewShown());
+  EXPECT_TRUE(Frame()->isVisible());
+  EXPECT_EQ(Frame()->ChildFrames().size(), 1u);
+}
+
+TEST_F(AppShellTest, CloseIsRefusedWhileTheSimulatorTalksAndCompletesAfterTheThreadEnds) {
+  Start(kExample, true);
+  ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+  ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000))
+      << "no sweep from the simulated controller";
+  EXPECT_TRUE(view->Document().HasThread());
+  int answer = 1;
+  SendMessage(view, UWM_QUERY_SHUTDOWN, reinterpret_cast<WParam>(&answer));
+  EXPECT_EQ(answer, 2);
+  EXPECT_FALSE(Frame()->close());  // refused: the thread is still running
+  EXPECT_TRUE(Frame()->isVisible());
+  // The sensor window closes itself once its thread has ended.
+  ASSERT_TRUE(test::WaitFor([&] { return Frame()->ChildFrames().empty(); }, 15000));
+  EXPECT_TRUE(Frame()->close());
+  EXPECT_EQ(config::RegistryStringValue(config::kIdLastFileName).Read(), kExample);
+}
+
+TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
+  Start();
+  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+  class Flip : public ui::CSetupPage {
+   public:
+    int ComputeValidity() override { return invalid ? 5001 : 0; }
+    int IsModified() override { return modified; }
+    bool invalid = false;
+    int modified = 0;
+  };
+  const int index =
+      view->SetupPages()->AddPage(7003, 134, 134, [] { return std::make_unique<Flip>(); });
+  auto* page = static_cast<Flip*>(view->SetupPages()->PageAt(index));
+  auto idle = [&] { return test::WaitFor([] { return false; }, 50); };
+  idle();
+  EXPECT_FALSE(view->ApplyButton()->isEnabled());
+  page->modified = 1;
+  idle();
+  EXPECT_TRUE(view->ApplyButton()->isEnabled());
+  page->invalid = true;
+  idle();
+  EXPECT_FALSE(view->ApplyButton()->isEnabled());
+}
