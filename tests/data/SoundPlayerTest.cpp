@@ -54,7 +54,9 @@ TEST(SoundPlayer, WithoutADeviceSaysSoOnceAndStaysSilent) {
   const auto setup = traces.Messages();
   // The test machines have no sound device; where one exists the set-up says nothing.
   ASSERT_EQ(setup.size(), ready ? 0u : 1u);
-  if (!ready) EXPECT_NE(setup[0].find("continue without sound features"), std::string::npos);
+  if (!ready) {
+    EXPECT_NE(setup[0].find("continue without sound features"), std::string::npos);
+  }
   for (int hz : {100, 2550, 5000}) player.PlayTone(hz);
   EXPECT_EQ(traces.Messages().size(), setup.size());
   if (ready) {

@@ -1,0 +1,1 @@
+ostrimo_bench(bench_outputs SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_outputs.cpp DEPS ostrimo_data)
