@@ -42,13 +42,13 @@ void CSmartDropdown::showPopup() {
   QComboBox::showPopup();
 }
 
-void CIDCombo::AddItem(const QString& text, int data) {
+void CIDCombo::AddItem(const QString& text, int value) {
   int at = count();
   if (sorted_) {
     at = 0;
     while (at < count() && QString::compare(itemText(at), text, Qt::CaseInsensitive) <= 0) ++at;
   }
-  insertItem(at, text, data);
+  insertItem(at, text, value);
 }
 
 void CIDCombo::Fill(const IdItem* table, int select) {
@@ -59,16 +59,16 @@ void CIDCombo::Fill(const IdItem* table, int select) {
   if (index >= 0) setCurrentIndex(index);
 }
 
-void CIDCombo::SelectByData(int data) {
-  setCurrentIndex(findData(data));
+void CIDCombo::SelectByData(int value) {
+  setCurrentIndex(findData(value));
 }
 
 int CIDCombo::SelectedData() const {
   return currentIndex() < 0 ? -1 : itemData(currentIndex()).toInt();
 }
 
-QString CIDCombo::TextOfData(int data) const {
-  const int index = findData(data);
+QString CIDCombo::TextOfData(int value) const {
+  const int index = findData(value);
   return index < 0 ? QStringLiteral("?") : itemText(index);
 }
 

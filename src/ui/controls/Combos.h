@@ -46,12 +46,12 @@ class CIDCombo : public CSmartDropdown {
   // selection is left alone when no item has it).
   void Fill(const IdItem* table, int select);
   // No match clears the selection.
-  void SelectByData(int data);
+  void SelectByData(int value);
   // -1 without a selection.
   int SelectedData() const;
   // The text of the item with that data, or "?".
-  QString TextOfData(int data) const;
-  void AddItem(const QString& text, int data);
+  QString TextOfData(int value) const;
+  void AddItem(const QString& text, int value);
 
  private:
   bool sorted_ = false;

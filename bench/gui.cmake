@@ -1,0 +1,1 @@
+ostrimo_bench(bench_gui SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_gui.cpp DEPS ostrimo_ui_pages)
