@@ -176,6 +176,28 @@ TEST_F(AppShellTest, FileNewOpenAndAbout) {
   EXPECT_TRUE(version);
 }
 
+TEST_F(AppShellTest, SettingsShowsTheSetupPagesBesideTheGraphs) {
+  Start();
+  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+  Frame()->ChildFrames()[0]->resize(900, 600);
+  EXPECT_FALSE(view->SetupPages()->isVisible());
+  ui::FindById<QPushButton>(view, 1064)->click();
+  test::ProcessEvents();
+  ASSERT_TRUE(view->SetupPages()->isVisible());
+  EXPECT_EQ(view->SetupPages()->width(), 480);
+  EXPECT_EQ(view->SetupPages()->geometry().right(), view->width() - 1);
+  EXPECT_EQ(view->LogPage()->geometry(), view->SetupPages()->PageRect());
+  EXPECT_TRUE(view->ApplyButton()->isVisible());
+}
+
+TEST_F(AppShellTest, ANewWindowLoadsTheLastFileUsed) {
+  config::RegistryStringValue(config::kIdLastFileName).Write(kExample);
+  Start();
+  EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts[0];
+  ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+  EXPECT_EQ(Frame()->ChildFrames()[0]->windowTitle(), "RGA mass sweep");  // its caption
+}
+
 TEST_F(AppShellTest, AFileThatDoesNotLoadEndsTheStart) {
   app_ = std::make_unique<app::CPelcorApp>(MakeTemplate(false));
   EXPECT_FALSE(app_->InitInstance("/nonexistent/none.cfg"));

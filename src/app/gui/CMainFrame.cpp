@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -41,6 +42,7 @@ CMainFrame::CMainFrame(const DocTemplate& docTemplate, QWidget* parent)
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setMinimumSize(kMinimumFrameWidth, kMinimumFrameHeight);
+  if (QScreen* s = screen()) resize(s->availableGeometry().size() * 0.8);
   setAcceptDrops(true);
   CreateMenus();
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
@@ -157,6 +159,7 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   frame->setWindowTitle(QString::fromStdString(docTemplate_.Field(1)) +
                         QString::number(documentCount_));
   mdi_->addSubWindow(frame);
+  frame->resize(std::max(mdi_->width() * 3 / 4, 480), std::max(mdi_->height() * 3 / 4, 320));
   frame->show();
   if (docTemplate_.initialUpdate && !docTemplate_.initialUpdate(view, file)) {
     // A window that cannot start goes without asking.

@@ -74,6 +74,7 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, ViewOption
   status_->setAlignment(Qt::AlignCenter);
   status_->setWordWrap(true);
   pages_->hide();
+  apply_->hide();
   connect(settings_, &QPushButton::clicked, this, [this] { ShowSetup(!setupShown_); });
   connect(apply_, &QPushButton::clicked, this, [this] { BroadcastDeep(pages_, UWM_APPLY); });
   control_->Setup();
@@ -155,8 +156,9 @@ int CPelcorView::LoadConfiguration(const std::string& file) {
 
 void CPelcorView::ShowSetup(bool shown) {
   setupShown_ = shown;
+  Layout();  // the container has its place before it shows
   pages_->setVisible(shown);
-  Layout();
+  apply_->setVisible(shown);
 }
 
 void CPelcorView::resizeEvent(QResizeEvent* e) {
@@ -172,7 +174,6 @@ void CPelcorView::Layout() {
   settings_->setGeometry(margin, margin, settings.width(), settings.height());
   const int top = margin * 2 + settings.height();
   int graphRight = w - margin;
-  apply_->setVisible(setupShown_);
   if (setupShown_) {
     const int sw = std::max(std::min(setupWidth_, w - kGraphRoom), kMinimumSetupWidth);
     const int x = w - sw;
@@ -210,7 +211,8 @@ bool CPelcorView::event(QEvent* e) {
   if (type == UWM_ONIDLE_REQUEST) return OnIdleRequest(), true;
   if (type == UWM_CONFIGURE_GRAPH_UI) return extendedGraph_ = m->wParam != 0, true;
   if (type == UWM_TAB_RESIZING) {
-    if (!layingOut_ && setupShown_) {
+    // Only a shown container resized by the user changes the width the view keeps for it.
+    if (!layingOut_ && setupShown_ && pages_->isVisible()) {
       setupWidth_ = static_cast<int>(m->wParam);
       Layout();
     }
