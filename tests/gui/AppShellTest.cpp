@@ -42,8 +42,8 @@ const std::string kExample = std::string(OSTRIMO_SOURCE_DIR) + "/examples/mass-s
 
 app::DocTemplate MakeTemplate(bool simulate) {
   app::DocTemplate t;
-  t.createView = [simulate](std::unique_ptr<instrument::CPelcorDoc> doc) {
-    return new CPelcorView(std::move(doc), ui::ViewOptions{simulate});
+  t.createView = [simulate](std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound) {
+    return new CPelcorView(std::move(doc), sound, ui::ViewOptions{simulate});
   };
   t.initialUpdate = [](QWidget* view, const std::string& file) {
     return static_cast<CPelcorView*>(view)->OnInitialUpdate(file);

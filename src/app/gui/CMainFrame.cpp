@@ -32,8 +32,8 @@ CChildFrame* FrameOf(QObject* window) {
   return nullptr;
 }
 
-CMainFrame::CMainFrame(const DocTemplate& docTemplate, QWidget* parent)
-    : QMainWindow(parent), docTemplate_(docTemplate), mdi_(new QMdiArea(this)) {
+CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound, QWidget* parent)
+    : QMainWindow(parent), docTemplate_(docTemplate), sound_(sound), mdi_(new QMdiArea(this)) {
   ui::SetId(this, 128);
   setWindowTitle(
       QString::fromStdString(docTemplate_.Field(0).empty() ? "Ostrimo" : docTemplate_.Field(0)));
@@ -152,7 +152,7 @@ void CMainFrame::SensorCommand(int id) {
 CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   if (!docTemplate_.createView) return nullptr;
   auto doc = std::make_unique<instrument::CPelcorDoc>();
-  QWidget* view = docTemplate_.createView(std::move(doc));
+  QWidget* view = docTemplate_.createView(std::move(doc), sound_);
   if (!view) return nullptr;
   auto* frame = new CChildFrame(view);
   ++documentCount_;

@@ -31,7 +31,9 @@ inline constexpr int kCmdAppAbout = 57664;
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
-  explicit CMainFrame(const DocTemplate& docTemplate, QWidget* parent = nullptr);
+  // sound: the application's sound player, handed to every sensor window; may be null.
+  explicit CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound = nullptr,
+                      QWidget* parent = nullptr);
   ~CMainFrame() override;
 
   // File > New: a new sensor document in its own window, its configuration loaded from file
@@ -62,6 +64,7 @@ class CMainFrame : public QMainWindow {
   void SensorCommand(int id);
 
   const DocTemplate& docTemplate_;
+  data::SoundPlayer* sound_;
   QMdiArea* mdi_;
   bool printPreview_ = false;
   int documentCount_ = 0;

@@ -5,6 +5,8 @@
 
 #include "app/DebugSettings.h"
 #include "app/gui/CMainFrame.h"
+#include "data/SoundPlayer.h"
+#include "data/ToneFrequency.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "trace/DebugSwitches.h"
@@ -19,7 +21,9 @@ constexpr int kDocumentStrings = 129;
 }
 
 CPelcorApp::CPelcorApp(DocTemplate docTemplate, QObject* parent)
-    : QObject(parent), docTemplate_(std::move(docTemplate)) {
+    : QObject(parent),
+      docTemplate_(std::move(docTemplate)),
+      sound_(std::make_unique<data::SoundPlayer>()) {
   if (docTemplate_.strings.empty()) docTemplate_.strings = StringOrEmpty(kDocumentStrings);
   // The idle request runs before the trace delivery, which connects to the same signal later.
   if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
@@ -37,11 +41,12 @@ CPelcorApp::~CPelcorApp() {
   trace::SetFallbackReceiver(nullptr);
   delivery_.reset();
   mainFrame_.reset();  // sensor windows end their threads with their documents
+  sound_.reset();
   queue_.reset();
 }
 
 bool CPelcorApp::InitInstance(const std::string& file) {
-  mainFrame_ = std::make_unique<CMainFrame>(docTemplate_);
+  mainFrame_ = std::make_unique<CMainFrame>(docTemplate_, sound_.get());
   // Until the queue exists, trace events are posted straight to the main frame.
   trace::SetFallbackReceiver(mainFrame_.get());
   if (!mainFrame_->NewSensorWindow(file)) return false;
@@ -55,6 +60,8 @@ bool CPelcorApp::InitInstance(const std::string& file) {
   });
 
   mainFrame_->show();
+  // Set-up failures (no sound device) are told once to every sensor window's log.
+  sound_->Setup(nullptr, data::kToneSampleRate, data::kToneFrames);
   ReadDebugSwitches();  // forces the extended graph features on
   BroadcastDeep(mainFrame_.get(), UWM_CONFIGURE_GRAPH_UI, trace::Debug().extendedGraph ? 1 : 0);
   return true;

@@ -1,8 +1,8 @@
 #pragma once
 // The application object: registers the document type, makes the main frame, opens the first
-// sensor window, owns the queue that carries trace events from any thread to the windows, reads
-// the debug switches, and drives the idle pass (the idle request to the windows and the
-// delivery of at most 10 trace events). Lives on the GUI thread for the whole run.
+// sensor window, owns the queue that carries trace events from any thread to the windows and the
+// sound player, reads the debug switches, and drives the idle pass (the idle request to the windows
+// and the delivery of at most 10 trace events). Lives on the GUI thread for the whole run.
 
 #include <QObject>
 #include <memory>
@@ -10,6 +10,9 @@
 
 #include "app/gui/DocTemplate.h"
 
+namespace ostrimo::data {
+class SoundPlayer;
+}
 namespace ostrimo::trace {
 class TraceQueue;
 class TraceDelivery;
@@ -31,6 +34,7 @@ class CPelcorApp : public QObject {
   bool InitInstance(const std::string& file);
 
   CMainFrame* MainFrame() const { return mainFrame_.get(); }
+  data::SoundPlayer& Sound() const { return *sound_; }
   trace::TraceQueue* Queue() const { return queue_.get(); }
   // Idle passes so far (for tests and diagnostics).
   long IdleRequests() const { return idleRequests_; }
@@ -39,6 +43,9 @@ class CPelcorApp : public QObject {
   void OnIdle();
 
   DocTemplate docTemplate_;
+  // Set up at start-up; the sensor windows play through it. It goes after them and before the
+  // application object (the audio back end's thread must not outlive its sink).
+  std::unique_ptr<data::SoundPlayer> sound_;
   std::unique_ptr<CMainFrame> mainFrame_;
   std::unique_ptr<trace::TraceQueue> queue_;
   std::unique_ptr<trace::TraceDelivery> delivery_;

@@ -11,14 +11,19 @@
 namespace ostrimo::instrument {
 class CPelcorDoc;
 }
+namespace ostrimo::data {
+class SoundPlayer;
+}
 
 namespace ostrimo::app {
 
 struct DocTemplate {
   // String 129: "\nOstrimo1\nOstrimo2\nOstrimo XML Files (*.xml)\n.xml\nOstrimo.Document\n..."
   std::string strings;
-  // Makes the view of a new document; the view owns the document.
-  std::function<QWidget*(std::unique_ptr<instrument::CPelcorDoc>)> createView;
+  // Makes the view of a new document; the view owns the document. sound is the application's
+  // sound player (it may not be set up yet, or never be).
+  std::function<QWidget*(std::unique_ptr<instrument::CPelcorDoc>, data::SoundPlayer* sound)>
+      createView;
   // The view's initial update, once it sits in its frame; file names a configuration to load
   // (empty: the last one used). False when the window cannot be used.
   std::function<bool(QWidget* view, const std::string& file)> initialUpdate;

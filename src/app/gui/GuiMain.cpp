@@ -22,8 +22,9 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
 
   DocTemplate docTemplate;
   const ui::ViewOptions viewOptions{options.simulate};
-  docTemplate.createView = [viewOptions](std::unique_ptr<instrument::CPelcorDoc> doc) {
-    return new ui::CPelcorView(std::move(doc), viewOptions);
+  docTemplate.createView = [viewOptions](std::unique_ptr<instrument::CPelcorDoc> doc,
+                                         data::SoundPlayer* sound) {
+    return new ui::CPelcorView(std::move(doc), sound, viewOptions);
   };
   docTemplate.initialUpdate = [](QWidget* view, const std::string& file) {
     return static_cast<ui::CPelcorView*>(view)->OnInitialUpdate(file);

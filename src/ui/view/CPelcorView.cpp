@@ -12,6 +12,7 @@
 #include "config/RegistrySettings.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/ConfigurationSelections.h"
+#include "instrument/DocumentOutputs.h"
 #include "instrument/InstrumentControl.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
@@ -41,19 +42,21 @@ constexpr int kGraphRoom = 300;  // the setup container leaves this much to its 
 constexpr int kDegasQuestion = 318;
 }  // namespace
 
-CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, ViewOptions options,
-                         QWidget* parent)
+CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound,
+                         ViewOptions options, QWidget* parent)
     : QWidget(parent),
       options_(options),
       doc_(std::move(doc)),
+      outputs_(std::make_unique<instrument::DocumentOutputs>(*doc_, sound)),
       pages_(new CSetupPages(this)),
       settings_(new QPushButton("Settings", this)),
       apply_(new QPushButton("&Apply", this)),
       graphArea_(new QFrame(this)),
       status_(new QLabel(graphArea_)) {
   SetId(this, 101);
-  control_ = std::make_unique<instrument::InstrumentControl>(
-      *doc_, *this, static_cast<instrument::CycleOutputs&>(*this), this);
+  control_ = std::make_unique<instrument::InstrumentControl>(*doc_, *this, *outputs_, this);
+  outputs_->SetLog(control_.get());
+  outputs_->SetDelegate(static_cast<data::SweepOutputs*>(this));
   // The view answers the shutdown query for its control; the copy of the main frame's deep
   // broadcast that reaches the control directly is dropped, so the user is asked once.
   control_->installEventFilter(this);

@@ -11,7 +11,7 @@
 
 #include "app/gui/SensorCommands.h"
 #include "config/SensorConfiguration.h"
-#include "instrument/CycleOutputs.h"
+#include "data/SweepOutputs.h"
 #include "instrument/InstrumentHost.h"
 
 class QLabel;
@@ -20,8 +20,12 @@ class QFrame;
 
 namespace ostrimo::instrument {
 class CPelcorDoc;
+class DocumentOutputs;
 class InstrumentControl;
 }  // namespace ostrimo::instrument
+namespace ostrimo::data {
+class SoundPlayer;
+}
 namespace ostrimo::sim {
 class PtyServer;
 }
@@ -41,11 +45,12 @@ struct ViewOptions {
 class CPelcorView : public QWidget,
                     public instrument::InstrumentHost,
                     public app::SensorCommands,
-                    private instrument::CycleOutputs {
+                    private data::SweepOutputs {
   Q_OBJECT
  public:
-  CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, ViewOptions options,
-              QWidget* parent = nullptr);
+  // sound: the application's sound player, or null.
+  CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound,
+              ViewOptions options, QWidget* parent = nullptr);
   ~CPelcorView() override;
 
   // Adds the setup pages and loads the configuration: file, or the last one used when empty.
@@ -54,6 +59,7 @@ class CPelcorView : public QWidget,
 
   instrument::CPelcorDoc& Document() const { return *doc_; }
   instrument::InstrumentControl& Control() const { return *control_; }
+  instrument::DocumentOutputs& Outputs() const { return *outputs_; }
   CSetupPages* SetupPages() const { return pages_; }
   CLogPage* LogPage() const;
   QPushButton* ApplyButton() const { return apply_; }
@@ -91,7 +97,8 @@ class CPelcorView : public QWidget,
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  // CycleOutputs: the graphs and outputs of the next stage plug in here.
+  // What the document's outputs hand on to the view: the graphs and status panel of the next
+  // stage plug in here.
   void PlayTone(float) override {}
   void StreamChunk(const data::SampleArray&, std::uint32_t, std::uint32_t) override {}
   bool RecordChunk(data::RecordKind, const data::SampleArray&, std::uint32_t,
@@ -115,10 +122,11 @@ class CPelcorView : public QWidget,
   std::string FrameTitle() const;
 
   ViewOptions options_;
-  // Destroyed in reverse order: the control, then the document (which ends its thread), then
-  // the simulated controller the thread talked to.
+  // Destroyed in reverse order: the control, the outputs (whose stream threads end), the
+  // document (which ends its communications thread), then the simulated controller it talked to.
   std::unique_ptr<sim::PtyServer> simulator_;
   std::unique_ptr<instrument::CPelcorDoc> doc_;
+  std::unique_ptr<instrument::DocumentOutputs> outputs_;
   std::unique_ptr<instrument::InstrumentControl> control_;
   config::SensorConfiguration loaded_;  // the blocks no page holds yet
   CSetupPages* pages_;
