@@ -256,6 +256,8 @@ TEST_F(AppShellTest, PrintPreviewTakesTheFirstClose) {
 TEST_F(AppShellTest, CloseIsRefusedWhileTheSimulatorTalksAndCompletesAfterTheThreadEnds) {
   Start(kExample, true);
   ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+  ASSERT_FALSE(Frame()->RecentFiles().isEmpty());
+  EXPECT_EQ(Frame()->RecentFiles().first().toStdString(), kExample);
   CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
   ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000))
       << "no sweep from the simulated controller";

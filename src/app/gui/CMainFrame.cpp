@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -17,6 +19,7 @@
 #include "app/gui/CChildFrame.h"
 #include "app/gui/LogRouting.h"
 #include "app/gui/SensorCommands.h"
+#include "config/RegistrySettings.h"
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
@@ -24,6 +27,10 @@
 namespace ostrimo::app {
 
 using namespace platform;
+
+namespace {
+constexpr int kRecentFiles = 16;
+}
 
 CChildFrame* FrameOf(QObject* window) {
   for (QObject* o = window; o; o = o->parent()) {
@@ -73,7 +80,15 @@ void CMainFrame::CreateMenus() {
   add(file, kCmdFileOpen, "&Open...", QKeySequence::Open, [this] { OpenFile(); });
   add(file, kCmdFileClose, "&Close", QKeySequence(), [this] { mdi_->closeActiveSubWindow(); });
   file->addSeparator();
+  recentEnd_ = file->addSeparator();
+  fileMenu_ = file;
   add(file, kCmdAppExit, "E&xit", QKeySequence::Quit, [this] { close(); });
+  auto store = config::OpenSettingsStore();
+  for (int i = 1; i <= kRecentFiles; ++i) {
+    const QString path = store->value(QString("Recent File List/File%1").arg(i)).toString();
+    if (!path.isEmpty()) recent_ << path;
+  }
+  ShowRecentFiles();
 
   QMenu* sensor = menuBar()->addMenu("&Sensor");
   add(sensor, kCmdSetup, "&Setup", QKeySequence(), [this] { SensorCommand(kCmdSetup); });
@@ -149,6 +164,31 @@ void CMainFrame::SensorCommand(int id) {
   if (auto* commands = dynamic_cast<SensorCommands*>(ActiveView())) commands->Command(id);
 }
 
+void CMainFrame::AddRecentFile(const QString& path) {
+  const QString full = QFileInfo(path).absoluteFilePath();
+  recent_.removeAll(full);
+  recent_.prepend(full);
+  while (recent_.size() > kRecentFiles) recent_.removeLast();
+  auto store = config::OpenSettingsStore();
+  store->remove("Recent File List");
+  for (qsizetype i = 0; i < recent_.size(); ++i) {
+    store->setValue(QString("Recent File List/File%1").arg(i + 1), recent_[i]);
+  }
+  ShowRecentFiles();
+}
+
+void CMainFrame::ShowRecentFiles() {
+  for (QAction* a : recentActions_) delete a;
+  recentActions_.clear();
+  for (qsizetype i = 0; i < recent_.size(); ++i) {
+    auto* a = new QAction(QString("&%1 %2").arg(i + 1).arg(recent_[i]), fileMenu_);
+    const QString path = recent_[i];
+    connect(a, &QAction::triggered, this, [this, path] { NewSensorWindow(path.toStdString()); });
+    fileMenu_->insertAction(recentEnd_, a);
+    recentActions_.push_back(a);
+  }
+}
+
 CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   if (!docTemplate_.createView) return nullptr;
   auto doc = std::make_unique<instrument::CPelcorDoc>();
@@ -169,6 +209,7 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
     UpdateCommands();
     return nullptr;
   }
+  if (!file.empty()) AddRecentFile(QString::fromStdString(file));
   UpdateCommands();
   return frame;
 }

@@ -4,6 +4,7 @@
 // print preview and asks every sensor window before the application closes. GUI thread.
 
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ class CMainFrame : public QMainWindow {
   QMdiArea* MdiArea() const { return mdi_; }
   QAction* Action(int commandId) const;
   bool PrintPreviewShown() const { return printPreview_; }
+  // The most recently opened configuration files, newest first (at most 16, kept in the
+  // settings store).
+  const QStringList& RecentFiles() const { return recent_; }
 
   // Routes an event to the log of the sensor window of its origin: to every window of that
   // window's frame, or one copy to each sensor window when it has no origin. An event whose
@@ -62,6 +66,8 @@ class CMainFrame : public QMainWindow {
   void UpdateCommands();
   void OpenFile();
   void SensorCommand(int id);
+  void AddRecentFile(const QString& path);
+  void ShowRecentFiles();
 
   const DocTemplate& docTemplate_;
   data::SoundPlayer* sound_;
@@ -69,6 +75,10 @@ class CMainFrame : public QMainWindow {
   bool printPreview_ = false;
   int documentCount_ = 0;
   std::vector<std::pair<int, QAction*>> actions_;
+  QStringList recent_;
+  QMenu* fileMenu_ = nullptr;
+  QAction* recentEnd_ = nullptr;  // the separator after the recent files
+  std::vector<QAction*> recentActions_;
 };
 
 // The child frame that contains a window, or null.
