@@ -42,7 +42,9 @@ TEST(Format, ParsingIgnoresTheLocale) {
   for (const auto& c : cases) {
     auto v = ParseDouble(c.text);
     EXPECT_EQ(v.has_value(), c.ok) << c.text;
-    if (c.ok && v) EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+    if (c.ok && v) {
+      EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+    }
   }
   EXPECT_EQ(ParseInteger("4294967295").value(), 4294967295LL);
   EXPECT_FALSE(ParseInteger("12.0").has_value());
