@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "GuiTestSupport.h"
@@ -188,6 +189,25 @@ TEST_F(AppShellTest, SettingsShowsTheSetupPagesBesideTheGraphs) {
   EXPECT_EQ(view->SetupPages()->geometry().right(), view->width() - 1);
   EXPECT_EQ(view->LogPage()->geometry(), view->SetupPages()->PageRect());
   EXPECT_TRUE(view->ApplyButton()->isVisible());
+
+  // Dragging the container's left edge resizes it within the widths the view allows.
+  ui::CSetupPages* pages = view->SetupPages();
+  QWidget* border = pages->childAt(1, pages->height() / 2);
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(border->cursor().shape(), Qt::SplitHCursor);
+  QTest::mousePress(border, Qt::LeftButton, {}, QPoint(1, 50));
+  QTest::mouseMove(border, QPoint(-39, 50));
+  EXPECT_EQ(pages->width(), 520);
+  EXPECT_EQ(pages->geometry().right(), view->width() - 1);
+  QTest::mouseMove(border, QPoint(-2000, 50));
+  EXPECT_EQ(pages->width(), view->width() - 300);  // the graphs keep 300 pixels
+  QTest::mouseMove(border, QPoint(2000, 50));
+  EXPECT_EQ(pages->width(), 240);
+  QTest::mouseRelease(border, Qt::LeftButton, {}, QPoint(2000, 50));
+  // The view keeps the width the user chose.
+  Frame()->ChildFrames()[0]->resize(950, 600);
+  test::ProcessEvents();
+  EXPECT_EQ(pages->width(), 240);
 }
 
 TEST_F(AppShellTest, ANewWindowLoadsTheLastFileUsed) {
