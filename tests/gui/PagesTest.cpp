@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kLowMass = 1020, kHighMass = 1022, kAutoRange = 1030;
 
-const ControlSpec kSweepSpecs[] = {
+const ControlEntry kSweepControls[] = {
     {.id = kLowMass,
      .kind = ControlKind::SpinEdit,
      .label = "&Low mass",
@@ -58,7 +58,7 @@ const ControlSpec kSweepSpecs[] = {
 class SweepPage : public CTablePage {
  public:
   SweepPage()
-      : CTablePage(kSweepSpecs, BlockOf(&SensorConfiguration::scanParameters),
+      : CTablePage(kSweepControls, BlockOf(&SensorConfiguration::scanParameters),
                    ApplyEffect::RestartScan) {}
   void UpdatePage() override {
     ++updates;

@@ -12,12 +12,12 @@ namespace ostrimo::ui {
 
 using namespace platform;
 
-CTablePage::CTablePage(std::span<const ControlSpec> specs, BlockAccess block, ApplyEffect effect,
+CTablePage::CTablePage(std::span<const ControlEntry> entries, BlockAccess block, ApplyEffect effect,
                        QWidget* parent)
-    : CScrollableSetupPage(parent), specs_(specs), block_(std::move(block)), effect_(effect) {}
+    : CScrollableSetupPage(parent), entries_(entries), block_(std::move(block)), effect_(effect) {}
 
 bool CTablePage::OnInitDialog() {
-  binder_ = std::make_unique<PageBinder>(Content(), specs_, [this] { UpdatePage(); });
+  binder_ = std::make_unique<PageBinder>(Content(), entries_, [this] { UpdatePage(); });
   validity_ = new ValidityLabel(Content());
   binder_->Layout()->addWidget(validity_, binder_->Layout()->rowCount(), 0, 1, 2);
   return true;

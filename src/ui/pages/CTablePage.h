@@ -37,7 +37,7 @@ enum class ApplyEffect { None, RestartScan, RestartCommunications, SetPlot };
 class CTablePage : public CScrollableSetupPage {
   Q_OBJECT
  public:
-  CTablePage(std::span<const ControlSpec> specs, BlockAccess block, ApplyEffect effect,
+  CTablePage(std::span<const ControlEntry> entries, BlockAccess block, ApplyEffect effect,
              QWidget* parent = nullptr);
 
   PageBinder& Binder() const { return *binder_; }
@@ -53,7 +53,7 @@ class CTablePage : public CScrollableSetupPage {
   void RequestEffect() override;
 
  private:
-  std::span<const ControlSpec> specs_;
+  std::span<const ControlEntry> entries_;
   BlockAccess block_;
   ApplyEffect effect_;
   std::unique_ptr<PageBinder> binder_;

@@ -78,7 +78,7 @@ enum class ControlKind {
   Text,       // static text
 };
 
-struct ControlSpec {
+struct ControlEntry {
   int id;
   ControlKind kind;
   const char* label;
@@ -97,7 +97,8 @@ class PageBinder {
  public:
   // Makes the controls of the table on `content`, in table order, in a two-column form; their
   // change signals call `changed`.
-  PageBinder(QWidget* content, std::span<const ControlSpec> specs, std::function<void()> changed);
+  PageBinder(QWidget* content, std::span<const ControlEntry> entries,
+             std::function<void()> changed);
 
   QWidget* Control(int id) const;
   // Absorbs every bound control in table order: edits their text, check boxes 1 or 0, combo
@@ -110,10 +111,10 @@ class PageBinder {
   QGridLayout* Layout() const { return layout_; }
 
  private:
-  void SetText(const ControlSpec& spec, QWidget* control, const QString& text);
-  QString GetText(const ControlSpec& spec, QWidget* control) const;
+  void SetText(const ControlEntry& entry, QWidget* control, const QString& text);
+  QString GetText(const ControlEntry& entry, QWidget* control) const;
 
-  std::vector<ControlSpec> specs_;
+  std::vector<ControlEntry> entries_;
   std::vector<QWidget*> controls_;
   QGridLayout* layout_;
 };
