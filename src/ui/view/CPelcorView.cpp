@@ -301,6 +301,8 @@ void CPelcorView::GatherConfiguration(config::SensorConfiguration& out) {
   // The built-in simulated controller runs behind a pseudo-terminal of this window.
   if (!simulator_) {
     auto simulator = std::make_unique<sim::PtyServer>(std::make_unique<sim::SimulatedInstrument>());
+    // Paced at the rate the window sets, so that sweeps take the time they take on a real line.
+    simulator->SetPacing(sim::PtyServer::kFollowLine);
     std::string error;
     if (!simulator->Start(&error)) {
       trace::Log<trace::TraceFormatError>(
