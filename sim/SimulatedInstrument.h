@@ -14,7 +14,7 @@
 #include "device/OperatingParameterBlock.h"
 #include "device/StatusPayload.h"
 #include "sim/SimController.h"
-#include "sim/Spectrum.h"
+#include "sim/ResidualGas.h"
 
 namespace ostrimo::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/Spectrum.h"
+#include "sim/ResidualGas.h"
 
 #include <cmath>
 
