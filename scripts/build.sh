@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Usage: scripts/build.sh [release|test]
+# Usage: scripts/build.sh [release|test] [TARGET...]
 #   release (default): optimised build in build/release, programs in build/release/bin
+#   TARGET...: build only these (for example ostrimo), otherwise everything
 #   test: clang with AddressSanitizer and UndefinedBehaviorSanitizer, fuzz targets, in build/test
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+shift || true
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
 bash scripts/deps.sh
 jobs=${OSTRIMO_JOBS:-$(nproc)}
 case "$kind" in
   release)
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build/release -j "$jobs"
+    cmake --build build/release -j "$jobs" "${targets[@]}"
     ;;
   test)
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DOSTRIMO_SANITIZE=ON -DOSTRIMO_FUZZ=ON -DOSTRIMO_BENCH=OFF >/dev/null
-    cmake --build build/test -j "$jobs"
+    cmake --build build/test -j "$jobs" "${targets[@]}"
     ;;
   *)
     echo "usage: $0 [release|test]" >&2

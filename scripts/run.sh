@@ -3,7 +3,7 @@
 # display is present, otherwise (or with --headless) the headless run, which prints the trace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh release
+bash scripts/build.sh release ostrimo
 headless=0
 for a in "$@"; do [ "$a" = "--headless" ] && headless=1; done
 if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
