@@ -10,6 +10,9 @@ shift || true
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 bash scripts/deps.sh
+# CMake's automoc can miss a Q_OBJECT header newly added to a globbed library folder in an
+# existing build tree; making it look again costs a second or two.
+find "build/$kind" -path '*_autogen/timestamp' -delete 2>/dev/null || true
 jobs=${OSTRIMO_JOBS:-$(nproc)}
 case "$kind" in
   release)
