@@ -52,7 +52,7 @@ class Rig {
     std::string error;
     instrument::DeriveSelections(host.pages, error);
     host.pages.communicationParameters.Port = server->SlavePath();
-    control = std::make_unique<instrument::InstrumentControl>(doc, host, outputs);
+    control = std::make_unique<instrument::InstrumentControl>(doc, host.Sinks(), outputs);
     control->Setup();
     control->NewConfiguration(true);
     WaitFor([&] { return host.statusRefreshes >= 1; }, 60000);

@@ -9,65 +9,98 @@
 #include <memory>
 #include <string>
 
-#include "config/SensorConfiguration.h"
+#include "instrument/GraphDisplay.h"
 #include "instrument/InstrumentHost.h"
+#include "instrument/StatusDisplay.h"
 
 namespace ostrimo::data {
 class SoundPlayer;
 }
 namespace ostrimo::instrument {
-class CPelcorDoc;
-class DocumentOutputs;
 class InstrumentControl;
+class SensorSession;
 }  // namespace ostrimo::instrument
 
 namespace ostrimo::app {
 
 struct HeadlessOptions {
   std::string configFile;
-  std::string port;          // overrides the configuration's port (the simulator's device)
-  long sweeps = -1;          // stop after this many complete sweeps; -1: no limit
-  double seconds = -1;       // stop after this long; -1: no limit
-  std::string firmware;      // section dump to download; empty: the embedded image
+  std::string port;       // overrides the configuration's port
+  bool simulate = false;  // talk to the built-in simulated controller
+  long sweeps = -1;       // stop after this many complete sweeps; -1: no limit
+  double seconds = -1;    // stop after this long; -1: no limit
+  std::string firmware;   // section dump to download; empty: the embedded image
   bool forceDownload = false;
 };
 
-class HeadlessRunner : public QObject, public instrument::InstrumentHost {
+class HeadlessRunner : public QObject,
+                       private instrument::InstrumentHost,
+                       private instrument::InstrumentNotices {
   Q_OBJECT
  public:
   HeadlessRunner(HeadlessOptions options, QObject* parent = nullptr);
   ~HeadlessRunner() override;
 
-  // Loads the configuration; false with *error set when it cannot be used.
+  // Loads the configuration (and starts the simulated controller when asked to); false with
+  // *error set when it cannot be used.
   bool Load(std::string* error);
   void Start();
   // Asks the instrument to shut down; the run ends when the communications thread has ended.
   void Shutdown(int exitCode);
   int ExitCode() const { return exitCode_; }
   long CompletedSweeps() const { return sweeps_; }
-  instrument::InstrumentControl& Control() { return *control_; }
+  instrument::InstrumentControl& Control();
+  instrument::SensorSession& Session() { return *session_; }
 
  signals:
   void Finished(int exitCode);
 
  private:
-  // InstrumentHost
-  void GatherConfiguration(config::SensorConfiguration& out) override;
-  void ShowMessage(const std::string& text) override;
-  void StatusRefreshed(const config::Outputs& outputs) override;
+  // Prints one line per operating status and stops after the requested number of sweeps.
+  class SweepPrinter final : public instrument::StatusDisplay {
+   public:
+    explicit SweepPrinter(HeadlessRunner& runner) : runner_(runner) {}
+    void SetCommActivity(int) override {}
+    void StepCommActivity() override {}
+    void StepRecordingIndicator() override {}
+    void FilamentDisplay(int, std::uint32_t) override {}
+    void DegasDisplay(std::uint32_t) override {}
+    void TotalPressureUpdated(float, const std::string&) override {}
+    void PiraniPressureUpdated(float, const std::string&) override {}
+    void RefreshPressureDisplay() override {}
+    void StatusRefreshed(const config::Outputs& outputs) override;
+
+   private:
+    HeadlessRunner& runner_;
+  };
+
+  // InstrumentHost: no pages, no questions; the loaded configuration is used as it is.
+  void GatherConfiguration(config::SensorConfiguration&) override {}
+  bool AnyPageModified() override { return false; }
+  int AskSaveModified(const std::string&) override { return 2; }
+  bool RequestSave() override { return true; }
+  bool ConfirmDegas() override { return false; }
   QObject* CreateProgressWindow() override;
+  // InstrumentNotices
+  void ShowMessage(const std::string& text) override;
+  void ShowNoConfiguration() override {}
+  void ShowCommunicationsPage() override {}
+  void SetCommunicationsError(const std::string&) override {}
+  void ModelInfo(std::uint32_t) override {}
+  void RefreshControls() override {}
+  void SetBusy(bool) override {}
   void PostCloseRequest() override;
+  void StoreLastFileName(const std::string&) override {}
   void ConnectionResult(unsigned rc) override;
 
   void Close();
 
   HeadlessOptions options_;
-  config::SensorConfiguration loaded_;  // what the setup pages would show
   std::unique_ptr<data::SoundPlayer> sound_;
-  std::unique_ptr<instrument::CPelcorDoc> doc_;
-  // The data file, the XML stream and the tone, as the configuration says.
-  std::unique_ptr<instrument::DocumentOutputs> outputs_;
-  std::unique_ptr<instrument::InstrumentControl> control_;
+  SweepPrinter printer_{*this};
+  instrument::NullGraphDisplay noGraphs_;
+  // The document, the data file, the XML stream and the tone, as the configuration says.
+  std::unique_ptr<instrument::SensorSession> session_;
   QObject* progress_ = nullptr;
   QTimer deadline_;
   long sweeps_ = 0;

@@ -13,8 +13,6 @@
 #include "app/HeadlessRunner.h"
 #include "app/gui/GuiMain.h"
 #include "platform/Format.h"
-#include "sim/PtyServer.h"
-#include "sim/SimulatedInstrument.h"
 #include "trace/TraceLog.h"
 
 using namespace ostrimo;
@@ -138,16 +136,7 @@ int RunHeadless(int argc, char** argv, Options& o) {
   trace::InstallQueue(&queue);
   trace::TraceDelivery delivery(queue, [log](auto e) { trace::PrintLine(log, *e); });
 
-  std::unique_ptr<sim::PtyServer> simulator;
-  if (o.simulate) {
-    simulator = std::make_unique<sim::PtyServer>(std::make_unique<sim::SimulatedInstrument>());
-    std::string error;
-    if (!simulator->Start(&error)) {
-      std::fprintf(stderr, "ostrimo: cannot start the simulated controller: %s\n", error.c_str());
-      return 1;
-    }
-    o.headless.port = simulator->SlavePath();
-  }
+  o.headless.simulate = o.simulate;
 
   int code = 1;
   {

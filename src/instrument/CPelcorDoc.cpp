@@ -18,6 +18,10 @@ CPelcorDoc::CPelcorDoc(QObject* parent) : QObject(parent) {}
 
 CPelcorDoc::~CPelcorDoc() {
   // Closing the document waits for its communications to end.
+  EndCommunications();
+}
+
+void CPelcorDoc::EndCommunications() {
   CloseConnection(nullptr);
   ending_.clear();
 }
@@ -61,10 +65,10 @@ void CPelcorDoc::SendOperatingParameters(QObject* view) {
   parameterBlock.Build(configuration);
   const std::uint32_t points = data::PointsPerSweep(configuration);
   parameterBlock.samples = static_cast<std::uint16_t>(points);
-  parameterBlock.degasToggle = degasToggle;
+  parameterBlock.degasToggle = degasToggle_;
   if (SampleArray.Size() != (points & 0xFFFFu)) SampleArray.ResizeForSweep(points);
   const auto bytes = parameterBlock.Encode();
-  auto packet = NewRequest(DeviceCommand::load_operating_params, 0, 0, sleepToggle, bytes.data(),
+  auto packet = NewRequest(DeviceCommand::load_operating_params, 0, 0, sleepToggle_, bytes.data(),
                            static_cast<std::uint32_t>(bytes.size()), 0, 0, view);
   TraceRequest(*packet, view);
   if (trace::Debug().traceDataPackets) TraceDump(parameterBlock, view);
@@ -73,13 +77,13 @@ void CPelcorDoc::SendOperatingParameters(QObject* view) {
 
 void CPelcorDoc::StartSweep(QObject* view) {
   if (!thread_) return;
-  Post(NewRequest(DeviceCommand::start_sweep, 0, 0, sleepToggle, nullptr, 0, 0, 0, view));
+  Post(NewRequest(DeviceCommand::start_sweep, 0, 0, sleepToggle_, nullptr, 0, 0, 0, view));
 }
 
 void CPelcorDoc::BuildChunk(DevicePacket& packet, std::uint32_t start, QObject* view) {
   const ChunkPlan plan = PlanChunks(configuration);
   const ChunkRequest chunk = NextChunk(start, plan.size, data::PointsPerSweep(configuration));
-  auto fresh = NewRequest(DeviceCommand::read_sweep_data, chunk.start, chunk.count, sleepToggle,
+  auto fresh = NewRequest(DeviceCommand::read_sweep_data, chunk.start, chunk.count, sleepToggle_,
                           nullptr, 0, plan.sweepRate, chunk.count, view);
   packet = *fresh;
   packet.continuation = chunk.continuation;
@@ -108,7 +112,7 @@ void CPelcorDoc::StopSweep(QObject* view) {
 
 void CPelcorDoc::GetOperatingStatus(QObject* view) {
   if (!thread_) return;
-  Post(NewRequest(DeviceCommand::get_operating_status, 0, 0, sleepToggle, nullptr, 0, 0, 0, view));
+  Post(NewRequest(DeviceCommand::get_operating_status, 0, 0, sleepToggle_, nullptr, 0, 0, 0, view));
 }
 
 int CPelcorDoc::RequestTermination(QObject* view) {

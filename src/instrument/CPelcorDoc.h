@@ -30,11 +30,8 @@ class CPelcorDoc : public QObject {
   config::SensorConfiguration configuration;
   device::OperatingParameterBlock parameterBlock;
   data::SampleArray SampleArray;
-  std::uint16_t degasToggle = 3456;
-  std::uint32_t sleepToggle = 1234;
   std::int64_t SweepStartTime = 0;  // milliseconds since the epoch, set at the start_sweep reply
   double ElapsedSeconds = 0;
-  bool modified = false;
 
   bool HasThread() const { return thread_ != nullptr; }
   device::CSerialThread* Thread() const { return thread_.get(); }
@@ -45,15 +42,22 @@ class CPelcorDoc : public QObject {
   void StartSweep(QObject* view);
   // False when nothing was sent (mass table modes without an enabled row).
   bool ReadFirstChunk(QObject* view);
-  void ReadNextChunk(std::unique_ptr<device::DevicePacket> request, std::uint32_t start, QObject* view);
+  void ReadNextChunk(std::unique_ptr<device::DevicePacket> request, std::uint32_t start,
+                     QObject* view);
   void StopSweep(QObject* view);
   void GetOperatingStatus(QObject* view);
   // 1: no thread, UWM_THREAD_TERMINATED posted at once; 2: the thread was asked to end.
   int RequestTermination(QObject* view);
   void CloseConnection(QObject* view);
+  // Closes the connection and waits until every communications thread of the document has ended.
+  void EndCommunications();
   void ForgetThread();
-  void ToggleDegas() { degasToggle = static_cast<std::uint16_t>(~degasToggle); }
-  void ToggleSleepExtension() { sleepToggle = ~sleepToggle; }
+  // The words that tell the controller to start or stop degas and to extend the sleep time: each
+  // click inverts one, and the controller acts when it sees the word change.
+  void ToggleDegas() { degasToggle_ = static_cast<std::uint16_t>(~degasToggle_); }
+  void ToggleSleepExtension() { sleepToggle_ = ~sleepToggle_; }
+  std::uint16_t DegasToggle() const { return degasToggle_; }
+  std::uint32_t SleepToggle() const { return sleepToggle_; }
   void ApplyConfiguration(const config::SensorConfiguration& c);
 
   // Releases a request after its reply (trace 2008 with packet tracing on).
@@ -68,6 +72,8 @@ class CPelcorDoc : public QObject {
   void BuildChunk(device::DevicePacket& packet, std::uint32_t start, QObject* view);
   void Post(std::unique_ptr<device::DevicePacket> packet);
 
+  std::uint16_t degasToggle_ = 3456;
+  std::uint32_t sleepToggle_ = 1234;
   // The thread goes away before anything else of the document (see the destructor).
   std::unique_ptr<device::CSerialThread> thread_;
   // Threads that were asked to end but have not reported yet; kept until they have.

@@ -40,8 +40,10 @@ bool DeriveSelections(config::SensorConfiguration& c, std::string& error) {
   auto& op = c.operatingParameters;
   auto& sel = op.Selections;
   if (!Select("Mode", op.Mode, kIdModeMassSweep, kIdModeCalibration, sel.ModeTextId, error) ||
-      !Select("AutoZero", op.AutoZero, kIdAutoZeroOff, kIdAutoZeroPerSample, sel.AutoZeroId, error) ||
-      !Select("ScanMode", op.ScanMode, kIdScanModeSweep, kIdScanModeSchedule, sel.ScanModeId, error) ||
+      !Select("AutoZero", op.AutoZero, kIdAutoZeroOff, kIdAutoZeroPerSample, sel.AutoZeroId,
+              error) ||
+      !Select("ScanMode", op.ScanMode, kIdScanModeSweep, kIdScanModeSchedule, sel.ScanModeId,
+              error) ||
       !Select("PressureUnits", op.PressureUnits, kIdUnitsIonCurrent, kIdUnitsUserCal,
               sel.PressureUnitsId, error) ||
       !Select("TargetPressureUnits", op.TargetPressureUnits, kIdUnitsIonCurrent, kIdUnitsUserCal,
@@ -52,7 +54,8 @@ bool DeriveSelections(config::SensorConfiguration& c, std::string& error) {
 
   // The scan speed list matches by speed x 10 as a 16-bit integer, as the sweep page does.
   auto& scan = c.scanParameters;
-  const auto wanted = static_cast<std::uint16_t>(static_cast<long long>(std::trunc(scan.ScanSpeed * 10)));
+  const auto wanted =
+      static_cast<std::uint16_t>(static_cast<long long>(std::trunc(scan.ScanSpeed * 10)));
   int index = -1;
   for (std::size_t i = 0; i < kScanSpeeds.size(); ++i) {
     if (static_cast<std::uint16_t>(std::lround(kScanSpeeds[i] * 10)) == wanted) {
@@ -79,6 +82,27 @@ bool DeriveSelections(config::SensorConfiguration& c, std::string& error) {
     }
   }
   return true;
+}
+
+void ApplyLinkPreset(config::CommunicationParameters& link) {
+  struct Preset {
+    double timeout, frequency;
+  };
+  static constexpr Preset kPresets[] = {{1.0, 5.0}, {2.0, 2.0}, {2.0, 0.5}, {10.0, 0.2}};
+  constexpr int kUserDefined = 5;
+  if (link.PacketFrequency == 0) link.PacketFrequency = 5.0;
+  if (link.PacketTimeout == 0) link.PacketTimeout = 1.0;
+  if (link.UserFrequency == 0) link.UserFrequency = 5.0;
+  if (link.UserTimeout == 0) link.UserTimeout = 1.0;
+  if (link.CommunicationsType == 0 || link.CommunicationsType == -1) link.CommunicationsType = 1;
+  const int kind = link.CommunicationsType;
+  if (kind >= 1 && kind < kUserDefined) {
+    link.PacketTimeout = kPresets[kind - 1].timeout;
+    link.PacketFrequency = kPresets[kind - 1].frequency;
+  } else if (kind == kUserDefined) {
+    link.PacketTimeout = link.UserTimeout;
+    link.PacketFrequency = link.UserFrequency;
+  }
 }
 
 }  // namespace ostrimo::instrument

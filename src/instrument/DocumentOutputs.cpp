@@ -8,6 +8,8 @@
 #include "data/XmlDataItem.h"
 #include "data/XmlStreamServer.h"
 #include "instrument/CPelcorDoc.h"
+#include "instrument/GraphDisplay.h"
+#include "instrument/StatusDisplay.h"
 #include "platform/MessageCatalogue.h"
 #include "trace/TraceLog.h"
 
@@ -23,9 +25,16 @@ constexpr unsigned long kStreamEndMs = 2000;
 
 }  // namespace
 
-DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound, QObject* log,
+DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound,
+                                 StatusDisplay& status, GraphDisplay& graph, QObject* log,
                                  QObject* parent)
-    : QObject(parent), doc_(doc), sound_(sound), log_(log), recorder_(log) {
+    : QObject(parent),
+      doc_(doc),
+      sound_(sound),
+      log_(log),
+      status_(status),
+      graph_(graph),
+      recorder_(log) {
   recorder_.SetHeaderSource([this] {
     config::SensorConfiguration copy = doc_.configuration;
     return config::WriteConfigurationText(copy);
@@ -33,6 +42,10 @@ DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound, QObj
 }
 
 DocumentOutputs::~DocumentOutputs() {
+  EndStreams();
+}
+
+void DocumentOutputs::EndStreams() {
   // Each stream closes its element and ends by itself; one that does not is ended when deleted.
   CloseStream();
   for (auto& s : streams_) s->Wait(kStreamEndMs);
@@ -82,15 +95,15 @@ bool DocumentOutputs::RecordChunk(data::RecordKind kind, const data::SampleArray
 }
 
 void DocumentOutputs::StepRecordingIndicator() {
-  if (delegate_) delegate_->StepRecordingIndicator();
+  status_.StepRecordingIndicator();
 }
 
 void DocumentOutputs::GraphUpdate(const data::SampleArray& samples, std::uint32_t points) {
-  if (delegate_) delegate_->GraphUpdate(samples, points);
+  graph_.GraphUpdate(samples, points);
 }
 
 void DocumentOutputs::LineUpdate(std::uint32_t position) {
-  if (delegate_) delegate_->LineUpdate(position);
+  graph_.LineUpdate(position);
 }
 
 void DocumentOutputs::StreamSweepEnded() {
@@ -103,11 +116,11 @@ void DocumentOutputs::RecordingSweepEnded() {
 }
 
 void DocumentOutputs::TotalPressureUpdated(float value, const std::string& text) {
-  if (delegate_) delegate_->TotalPressureUpdated(value, text);
+  status_.TotalPressureUpdated(value, text);
 }
 
 void DocumentOutputs::PiraniPressureUpdated(float value, const std::string& text) {
-  if (delegate_) delegate_->PiraniPressureUpdated(value, text);
+  status_.PiraniPressureUpdated(value, text);
 }
 
 data::LocalTicks DocumentOutputs::SweepStart() {

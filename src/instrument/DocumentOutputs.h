@@ -1,8 +1,8 @@
 #pragma once
 // DocumentOutputs: the outputs of one sensor document's measurement cycle. It owns the data
 // recorder and the XML stream server of the document, drives the application's sound player,
-// and hands the graph, progress, indicator and pressure calls on to a delegate (the sensor view;
-// none in a headless run). Lives on the GUI thread; it is the report window of its stream
+// and hands the graph and progress calls to the graph display and the indicator and pressure
+// calls to the status display. Lives on the GUI thread; it is the report window of its stream
 // threads, which have ended when it is destroyed.
 
 #include <QObject>
@@ -22,17 +22,18 @@ class XmlStreamServer;
 namespace ostrimo::instrument {
 
 class CPelcorDoc;
+class GraphDisplay;
+class StatusDisplay;
 
 class DocumentOutputs : public QObject, public CycleOutputs {
   Q_OBJECT
  public:
   // sound may be null (no tone); traces go to log, which can be set later.
-  DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound, QObject* log = nullptr,
-                  QObject* parent = nullptr);
+  DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound, StatusDisplay& status,
+                  GraphDisplay& graph, QObject* log = nullptr, QObject* parent = nullptr);
   ~DocumentOutputs() override;
 
   void SetLog(QObject* log);
-  void SetDelegate(data::SweepOutputs* view) { delegate_ = view; }
   // The main graph's Scale and Zero slider values, which place a value on the tone's scale.
   void SetToneAxis(const data::ToneAxis& axis) { toneAxis_ = axis; }
   const data::ToneAxis& ToneAxis() const { return toneAxis_; }
@@ -42,6 +43,8 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   data::XmlStreamServer* Stream() const { return stream_; }
   // Stops the stream (the document is closing).
   void StopStream();
+  // Closes the stream and waits for every stream thread to end (they trace to the log target).
+  void EndStreams();
 
   // SweepOutputs
   void PlayTone(float value) override;
@@ -80,7 +83,8 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   CPelcorDoc& doc_;
   data::SoundPlayer* sound_;
   QObject* log_;
-  data::SweepOutputs* delegate_ = nullptr;
+  StatusDisplay& status_;
+  GraphDisplay& graph_;
   data::ToneAxis toneAxis_ = data::InitialToneAxis();
   data::DataRecorder recorder_;
 

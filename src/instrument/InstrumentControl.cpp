@@ -10,7 +10,9 @@
 #include "device/ReplyHeader.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/CycleOutputs.h"
+#include "instrument/GraphDisplay.h"
 #include "instrument/InstrumentHost.h"
+#include "instrument/StatusDisplay.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
@@ -35,9 +37,15 @@ constexpr int kTestTraceIds[4] = {328, 338, 327, 326};
 
 }  // namespace
 
-InstrumentControl::InstrumentControl(CPelcorDoc& doc, InstrumentHost& host, CycleOutputs& outputs,
-                                     QObject* parent)
-    : QObject(parent), doc_(doc), host_(host), outputs_(outputs) {
+InstrumentControl::InstrumentControl(CPelcorDoc& doc, const InstrumentSinks& sinks,
+                                     CycleOutputs& outputs, QObject* parent)
+    : QObject(parent),
+      doc_(doc),
+      host_(sinks.host),
+      notices_(sinks.notices),
+      status_(sinks.status),
+      graph_(sinks.graph),
+      outputs_(outputs) {
   doc_.configuration.owner = this;
 }
 
@@ -85,7 +93,7 @@ void InstrumentControl::OnPacketSent(std::unique_ptr<DevicePacket> packet, Error
                           static_cast<int>(r.Command()), CommandName(r.Command()));
     Log<TraceFormatMessage>(this, result);
   }
-  host_.StepCommActivity();
+  status_.StepCommActivity();
   switch (static_cast<DeviceCommand>(packet->Request().Command())) {
     case DeviceCommand::load_operating_params: OnLoadOperatingParams(std::move(packet), failed); break;
     case DeviceCommand::start_sweep: OnStartSweep(std::move(packet), failed); break;
@@ -161,7 +169,7 @@ void InstrumentControl::OnOperatingStatus(std::unique_ptr<DevicePacket> packet, 
   if (!failed) {
     if (data::ApplyOperatingStatus(packet->reply.data() + offset::payload,
                                    packet->ReplyPayloadLength(), doc_.configuration, outputs_, this)) {
-      host_.StatusRefreshed(doc_.configuration.outputs);
+      status_.StatusRefreshed(doc_.configuration.outputs);
     }
     TakeStatusWords(*packet);
   }
@@ -185,27 +193,27 @@ void InstrumentControl::OnStopSweep(std::unique_ptr<DevicePacket> packet, bool f
 
 void InstrumentControl::StartCycle(bool fullRestart) {
   if (fullRestart) {
-    host_.ResetGraphs();
+    graph_.ResetGraphs();
     outputs_.RecorderHeaderNeeded();
   }
   // A sweep longer than the controller's sample counter must never reach it.
   if (!data::SweepSizeSupported(doc_.configuration, this)) {
     StopRequested = true;
-    host_.SetCommActivity(0);
-    host_.ShowMessage(Format("The sweep has %u points, more than the %u the controller can take. "
+    status_.SetCommActivity(0);
+    notices_.ShowMessage(Format("The sweep has %u points, more than the %u the controller can take. "
                              "Reduce the mass range or the samples per amu.",
                              data::PointsPerSweep(doc_.configuration), data::kMaxPointsPerSweep));
     return;
   }
   outputs_.ConfigureRecorder(doc_.configuration);
   doc_.SendOperatingParameters(this);
-  host_.SetCommActivity(2);
+  status_.SetCommActivity(2);
   outputs_.EnsureStream(doc_.configuration);
 }
 
 bool InstrumentControl::IsStopping() {
   if (!StopRequested && !ShutdownRequested) return false;
-  host_.SetCommActivity(0);
+  status_.SetCommActivity(0);
   if (ShutdownRequested) {
     Log<TraceComment>(this, "Deferred shutdown may now be completed");
     PostMessage(this, UWM_SHUTDOWN_OK);
@@ -227,8 +235,7 @@ void InstrumentControl::TakeStatusWords(const DevicePacket& packet) {
   FilamentDisplay(h.FilamentState(), h.p3);
   DegasDisplay(h.p2);
   data::ApplyPiraniPressure(h.piraniTorr, doc_.configuration, outputs_);
-  host_.TotalPressureWord(h.totalWord);
-  host_.FreshReading();
+  graph_.PressureHistoryReading({h.piraniTorr, h.totalWord, h.FilamentState()});
 }
 
 void InstrumentControl::FilamentDisplay(int filamentState, std::uint32_t sleepWord) {
@@ -243,7 +250,7 @@ void InstrumentControl::FilamentDisplay(int filamentState, std::uint32_t sleepWo
     Log<TraceComment>(this, id ? StringOrEmpty(id) : "");
     FilamentState = filamentState;
   }
-  host_.FilamentDisplay(filamentState, sleepWord);
+  status_.FilamentDisplay(filamentState, sleepWord);
 }
 
 void InstrumentControl::DegasDisplay(std::uint32_t degasWord) {
@@ -254,8 +261,8 @@ void InstrumentControl::DegasDisplay(std::uint32_t degasWord) {
   h.p2 = degasWord;
   doc_.configuration.outputs.DegasTimeLeft = static_cast<int>(h.DegasSecondsLeft());
   // The identity travels in the word while no degas runs; a repeated word changes nothing.
-  if (changed && !h.DegasRunning()) host_.ModelInfo(h.ModelInfo());
-  host_.DegasDisplay(degasWord);
+  if (changed && !h.DegasRunning()) notices_.ModelInfo(h.ModelInfo());
+  status_.DegasDisplay(degasWord);
 }
 
 // ---- starting, restarting, stopping ----
@@ -265,8 +272,8 @@ void InstrumentControl::StartInstrument(bool forced) {
   if (com.Port.empty()) {
     const char* text = "No serial port selected. Use communications setup page to select a port";
     Log<trace::TraceError>(this, text);
-    host_.ShowMessage(text);
-    host_.ShowCommunicationsPage();
+    notices_.ShowMessage(text);
+    notices_.ShowCommunicationsPage();
     return;
   }
   if (com.Baud == 0) {
@@ -274,8 +281,8 @@ void InstrumentControl::StartInstrument(bool forced) {
         "A communication speed has not been selected. Use communications setup page to select the "
         "desired download speed";
     Log<trace::TraceError>(this, text);
-    host_.ShowMessage(text);
-    host_.ShowCommunicationsPage();
+    notices_.ShowMessage(text);
+    notices_.ShowCommunicationsPage();
     return;
   }
   auto request = std::make_unique<FirmwareDownloadRequest>();
@@ -290,7 +297,7 @@ void InstrumentControl::StartInstrument(bool forced) {
   request->progress = host_.CreateProgressWindow();
   download_ = std::move(request);
   DownloadBusy = true;
-  host_.SetBusy(true);
+  notices_.SetBusy(true);
   doc_.OpenConnection(com.Port, this);
 }
 
@@ -299,23 +306,23 @@ void InstrumentControl::OnPortOpen(std::unique_ptr<std::string> name, ErrorCode 
   if (rc == kErrorSuccess) {
     Log<TraceFormatComment>(this, "Sucessfully opened connection %s", port.c_str());
     doc_.RequestDownload(std::move(download_), this);
-    host_.SetCommunicationsError("");
+    notices_.SetCommunicationsError("");
     return;
   }
   const std::string opened = Format("Unable to open communications port \"%s\"", port.c_str());
-  host_.SetCommunicationsError(trace::ErrorMessageText(rc) + "\n" + opened);
+  notices_.SetCommunicationsError(trace::ErrorMessageText(rc) + "\n" + opened);
   Log<trace::TraceError>(this, opened);
   Log<TraceFormatMessage>(this, rc);
   if (rc == kErrorAccessDenied) Log<TraceComment>(this, "The serial port is in use by another program");
   PostMessage(this, UWM_DOWNLOAD_COMPLETE, 0, static_cast<LParam>(rc), Hand(std::move(download_)));
   DownloadBusy = false;
-  host_.SetBusy(false);
+  notices_.SetBusy(false);
 }
 
 void InstrumentControl::OnDownloadComplete(ErrorCode rc) {
   download_.reset();
   DownloadBusy = false;
-  host_.SetBusy(false);
+  notices_.SetBusy(false);
   lastDownloadResult = rc;
   if (rc != kErrorSuccess) {
     Log<trace::TraceError>(this,
@@ -325,7 +332,7 @@ void InstrumentControl::OnDownloadComplete(ErrorCode rc) {
   }
   // A controller that did not answer the reset may still run its firmware.
   if (rc == kErrorSuccess || rc == kErrorTimeout) StartCycle(true);
-  host_.ConnectionResult(rc);
+  notices_.ConnectionResult(rc);
 }
 
 void InstrumentControl::GatherIntoDocument() {
@@ -336,7 +343,7 @@ void InstrumentControl::GatherIntoDocument() {
 
 void InstrumentControl::RestartCommunications() {
   RestartRequested = true;
-  host_.RefreshPressureDisplay();
+  status_.RefreshPressureDisplay();
   GatherIntoDocument();
   outputs_.EnsureStream(doc_.configuration);
   doc_.RequestTermination(this);
@@ -359,7 +366,7 @@ void InstrumentControl::OnThreadTerminated() {
     GatherIntoDocument();
   }
   RestartRequested = false;
-  if (ShutdownRequested) host_.PostCloseRequest();
+  if (ShutdownRequested) notices_.PostCloseRequest();
 }
 
 void InstrumentControl::ApplyNewConfiguration() {
@@ -367,12 +374,12 @@ void InstrumentControl::ApplyNewConfiguration() {
   outputs_.RecordingSweepEnded();
   config::SensorConfiguration gathered;
   host_.GatherConfiguration(gathered);
-  host_.RefreshPressureDisplay();
+  status_.RefreshPressureDisplay();
   doc_.ApplyConfiguration(gathered);
   doc_.SampleArray.Zero();
-  host_.ResetGraphs();
+  graph_.ResetGraphs();
   RestartCommunications();
-  host_.RefreshControls();
+  notices_.RefreshControls();
 }
 
 void InstrumentControl::ApplyOne() {
@@ -389,7 +396,7 @@ void InstrumentControl::ApplyOne() {
 
 void InstrumentControl::NewConfiguration(bool available) {
   if (!available) {
-    host_.ShowNoConfiguration();
+    notices_.ShowNoConfiguration();
     return;
   }
   if (ConfigurationApplied) {
@@ -418,13 +425,13 @@ void InstrumentControl::StopScan() {
   if (StopRequested) return;
   StopRequested = true;
   Log<TraceComment>(this, "User requested scan STOP");
-  host_.SetCommActivity(1);
+  status_.SetCommActivity(1);
 }
 
 void InstrumentControl::Resume() {
   StopRequested = false;
   Log<TraceComment>(this, "User requested scan RESUME");
-  host_.SetCommActivity(1);
+  status_.SetCommActivity(1);
   StartCycle(true);
 }
 
@@ -489,7 +496,7 @@ void InstrumentControl::QueryShutdown(int* answer) {
         }
       }
       if (!host_.RequestSave()) {
-        host_.ShowMessage("Save operation failed. See log for explanation");
+        notices_.ShowMessage("Save operation failed. See log for explanation");
         *answer = MergeShutdownAnswer(*answer, 0);
         return;
       }
@@ -498,7 +505,7 @@ void InstrumentControl::QueryShutdown(int* answer) {
   *answer = MergeShutdownAnswer(*answer, doc_.RequestTermination(this));
   ShutdownRequested = true;
   StopRequested = true;
-  if (!identity.Filename.empty()) host_.StoreLastFileName(identity.Filename);
+  if (!identity.Filename.empty()) notices_.StoreLastFileName(identity.Filename);
 }
 
 }  // namespace ostrimo::instrument

@@ -20,12 +20,16 @@ namespace ostrimo::instrument {
 
 class CPelcorDoc;
 class CycleOutputs;
+class GraphDisplay;
 class InstrumentHost;
+class InstrumentNotices;
+class StatusDisplay;
+struct InstrumentSinks;
 
 class InstrumentControl : public QObject {
   Q_OBJECT
  public:
-  InstrumentControl(CPelcorDoc& doc, InstrumentHost& host, CycleOutputs& outputs,
+  InstrumentControl(CPelcorDoc& doc, const InstrumentSinks& sinks, CycleOutputs& outputs,
                     QObject* parent = nullptr);
   ~InstrumentControl() override;
 
@@ -99,10 +103,13 @@ class InstrumentControl : public QObject {
 
   CPelcorDoc& doc_;
   InstrumentHost& host_;
+  InstrumentNotices& notices_;
+  StatusDisplay& status_;
+  GraphDisplay& graph_;
   CycleOutputs& outputs_;
   std::unique_ptr<device::DownloadRequest> download_;  // waiting for the port to open
   std::string firmware_;
-  bool forceOnRestart_ = false;         // reinitialise after the old connection has ended
+  bool forceOnRestart_ = false;           // reinitialise after the old connection has ended
   bool deferredDownloadStarted_ = false;  // the connection of a deferred download is up
   std::uint32_t lastDegasWord_ = 0;
   bool degasWordSeen_ = false;

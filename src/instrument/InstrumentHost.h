@@ -1,7 +1,9 @@
 #pragma once
-// What the instrument control needs from the screen: the sensor view implements it with its
-// pages, dialogs and status panel; the headless runner implements it without widgets.
-// Called on the GUI thread.
+// What the instrument control asks of the window it runs in. InstrumentHost holds the questions
+// that need an answer; InstrumentNotices the one-way notices that are neither status nor graph
+// (InstrumentSinks bundles them with the two displays). The sensor view answers with its pages
+// and dialogs, the headless runner without widgets. Every method is pure, so a window that
+// forgets one does not compile. Called on the GUI thread.
 
 #include <QObject>
 #include <cstdint>
@@ -9,10 +11,12 @@
 
 namespace ostrimo::config {
 class SensorConfiguration;
-struct Outputs;
-}  // namespace ostrimo::config
+}
 
 namespace ostrimo::instrument {
+
+class GraphDisplay;
+class StatusDisplay;
 
 class InstrumentHost {
  public:
@@ -21,48 +25,49 @@ class InstrumentHost {
   // Copies the configuration shown in the setup pages into out (UWM_GATHER_CONFIG).
   virtual void GatherConfiguration(config::SensorConfiguration& out) = 0;
   // UWM_QUERY_CHANGE: whether any page holds an unsaved change.
-  virtual bool AnyPageModified() { return false; }
+  virtual bool AnyPageModified() = 0;
   // The save question on closing: 0 Cancel, 1 Yes, 2 No.
-  virtual int AskSaveModified(const std::string& /*caption*/) { return 2; }
+  virtual int AskSaveModified(const std::string& caption) = 0;
   // UWM_REQUEST_SAVE: the configuration page saves; true on success.
-  virtual bool RequestSave() { return true; }
-  // A message box the user must acknowledge.
-  virtual void ShowMessage(const std::string& /*text*/) {}
+  virtual bool RequestSave() = 0;
   // The degas question (OK/Cancel); true for OK.
-  virtual bool ConfirmDegas() { return false; }
-  // "No Config": the message box, then the plot and configuration pages are brought forward.
-  virtual void ShowNoConfiguration() {}
-  virtual void ShowCommunicationsPage() {}
-  // The communications page's error line; an empty text clears it (UWM_ERROR).
-  virtual void SetCommunicationsError(const std::string& /*text*/) {}
-
-  // Status panel.
-  virtual void SetCommActivity(int /*state*/) {}
-  virtual void StepCommActivity() {}
-  virtual void RefreshPressureDisplay() {}
-  virtual void StatusRefreshed(const config::Outputs& /*outputs*/) {}
-  virtual void FilamentDisplay(int /*filamentState*/, std::uint32_t /*sleepWord*/) {}
-  virtual void DegasDisplay(std::uint32_t /*degasWord*/) {}
-  virtual void TotalPressureWord(std::uint32_t /*word*/) {}
-  virtual void FreshReading() {}
-  // UWM_MODELINFO to the setup pages.
-  virtual void ModelInfo(std::uint32_t /*serialAndModel*/) {}
-
-  // Graphs and controls.
-  virtual void ResetGraphs() {}
-  virtual void RefreshControls() {}
-
+  virtual bool ConfirmDegas() = 0;
   // The download's progress window (created hidden), or null for none.
-  virtual QObject* CreateProgressWindow() { return nullptr; }
+  virtual QObject* CreateProgressWindow() = 0;
+};
+
+class InstrumentNotices {
+ public:
+  virtual ~InstrumentNotices() = default;
+
+  // A message box the user must acknowledge.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // "No Config": the message box, then the plot and configuration pages are brought forward.
+  virtual void ShowNoConfiguration() = 0;
+  virtual void ShowCommunicationsPage() = 0;
+  // The communications page's error line; an empty text clears it (UWM_ERROR).
+  virtual void SetCommunicationsError(const std::string& text) = 0;
+  // UWM_MODELINFO to the setup pages.
+  virtual void ModelInfo(std::uint32_t serialAndModel) = 0;
+  // A changed configuration took effect; controls that depend on it are brought up to date.
+  virtual void RefreshControls() = 0;
   // File > Reinitialize device is disabled while busy.
-  virtual void SetBusy(bool /*busy*/) {}
+  virtual void SetBusy(bool busy) = 0;
   // Posts a close request to the sensor window's frame.
-  virtual void PostCloseRequest() {}
+  virtual void PostCloseRequest() = 0;
   // The registry value "Last FileName".
-  virtual void StoreLastFileName(const std::string& /*path*/) {}
+  virtual void StoreLastFileName(const std::string& path) = 0;
   // A connection attempt ended (download finished, or the port could not be opened) with rc;
   // after any code but 0 and 1460 the instrument stays idle.
-  virtual void ConnectionResult(unsigned /*rc*/) {}
+  virtual void ConnectionResult(unsigned rc) = 0;
+};
+
+// Everything the instrument control talks to besides its document and its cycle outputs.
+struct InstrumentSinks {
+  InstrumentHost& host;
+  InstrumentNotices& notices;
+  StatusDisplay& status;
+  GraphDisplay& graph;
 };
 
 }  // namespace ostrimo::instrument

@@ -11,7 +11,6 @@
 #include <ctime>
 
 #include "config/EnumerationTexts.h"
-#include "data/RecordingOutputs.h"
 #include "data/ScanMode.h"
 #include "data/StreamClient.h"
 #include "data/SweepProcessor.h"
@@ -19,6 +18,9 @@
 #include "instrument/CPelcorDoc.h"
 #include "instrument/DocumentOutputs.h"
 #include "instrument/DocumentSnapshot.h"
+#include "instrument/GraphDisplay.h"
+#include "instrument/StatusDisplay.h"
+#include "platform/Format.h"
 #include "support/EventLoop.h"
 #include "support/TraceCapture.h"
 
@@ -35,6 +37,34 @@ std::string ReadFile(const std::string& path) {
   QFile f(QString::fromStdString(path));
   return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
+
+// The status and graph displays as the outputs reach them, one word per call.
+class RecordingDisplays : public StatusDisplay, public GraphDisplay {
+ public:
+  std::vector<std::string> calls;
+
+  void SetCommActivity(int) override {}
+  void StepCommActivity() override {}
+  void StepRecordingIndicator() override { calls.push_back("step"); }
+  void FilamentDisplay(int, std::uint32_t) override {}
+  void DegasDisplay(std::uint32_t) override {}
+  void TotalPressureUpdated(float, const std::string& text) override {
+    calls.push_back("total " + text);
+  }
+  void PiraniPressureUpdated(float, const std::string& text) override {
+    calls.push_back("pirani " + text);
+  }
+  void RefreshPressureDisplay() override {}
+  void StatusRefreshed(const config::Outputs&) override {}
+  void ResetGraphs() override {}
+  void GraphUpdate(const data::SampleArray&, std::uint32_t points) override {
+    calls.push_back(platform::Format("graph %u", points));
+  }
+  void LineUpdate(std::uint32_t position) override {
+    calls.push_back(platform::Format("line %u", position));
+  }
+  void PressureHistoryReading(const PressureReading&) override {}
+};
 
 class OutputsTest : public ::testing::Test {
  protected:
@@ -64,7 +94,8 @@ class OutputsTest : public ::testing::Test {
   QTemporaryDir runtime;
   test::TraceCapture traces;
   CPelcorDoc doc;
-  DocumentOutputs outputs{doc, nullptr};
+  RecordingDisplays view;
+  DocumentOutputs outputs{doc, nullptr, view, view};
   std::vector<bool> closed;
 };
 
@@ -192,7 +223,6 @@ class RecordingTest : public OutputsTest {
     c.calibrationParameters.PartialSensitivity = 1e-4;
     c.operatingParameters.Selections.AutoZeroId = config::kIdAutoZeroPerSample;
     doc.SweepStartTime = 1706706307000;  // 2024-01-31 13:05:07 UTC
-    outputs.SetDelegate(&view);
   }
   void TearDown() override {
     if (hadTz)
@@ -205,7 +235,6 @@ class RecordingTest : public OutputsTest {
   std::string path = runtime.filePath("data.csv").toStdString();
   std::string savedTz;
   bool hadTz = false;
-  test::RecordingOutputs view;
 };
 
 TEST_F(RecordingTest, LinesFromTheDocumentsSweepAfterItsConfiguration) {

@@ -38,7 +38,7 @@ class Instrument : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(DeriveSelections(host.pages, error)) << error;
     host.pages.communicationParameters.Port = server->SlavePath();
-    control = std::make_unique<InstrumentControl>(doc, host, outputs);
+    control = std::make_unique<InstrumentControl>(doc, host.Sinks(), outputs);
     control->Setup();
   }
   void TearDown() override {

@@ -50,7 +50,7 @@ TEST(Soak, FaultyLineNeverStalls) {
   host.pages.communicationParameters.Port = server.SlavePath();
   host.pages.communicationParameters.PacketTimeout = 0.2;  // lost replies cost little time
   instrument::CPelcorDoc doc;
-  instrument::InstrumentControl control(doc, host, outputs);
+  instrument::InstrumentControl control(doc, host.Sinks(), outputs);
   control.Setup();
   control.NewConfiguration(true);
 

@@ -1,26 +1,59 @@
 #pragma once
 // A sensor view stand-in for instrument control tests: the host records what the control asks
-// of the screen, the outputs count what the cycle hands over.
+// of the screen and tells it, the outputs count what the cycle hands over.
 
 #include <string>
 #include <vector>
 
 #include "config/SensorConfiguration.h"
 #include "instrument/CycleOutputs.h"
+#include "instrument/GraphDisplay.h"
 #include "instrument/InstrumentHost.h"
+#include "instrument/StatusDisplay.h"
 
 namespace ostrimo::test {
 
-class FakeHost : public instrument::InstrumentHost {
+class FakeHost : public instrument::InstrumentHost,
+                 public instrument::InstrumentNotices,
+                 public instrument::StatusDisplay {
  public:
   config::SensorConfiguration pages;
   int closeRequests = 0;
   int statusRefreshes = 0;
   std::vector<unsigned> connectionResults;
+
+  // Everything the control talks to, with no graphs.
+  instrument::InstrumentSinks Sinks() { return {*this, *this, *this, graphs}; }
+
   void GatherConfiguration(config::SensorConfiguration& out) override { out = pages; }
+  bool AnyPageModified() override { return false; }
+  int AskSaveModified(const std::string&) override { return 2; }
+  bool RequestSave() override { return true; }
+  bool ConfirmDegas() override { return false; }
+  QObject* CreateProgressWindow() override { return nullptr; }
+
+  void ShowMessage(const std::string&) override {}
+  void ShowNoConfiguration() override {}
+  void ShowCommunicationsPage() override {}
+  void SetCommunicationsError(const std::string&) override {}
+  void ModelInfo(std::uint32_t) override {}
+  void RefreshControls() override {}
+  void SetBusy(bool) override {}
   void PostCloseRequest() override { ++closeRequests; }
-  void StatusRefreshed(const config::Outputs&) override { ++statusRefreshes; }
+  void StoreLastFileName(const std::string&) override {}
   void ConnectionResult(unsigned rc) override { connectionResults.push_back(rc); }
+
+  void SetCommActivity(int) override {}
+  void StepCommActivity() override {}
+  void StepRecordingIndicator() override {}
+  void FilamentDisplay(int, std::uint32_t) override {}
+  void DegasDisplay(std::uint32_t) override {}
+  void TotalPressureUpdated(float, const std::string&) override {}
+  void PiraniPressureUpdated(float, const std::string&) override {}
+  void RefreshPressureDisplay() override {}
+  void StatusRefreshed(const config::Outputs&) override { ++statusRefreshes; }
+
+  instrument::NullGraphDisplay graphs;
 };
 
 class FakeOutputs : public instrument::CycleOutputs {
@@ -28,7 +61,8 @@ class FakeOutputs : public instrument::CycleOutputs {
   int chunks = 0, sweepsEnded = 0, recordingEnded = 0, boundaries = 0;
   void PlayTone(float) override {}
   void StreamChunk(const data::SampleArray&, std::uint32_t, std::uint32_t) override { ++chunks; }
-  bool RecordChunk(data::RecordKind, const data::SampleArray&, std::uint32_t, std::uint32_t) override {
+  bool RecordChunk(data::RecordKind, const data::SampleArray&, std::uint32_t,
+                   std::uint32_t) override {
     return false;
   }
   void StepRecordingIndicator() override {}

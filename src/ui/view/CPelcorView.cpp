@@ -1,24 +1,20 @@
 #include "ui/view/CPelcorView.h"
 
 #include <QFrame>
-#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/gui/CChildFrame.h"
 #include "app/gui/CMainFrame.h"
-#include "config/ConfigurationReader.h"
 #include "config/RegistrySettings.h"
 #include "instrument/CPelcorDoc.h"
-#include "instrument/ConfigurationSelections.h"
 #include "instrument/DocumentOutputs.h"
 #include "instrument/InstrumentControl.h"
+#include "instrument/SensorSession.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
-#include "sim/PtyServer.h"
-#include "sim/SimulatedInstrument.h"
 #include "trace/TraceLog.h"
 #include "ui/controls/CProgressDialog.h"
 #include "ui/controls/ControlId.h"
@@ -26,6 +22,7 @@
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/PageSet.h"
+#include "ui/view/StatusText.h"
 
 namespace ostrimo::ui {
 
@@ -46,20 +43,20 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
                          ViewOptions options, QWidget* parent)
     : QWidget(parent),
       options_(options),
-      doc_(std::move(doc)),
-      outputs_(std::make_unique<instrument::DocumentOutputs>(*doc_, sound)),
       pages_(new CSetupPages(this)),
       settings_(new QPushButton("Settings", this)),
       apply_(new QPushButton("&Apply", this)),
       graphArea_(new QFrame(this)),
-      status_(new QLabel(graphArea_)) {
+      status_(new StatusText(graphArea_)) {
   SetId(this, 101);
-  control_ = std::make_unique<instrument::InstrumentControl>(*doc_, *this, *outputs_, this);
-  outputs_->SetLog(control_.get());
-  outputs_->SetDelegate(static_cast<data::SweepOutputs*>(this));
+  instrument::SessionOptions sessionOptions;
+  if (options_.simulate) sessionOptions.port = instrument::kSimulatorPort;
+  session_ = std::make_unique<instrument::SensorSession>(
+      std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *status_}, sound,
+      std::move(sessionOptions), this);
   // The view answers the shutdown query for its control; the copy of the main frame's deep
   // broadcast that reaches the control directly is dropped, so the user is asked once.
-  control_->installEventFilter(this);
+  Control().installEventFilter(this);
   SetId(settings_, 1064);
   SetId(apply_, 1027);
   SetId(graphArea_, 1000);
@@ -74,19 +71,33 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   graphArea_->setPalette(dark);
   auto* graphLayout = new QVBoxLayout(graphArea_);
   graphLayout->addWidget(status_, 0, Qt::AlignCenter);
-  status_->setAlignment(Qt::AlignCenter);
-  status_->setWordWrap(true);
   pages_->hide();
   apply_->hide();
   connect(settings_, &QPushButton::clicked, this, [this] { ShowSetup(!setupShown_); });
   connect(apply_, &QPushButton::clicked, this, [this] { BroadcastDeep(pages_, UWM_APPLY); });
-  control_->Setup();
-  ShowStatus();
+  Control().Setup();
   setMinimumSize(200, 150);
 }
 
 CPelcorView::~CPelcorView() {
-  control_.reset();
+  // The session's threads end while this view and its widgets still take their reports.
+  session_.reset();
+}
+
+instrument::CPelcorDoc& CPelcorView::Document() const {
+  return session_->Document();
+}
+
+instrument::InstrumentControl& CPelcorView::Control() const {
+  return session_->Control();
+}
+
+instrument::DocumentOutputs& CPelcorView::Outputs() const {
+  return session_->Outputs();
+}
+
+long CPelcorView::Sweeps() const {
+  return status_->Sweeps();
 }
 
 CLogPage* CPelcorView::LogPage() const {
@@ -110,15 +121,15 @@ std::string CPelcorView::FrameTitle() const {
 
 bool CPelcorView::OnInitialUpdate(const std::string& file) {
   AddSensorPages(*pages_);
-  trace::Log<trace::TraceComment>(control_.get(), "Program started");
+  trace::Log<trace::TraceComment>(&Control(), "Program started");
   // The pages hold their defaults; the configuration starts from them.
   config::SensorConfiguration configuration;
-  configuration.owner = control_.get();
+  configuration.owner = &Control();
   SendMessage(Frame(), UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&configuration));
   config::RegistryStringValue last(config::kIdLastFileName);
   const std::string path = file.empty() ? last.Read() : file;
   SendMessage(Frame(), UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&configuration));
-  doc_->ApplyConfiguration(configuration);
+  Document().ApplyConfiguration(configuration);
   int loaded = 0;
   BroadcastDeep(pages_, UWM_LOADFILE, reinterpret_cast<WParam>(&loaded));
   bool hasConfigurationPage = false;
@@ -136,21 +147,8 @@ bool CPelcorView::OnInitialUpdate(const std::string& file) {
 }
 
 int CPelcorView::LoadConfiguration(const std::string& file) {
-  config::SensorConfiguration c;
-  c.owner = control_.get();
-  if (!config::LoadConfigurationFile(c, file, true)) return 0;
-  std::string why;
-  if (!instrument::DeriveSelections(c, why)) {
-    trace::Log<trace::TraceError>(control_.get(), file + ": " + why);
-    return 0;
-  }
-  auto& com = c.communicationParameters;
-  if (options_.simulate) com.Port = kSimulatorPort;
-  // The link values the communications page puts in place of missing ones.
-  if (com.PacketFrequency == 0) com.PacketFrequency = 5.0;
-  if (com.PacketTimeout == 0) com.PacketTimeout = 1.0;
-  c.configurationParameters.Filename = file;
-  loaded_ = c;
+  if (!session_->LoadConfiguration(file)) return 0;
+  config::SensorConfiguration c = session_->Loaded();
   SendMessage(Frame(), UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&c));
   const std::string caption = c.configurationParameters.Caption;
   if (!caption.empty()) SendMessage(Frame(), UWM_SET_CAPTION, reinterpret_cast<WParam>(&caption));
@@ -197,15 +195,6 @@ void CPelcorView::OnIdleRequest() {
   apply_->setEnabled(allValid && anyModified);
 }
 
-void CPelcorView::ShowStatus() {
-  std::string text = Format("Sweeps: %ld", sweeps_);
-  if (!totalText_.empty()) text += "\nTotal pressure: " + totalText_;
-  if (!piraniText_.empty()) text += "\nPirani pressure: " + piraniText_;
-  text += Format("\nFilament state: %d", filamentState_);
-  if (progress_ > 0) text += Format("\nPoint: %u", progress_);
-  status_->setText(QString::fromStdString(text));
-}
-
 bool CPelcorView::event(QEvent* e) {
   if (e->type() < QEvent::User) return QWidget::event(e);
   auto* m = dynamic_cast<MessageEvent*>(e);
@@ -231,23 +220,23 @@ bool CPelcorView::event(QEvent* e) {
     return true;
   }
   if (type == UWM_QUERY_SHUTDOWN)
-    return control_->QueryShutdown(reinterpret_cast<int*>(m->wParam)), true;
-  if (type == UWM_RESTART_SCAN) return control_->RestartScan(), true;
-  if (type == UWM_RESTART_COMMUNICATIONS) return control_->RestartCommunications(), true;
+    return Control().QueryShutdown(reinterpret_cast<int*>(m->wParam)), true;
+  if (type == UWM_RESTART_SCAN) return Control().RestartScan(), true;
+  if (type == UWM_RESTART_COMMUNICATIONS) return Control().RestartCommunications(), true;
   if (type == UWM_FORCE_START_SCAN) {
-    ResetGraphs();
-    control_->ForceStartScan();
+    status_->ResetGraphs();
+    Control().ForceStartScan();
     return true;
   }
-  if (type == UWM_NEW_CONFIGURATION) return control_->NewConfiguration(m->wParam != 0), true;
-  if (type == UWM_SETPLOT) return control_->PlotChanged(), true;
+  if (type == UWM_NEW_CONFIGURATION) return Control().NewConfiguration(m->wParam != 0), true;
+  if (type == UWM_SETPLOT) return Control().PlotChanged(), true;
   if (type == UWM_SET_CAPTION) {
     if (auto* caption = reinterpret_cast<const std::string*>(m->wParam)) {
-      doc_->setObjectName(QString::fromStdString(*caption));  // the document's title
+      Document().setObjectName(QString::fromStdString(*caption));  // the document's title
     }
     return true;
   }
-  // Handled by the graphs and status panel of the next stage; nothing to do yet.
+  // Taken without effect: this view has no graph, print preview or buddy controls for them.
   if (type == UWM_FORCE_OP_PARMS || type == UWM_GRAPH_RESET || type == UWM_PRINT_PREVIEW_ENDED ||
       type == UWM_UPDATE_FILAMENT_BUDDY || type == UWM_UPDATE_LOGGING_BUDDY ||
       type == UWM_ELEC_ENERGY_WARNING) {
@@ -257,7 +246,7 @@ bool CPelcorView::event(QEvent* e) {
 }
 
 bool CPelcorView::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == control_.get() && e->type() == UWM_QUERY_SHUTDOWN) return true;
+  if (session_ && watched == &Control() && e->type() == UWM_QUERY_SHUTDOWN) return true;
   return QWidget::eventFilter(watched, e);
 }
 
@@ -269,16 +258,16 @@ void CPelcorView::Command(int id) {
       ShowSetup(!setupShown_);
       break;
     case app::kCmdStartScan:
-      control_->StartScan();
+      Control().StartScan();
       break;
     case app::kCmdStopScan:
-      control_->StopScan();
+      Control().StopScan();
       break;
     case app::kCmdOneScan:
-      control_->OneScanCommand();
+      Control().OneScanCommand();
       break;
     case app::kCmdReinitialize:
-      control_->ReinitializeDevice();
+      Control().ReinitializeDevice();
       break;
     default:
       break;
@@ -293,25 +282,7 @@ bool CPelcorView::CommandEnabled(int id) const {
 // ---- the instrument control's host ----
 
 void CPelcorView::GatherConfiguration(config::SensorConfiguration& out) {
-  out = loaded_;
-  out.owner = control_.get();
   SendMessage(Frame(), UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&out));
-  auto& port = out.communicationParameters.Port;
-  if (port != kSimulatorPort) return;
-  // The built-in simulated controller runs behind a pseudo-terminal of this window.
-  if (!simulator_) {
-    auto simulator = std::make_unique<sim::PtyServer>(std::make_unique<sim::SimulatedInstrument>());
-    // Paced at the rate the window sets, so that sweeps take the time they take on a real line.
-    simulator->SetPacing(sim::PtyServer::kFollowLine);
-    std::string error;
-    if (!simulator->Start(&error)) {
-      trace::Log<trace::TraceFormatError>(
-          control_.get(), "Cannot start the simulated controller: %s", error.c_str());
-      return;
-    }
-    simulator_ = std::move(simulator);
-  }
-  port = simulator_->SlavePath();
 }
 
 bool CPelcorView::AnyPageModified() {
@@ -358,7 +329,7 @@ void CPelcorView::ShowNoConfiguration() {
 
 void CPelcorView::ShowCommunicationsPage() {
   ShowSetup(true);
-  const bool portMissing = doc_->configuration.communicationParameters.Port.empty();
+  const bool portMissing = Document().configuration.communicationParameters.Port.empty();
   pages_->SelectPageById(kCommunicationsPage, portMissing ? kPortList : kSpeedList);
 }
 
@@ -367,30 +338,8 @@ void CPelcorView::SetCommunicationsError(const std::string& text) {
                 text.empty() ? 0 : reinterpret_cast<LParam>(&text));
 }
 
-void CPelcorView::StatusRefreshed(const config::Outputs& outputs) {
-  ++sweeps_;
-  totalText_ = outputs.TotalPressureText;
-  piraniText_ = outputs.PiraniPressureText;
-  ShowStatus();
-}
-
-void CPelcorView::FilamentDisplay(int filamentState, std::uint32_t) {
-  if (filamentState == filamentState_) return;
-  filamentState_ = filamentState;
-  ShowStatus();
-}
-
-void CPelcorView::LineUpdate(std::uint32_t position) {
-  progress_ = position;
-  ShowStatus();
-}
-
 void CPelcorView::ModelInfo(std::uint32_t serialAndModel) {
   BroadcastShallow(pages_, UWM_MODELINFO, serialAndModel);
-}
-
-void CPelcorView::ResetGraphs() {
-  progress_ = 0;
 }
 
 QObject* CPelcorView::CreateProgressWindow() {

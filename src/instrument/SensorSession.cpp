@@ -1,0 +1,88 @@
+#include "instrument/SensorSession.h"
+
+#include "config/ConfigurationReader.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/ConfigurationSelections.h"
+#include "instrument/DocumentOutputs.h"
+#include "instrument/InstrumentControl.h"
+#include "sim/PtyServer.h"
+#include "sim/SimulatedInstrument.h"
+#include "trace/TraceLog.h"
+
+namespace ostrimo::instrument {
+
+SensorSession::SensorSession(std::unique_ptr<CPelcorDoc> doc, const InstrumentSinks& sinks,
+                             data::SoundPlayer* sound, SessionOptions options,
+                             QObject* controlParent)
+    : host_(sinks.host),
+      options_(std::move(options)),
+      doc_(std::move(doc)),
+      outputs_(std::make_unique<DocumentOutputs>(*doc_, sound, sinks.status, sinks.graph)) {
+  const InstrumentSinks own{*this, sinks.notices, sinks.status, sinks.graph};
+  control_ = std::make_unique<InstrumentControl>(*doc_, own, *outputs_, controlParent);
+  outputs_->SetLog(control_.get());
+}
+
+SensorSession::~SensorSession() {
+  // Both threads trace to the control and report to the document and the outputs: they end
+  // while everything they reach still exists.
+  doc_->EndCommunications();
+  outputs_->EndStreams();
+  control_.reset();
+  outputs_.reset();
+  doc_.reset();
+}
+
+bool SensorSession::LoadConfiguration(const std::string& file, std::string* error) {
+  auto fail = [error](std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+  };
+  config::SensorConfiguration c;
+  c.owner = control_.get();
+  platform::ErrorCode code = 0;
+  if (!config::LoadConfigurationFile(c, file, true, &code)) {
+    return fail("cannot load the configuration " + file +
+                (code ? ": " + trace::ErrorMessageText(code) : std::string()));
+  }
+  std::string why;
+  if (!DeriveSelections(c, why)) {
+    trace::Log<trace::TraceError>(control_.get(), file + ": " + why);
+    return fail(file + ": " + why);
+  }
+  if (!options_.port.empty()) c.communicationParameters.Port = options_.port;
+  ApplyLinkPreset(c.communicationParameters);
+  c.configurationParameters.Filename = file;
+  loaded_ = std::move(c);
+  return true;
+}
+
+void SensorSession::GatherConfiguration(config::SensorConfiguration& out) {
+  out = loaded_;
+  out.owner = control_.get();
+  host_.GatherConfiguration(out);
+  auto& port = out.communicationParameters.Port;
+  if (port != kSimulatorPort) return;
+  std::string error;
+  if (!StartSimulator(&error)) {
+    trace::Log<trace::TraceFormatError>(control_.get(), "Cannot start the simulated controller: %s",
+                                        error.c_str());
+    return;
+  }
+  port = simulator_->SlavePath();
+}
+
+bool SensorSession::StartSimulator(std::string* error) {
+  if (simulator_) return true;
+  auto simulator = std::make_unique<sim::PtyServer>(std::make_unique<sim::SimulatedInstrument>());
+  if (options_.pacedSimulator) simulator->SetPacing(sim::PtyServer::kFollowLine);
+  if (!simulator->Start(error)) return false;
+  simulator_ = std::move(simulator);
+  return true;
+}
+
+std::string SensorSession::SimulatorDevice() const {
+  return simulator_ ? simulator_->SlavePath() : std::string();
+}
+
+}  // namespace ostrimo::instrument

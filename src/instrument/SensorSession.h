@@ -1,0 +1,90 @@
+#pragma once
+// SensorSession: one sensor's working parts, built and torn down in the one right order: the
+// document (with its communications thread), the outputs of its measurement (data file, XML
+// stream, tone, status and graph displays) and the instrument control, plus the built-in
+// simulated controller when a configuration names the "Simulator" port. It is also the one way
+// a configuration file becomes the sensor's (LoadConfiguration). The sensor view and the
+// headless runner each hold one. Lives on the GUI thread.
+
+#include <memory>
+#include <string>
+
+#include "config/SensorConfiguration.h"
+#include "instrument/InstrumentHost.h"
+
+namespace ostrimo::data {
+class SoundPlayer;
+}
+namespace ostrimo::sim {
+class PtyServer;
+}
+
+namespace ostrimo::instrument {
+
+class CPelcorDoc;
+class DocumentOutputs;
+class InstrumentControl;
+
+// The port name that stands for the built-in simulated controller.
+inline constexpr const char* kSimulatorPort = "Simulator";
+
+struct SessionOptions {
+  // Replaces the port of every configuration loaded (empty: the file's port is used).
+  std::string port;
+  // The built-in simulated controller paces its line at the rate the program sets, so that
+  // sweeps take the time they take on a real line.
+  bool pacedSimulator = true;
+};
+
+class SensorSession : private InstrumentHost {
+ public:
+  // doc is the sensor's document (the window's document template makes it); sinks.host answers
+  // the window's questions; sound may be null; controlParent becomes the instrument control's
+  // QObject parent (the session deletes the control all the same).
+  SensorSession(std::unique_ptr<CPelcorDoc> doc, const InstrumentSinks& sinks,
+                data::SoundPlayer* sound, SessionOptions options, QObject* controlParent = nullptr);
+  ~SensorSession() override;
+  SensorSession(const SensorSession&) = delete;
+  SensorSession& operator=(const SensorSession&) = delete;
+
+  CPelcorDoc& Document() const { return *doc_; }
+  DocumentOutputs& Outputs() const { return *outputs_; }
+  InstrumentControl& Control() const { return *control_; }
+
+  // Reads file, derives the selections, puts the session's port in and completes the link values
+  // as the communications page would; the result becomes Loaded(). False with *error set (the
+  // reading itself is traced) when the file cannot be used; Loaded() is then unchanged.
+  bool LoadConfiguration(const std::string& file, std::string* error = nullptr);
+  // The configuration last loaded: the blocks no setup page holds come from here.
+  const config::SensorConfiguration& Loaded() const { return loaded_; }
+
+  // Starts the built-in simulated controller now (it starts by itself when a gathered
+  // configuration names its port); false with *error set when it cannot run.
+  bool StartSimulator(std::string* error);
+  // The simulated controller's device, or empty while none runs.
+  std::string SimulatorDevice() const;
+
+ private:
+  // InstrumentHost: the window's answers, with the simulator's port put in.
+  void GatherConfiguration(config::SensorConfiguration& out) override;
+  bool AnyPageModified() override { return host_.AnyPageModified(); }
+  int AskSaveModified(const std::string& caption) override {
+    return host_.AskSaveModified(caption);
+  }
+  bool RequestSave() override { return host_.RequestSave(); }
+  bool ConfirmDegas() override { return host_.ConfirmDegas(); }
+  QObject* CreateProgressWindow() override { return host_.CreateProgressWindow(); }
+
+  InstrumentHost& host_;
+  SessionOptions options_;
+  config::SensorConfiguration loaded_;
+  // Destroyed in reverse order, after the destructor has ended the communications thread and the
+  // stream threads (both trace to the control): the control, the outputs, the document, then the
+  // simulated controller the document talked to.
+  std::unique_ptr<sim::PtyServer> simulator_;
+  std::unique_ptr<CPelcorDoc> doc_;
+  std::unique_ptr<DocumentOutputs> outputs_;
+  std::unique_ptr<InstrumentControl> control_;
+};
+
+}  // namespace ostrimo::instrument
