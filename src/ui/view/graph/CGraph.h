@@ -1,0 +1,117 @@
+#pragma once
+// One graph of the sensor view over the plotting library: a title, axis titles, subsets with
+// labels and colours, labelled points on the X axis, Y data in which 99999 leaves a gap, a
+// linear or logarithmic Y axis with given limits and the view's own tick labels, a visible
+// window of points, a vertical progress marker, a legend, drawing onto any painter (printing,
+// export) and redraws held to at most 25 per second. The library's header stays inside the
+// .cpp. GUI thread.
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/view/graph/GraphLayout.h"
+
+class QPainter;
+class QTimer;
+
+namespace ostrimo::ui::graph {
+
+QColor ColourOf(std::uint32_t colourRef);
+
+class CGraph : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CGraph(QWidget* parent = nullptr);
+  ~CGraph() override;
+
+  void SetTitle(const QString& title);
+  void SetAxisTitles(const QString& x, const QString& y);
+  struct Subset {
+    QString label;
+    QColor colour;
+  };
+  enum class Style { Line, Impulse, LineAndDiscs };
+  // Replaces the subsets; each starts with `points` points without a value at keys
+  // firstKey, firstKey + 1, ...
+  void SetSubsets(const std::vector<Subset>& subsets, int points, Style style, int firstKey = 0);
+  int SubsetCount() const;
+  int PointCount() const { return points_; }
+  // Labels of X-axis points (all others unlabelled); an empty list gives numeric ticks.
+  void SetPointLabels(const std::vector<PointLabel>& labels);
+  // The values of one subset (99999 becomes a gap); extra values are ignored, missing ones keep
+  // their previous values.
+  void SetValues(int subset, const float* values, std::size_t count);
+  void SetValues(int subset, const std::vector<double>& values);
+  double Value(int subset, int point) const;
+
+  void SetLogarithmic(bool logarithmic);
+  bool Logarithmic() const { return logarithmic_; }
+  void SetYRange(double lower, double upper);
+  YRange YAxis() const;
+  // Tick labels of the Y axis read "0" for magnitudes below floor.
+  void SetLabelFloor(double floor);
+  QString YTickText(double value) const;
+  // The visible window: count points from the first (in keys).
+  void SetWindow(int firstKey, int count);
+  int WindowFirst() const { return windowFirst_; }
+  int WindowCount() const { return windowCount_; }
+  // The X range the axis shows (for tests; a drag in extended mode may move it).
+  std::pair<double, double> XAxis() const;
+  // Labels the X axis draws at the current window and size.
+  std::vector<QString> XTickTexts() const;
+
+  void SetMarker(double key, const QColor& colour);
+  void HideMarker();
+  double MarkerKey() const { return markerKey_; }
+
+  void SetBackground(const QColor& colour);
+  void SetLegendVisible(bool visible);
+  bool LegendVisible() const;
+  // Range drag and zoom with the mouse plus a context menu (Reset zoom, Save image...).
+  void SetExtended(bool on);
+  bool Extended() const { return extended_; }
+
+  // Redraws at the next frame; several requests within 40 ms give one redraw.
+  void RequestReplot();
+  void ReplotNow();
+  long ReplotCount() const { return replots_; }
+
+  // Draws the graph as vectors into rect; inverted: white paper, dark axes and lines.
+  void Render(QPainter& painter, const QRect& rect, bool inverted);
+  // PNG, SVG-less formats by suffix: .png, .jpg, .bmp, .pdf; .csv writes key,value lines of
+  // every subset. False with nothing written on failure.
+  bool Export(const QString& path, int width = 0, int height = 0);
+
+ signals:
+  // The user asked for the zoom to be reset (context menu) or dragged the window.
+  void ResetZoomRequested();
+  void WindowDragged(int firstKey);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  struct Impl;
+  void ApplyColours(bool inverted);
+  void ShowContextMenu(const QPoint& at);
+
+  std::unique_ptr<Impl> d_;
+  QTimer* replotTimer_;
+  QElapsedTimer sinceReplot_;
+  long replots_ = 0;
+  int points_ = 0;
+  int firstKey_ = 0;
+  int windowFirst_ = 0;
+  int windowCount_ = 0;
+  bool logarithmic_ = false;
+  bool extended_ = false;
+  double markerKey_ = -1;
+  QColor background_ = Qt::black;
+};
+
+}  // namespace ostrimo::ui::graph

@@ -1,0 +1,195 @@
+#include "ui/view/graph/MainGraphPanel.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <algorithm>
+
+#include "data/SampleArray.h"
+#include "ui/view/graph/CGraph.h"
+
+namespace ostrimo::ui::graph {
+
+namespace {
+
+QSlider* MakeSlider(Qt::Orientation o, int max, const char* id, QWidget* parent) {
+  auto* s = new QSlider(o, parent);
+  s->setRange(o == Qt::Horizontal ? 1 : 0, max);
+  s->setObjectName(id);
+  if (o == Qt::Horizontal) {
+    s->setTickInterval(5);
+    s->setTickPosition(QSlider::TicksBelow);
+  }
+  return s;
+}
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPointSizeF(f.pointSizeF() * 0.8);
+  l->setFont(f);
+  l->setBuddy(buddy);
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+}  // namespace
+
+MainGraphPanel::MainGraphPanel(QWidget* parent)
+    : QWidget(parent),
+      graph_(new CGraph(this)),
+      scale_(MakeSlider(Qt::Vertical, kMainScale.steps, "1001", this)),
+      zero_(MakeSlider(Qt::Vertical, kMainZero.steps, "1004", this)),
+      zoom_(MakeSlider(Qt::Horizontal, kMainZoomMax, "1148", this)),
+      scroll_(new QScrollBar(Qt::Horizontal, this)) {
+  graph_->setObjectName("1002");
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setSpacing(2);
+  grid->addWidget(Caption(tr("&Scale"), scale_, this), 0, 0);
+  grid->addWidget(scale_, 1, 0, Qt::AlignHCenter);
+  grid->addWidget(graph_, 0, 1, 2, 1);
+  grid->addWidget(Caption(tr("&Zero"), zero_, this), 0, 2);
+  grid->addWidget(zero_, 1, 2, Qt::AlignHCenter);
+  grid->addWidget(scroll_, 2, 1);
+  grid->addWidget(zoom_, 3, 1);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(1, 1);
+  scale_->setValue(DefaultScalePosition());
+  zero_->setValue(DefaultZeroPosition());
+  zoom_->setValue(1);
+  connect(scale_, &QSlider::valueChanged, this, [this] { ApplyYAxis(); });
+  connect(zero_, &QSlider::valueChanged, this, [this] { ApplyYAxis(); });
+  connect(zoom_, &QSlider::valueChanged, this, [this] { ApplyZoom(); });
+  connect(scroll_, &QScrollBar::valueChanged, this, [this](int first) { ShowWindow(first); });
+  connect(graph_, &CGraph::WindowDragged, this, [this](int first) { scroll_->setValue(first); });
+  connect(graph_, &CGraph::ResetZoomRequested, this, [this] {
+    zoom_->setValue(1);
+    ApplyZoom();
+  });
+}
+
+SliderPositions MainGraphPanel::Positions() const {
+  return {scale_->value(), zero_->value(), zoom_->value()};
+}
+
+void MainGraphPanel::SetPositions(const SliderPositions& p) {
+  const SliderPositions r = Resolved(p);
+  {
+    const QSignalBlocker a(scale_), b(zero_), c(zoom_);
+    scale_->setValue(r.scale);
+    zero_->setValue(r.zero);
+    zoom_->setValue(r.zoom);
+  }
+  ApplyYAxis();
+  ApplyZoom();
+}
+
+double MainGraphPanel::FullScale() const {
+  return kMainScale.ValueAt(scale_->value());
+}
+
+double MainGraphPanel::ZeroValue() const {
+  return kMainZero.ValueAt(zero_->value());
+}
+
+void MainGraphPanel::SetExtended(bool on) {
+  graph_->SetExtended(on);
+}
+
+void MainGraphPanel::Build(const config::SensorConfiguration& configuration) {
+  MainGraphLayout next = MainGraphLayout::From(configuration);
+  if (next.kind == GraphKind::None) return;
+  layout_ = std::move(next);
+  colours_ = PlotColours::From(configuration);
+  building_ = true;
+  std::vector<CGraph::Subset> subsets;
+  for (const auto& s : layout_.subsets)
+    subsets.push_back({QString::fromStdString(s.label), ColourOf(s.colour)});
+  const auto style = layout_.bars          ? CGraph::Style::Impulse
+                     : layout_.interleaved ? CGraph::Style::LineAndDiscs
+                                           : CGraph::Style::Line;
+  graph_->SetSubsets(subsets, layout_.points, style);
+  graph_->SetPointLabels(layout_.labels);
+  graph_->SetTitle(QString::fromStdString(layout_.title));
+  graph_->SetAxisTitles(QString::fromStdString(layout_.xTitle),
+                        QString::fromStdString(layout_.yTitle));
+  graph_->SetLogarithmic(layout_.logarithmic);
+  graph_->SetBackground(ColourOf(colours_.background));
+  graph_->SetLegendVisible(layout_.interleaved);
+  graph_->HideMarker();
+  SliderPositions start;
+  if (axes_.Enter(layout_.kind, Positions(), start)) {
+    const QSignalBlocker a(scale_), b(zero_), c(zoom_);
+    scale_->setValue(start.scale);
+    zero_->setValue(start.zero);
+    zoom_->setValue(start.zoom);
+  }
+  building_ = false;
+  ApplyYAxis();
+  ApplyZoom();
+  graph_->ReplotNow();
+}
+
+void MainGraphPanel::Update(const data::SampleArray& samples, std::uint32_t points) {
+  const std::size_t count = std::min<std::size_t>(points, samples.Size());
+  if (layout_.interleaved) {
+    const int rows = layout_.rows;
+    if (rows == 0) return;
+    Deinterleave(samples.Data(), count, rows, rows_);
+    for (int r = 0; r < rows; ++r) graph_->SetValues(r, rows_[static_cast<std::size_t>(r)]);
+    return;
+  }
+  graph_->SetValues(0, samples.Data(), count);
+}
+
+void MainGraphPanel::MoveMarker(std::uint32_t position) {
+  graph_->SetMarker(static_cast<double>(position), ColourOf(colours_.scan));
+  graph_->RequestReplot();
+}
+
+void MainGraphPanel::ApplyYAxis() {
+  if (building_) return;
+  const double f = FullScale();
+  const double z = ZeroValue();
+  const YRange range = AxisRange(f, z, layout_.logarithmic);
+  graph_->SetYRange(range.lower, range.upper);
+  graph_->SetLabelFloor(MainLabelFloor(f));
+  axes_.Store(Positions(), f, z);
+  emit AxisChanged(f, z);
+  graph_->RequestReplot();
+}
+
+void MainGraphPanel::ApplyZoom() {
+  if (building_) return;
+  const int points = layout_.points;
+  const int visible = VisiblePoints(points, zoom_->value(), kMainZoomMax);
+  axes_.Store(Positions(), FullScale(), ZeroValue());
+  {
+    const QSignalBlocker block(scroll_);
+    scroll_->setRange(0, LastWindowStart(points, visible));
+    scroll_->setPageStep(std::max(visible, 1));
+    scroll_->setSingleStep(std::max(1, visible / 20));
+  }
+  ShowWindow(scroll_->value());
+}
+
+void MainGraphPanel::ShowWindow(int first) {
+  const int points = layout_.points;
+  const int visible = VisiblePoints(points, zoom_->value(), kMainZoomMax);
+  graph_->SetWindow(ClampWindowStart(first, points, visible), visible);
+  graph_->RequestReplot();
+}
+
+void MainGraphPanel::Gather(config::GraphParametersData& out) {
+  axes_.Store(Positions(), FullScale(), ZeroValue());
+  axes_.Gather(out);
+}
+
+void MainGraphPanel::Scatter(const config::GraphParametersData& in) {
+  axes_.Scatter(in);
+}
+
+}  // namespace ostrimo::ui::graph

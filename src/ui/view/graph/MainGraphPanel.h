@@ -1,0 +1,77 @@
+#pragma once
+// The main graph with its Scale and Zero sliders at the sides, the horizontal zoom slider and a
+// scroll bar under it. Builds the graph for the configured scan mode, keeps slider positions per
+// graph kind, and takes the sweep data and progress marker. GUI thread.
+
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "config/SensorConfiguration.h"
+#include "ui/view/graph/AxisMemory.h"
+#include "ui/view/graph/GraphLayout.h"
+
+class QLabel;
+class QScrollBar;
+class QSlider;
+
+namespace ostrimo::data {
+class SampleArray;
+}
+
+namespace ostrimo::ui::graph {
+
+class CGraph;
+
+class MainGraphPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MainGraphPanel(QWidget* parent = nullptr);
+
+  // Builds the graph for the configuration's scan mode; a mode without a graph kind keeps the
+  // current graph.
+  void Build(const config::SensorConfiguration& configuration);
+  // A chunk arrived: the first `points` elements are the current sweep. Left alone while the
+  // user drags the graph.
+  void Update(const data::SampleArray& samples, std::uint32_t points);
+  void MoveMarker(std::uint32_t position);
+
+  CGraph* Graph() const { return graph_; }
+  QSlider* ScaleSlider() const { return scale_; }
+  QSlider* ZeroSlider() const { return zero_; }
+  QSlider* ZoomSlider() const { return zoom_; }
+  QScrollBar* ScrollBar() const { return scroll_; }
+  const MainGraphLayout& Layout() const { return layout_; }
+  AxisMemory& Axes() { return axes_; }
+  SliderPositions Positions() const;
+  void SetPositions(const SliderPositions& positions);
+  double FullScale() const;
+  double ZeroValue() const;
+  void SetExtended(bool on);
+
+  // Persistence of the per-kind positions.
+  void Gather(config::GraphParametersData& out);
+  void Scatter(const config::GraphParametersData& in);
+
+ signals:
+  // The Scale or Zero slider moved (the tone follows the Y axis).
+  void AxisChanged(double fullScale, double zero);
+
+ private:
+  void ApplyYAxis();
+  void ApplyZoom();
+  void ShowWindow(int first);
+
+  CGraph* graph_;
+  QSlider* scale_;
+  QSlider* zero_;
+  QSlider* zoom_;
+  QScrollBar* scroll_;
+  MainGraphLayout layout_;
+  PlotColours colours_;
+  AxisMemory axes_;
+  std::vector<std::vector<double>> rows_;
+  bool building_ = false;
+};
+
+}  // namespace ostrimo::ui::graph

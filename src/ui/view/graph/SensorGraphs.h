@@ -1,0 +1,56 @@
+#pragma once
+// The graph area of a sensor window: the main graph panel above, the pressure panel below, with
+// a draggable edge between them. It is what the measurement draws on (the graph display of the
+// sensor) and holds the graphs' share of the configuration. GUI thread.
+
+#include <QWidget>
+#include <functional>
+
+#include "config/SensorConfiguration.h"
+#include "instrument/GraphDisplay.h"
+
+class QSplitter;
+
+namespace ostrimo::ui::graph {
+
+class MainGraphPanel;
+class PressurePanel;
+
+class SensorGraphs : public QWidget, public instrument::GraphDisplay {
+  Q_OBJECT
+ public:
+  // configuration: the configuration the graphs are built for (asked at every reset).
+  using ConfigurationSource = std::function<const config::SensorConfiguration&()>;
+  explicit SensorGraphs(ConfigurationSource configuration, QWidget* parent = nullptr);
+
+  // GraphDisplay
+  void ResetGraphs() override;
+  void GraphUpdate(const data::SampleArray& samples, std::uint32_t points) override;
+  void LineUpdate(std::uint32_t position) override;
+  void PressureHistoryReading(const instrument::PressureReading& reading) override;
+
+  MainGraphPanel* Main() const { return main_; }
+  PressurePanel* Pressure() const { return pressure_; }
+  QSplitter* Splitter() const { return splitter_; }
+
+  void SetPressureShown(bool shown);
+  bool PressureShown() const;
+  void SetExtended(bool on);
+  void Gather(config::SensorConfiguration& out);
+  void Scatter(const config::SensorConfiguration& in);
+
+ signals:
+  void AxisChanged(double fullScale, double zero);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  ConfigurationSource configuration_;
+  QSplitter* splitter_;
+  MainGraphPanel* main_;
+  PressurePanel* pressure_;
+  bool split_ = false;
+};
+
+}  // namespace ostrimo::ui::graph
