@@ -22,9 +22,9 @@ class PressureHistory {
 
   // What one tick of the per-second timer knows.
   struct Tick {
-    float pirani = 0;                // the last Pirani pressure in Torr
-    std::uint32_t totalWord = 0;     // the total-pressure word of the last reply header
-    int filamentState = 0;           // the filament state shown in the status panel
+    float pirani = 0;             // the last Pirani pressure in Torr
+    std::uint32_t totalWord = 0;  // the total-pressure word of the last reply header
+    int filamentState = 0;        // the filament state shown in the status panel
     bool replySinceLastTick = false;
   };
   // Pushes one second's Pirani and total values into both buffers.

@@ -14,8 +14,9 @@ SliderPositions Resolved(const SliderPositions& p) {
 
 bool AxisMemory::Enter(GraphKind kind, const SliderPositions& sliders, SliderPositions& out) {
   if (kind == GraphKind::None || kind == current_) return false;
-  if (current_ != GraphKind::None) Store(sliders, kMainScale.ValueAt(Resolved(sliders).scale),
-                                         kMainZero.ValueAt(Resolved(sliders).zero));
+  if (current_ != GraphKind::None)
+    Store(sliders, kMainScale.ValueAt(Resolved(sliders).scale),
+          kMainZero.ValueAt(Resolved(sliders).zero));
   const auto found = entries_.find(static_cast<int>(kind));
   if (found != entries_.end()) {
     const auto& axis = found->second.Axis;

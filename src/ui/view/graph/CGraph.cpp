@@ -1,5 +1,7 @@
 #include "ui/view/graph/CGraph.h"
 
+#include <qcustomplot.h>
+
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -11,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <qcustomplot.h>
 
 namespace ostrimo::ui::graph {
 
@@ -147,8 +148,7 @@ void CGraph::SetAxisTitles(const QString& x, const QString& y) {
   d_->plot->yAxis->setLabel(y);
 }
 
-void CGraph::SetSubsets(const std::vector<Subset>& subsets, int points, Style style,
-                        int firstKey) {
+void CGraph::SetSubsets(const std::vector<Subset>& subsets, int points, Style style, int firstKey) {
   d_->plot->clearGraphs();
   d_->graphs.clear();
   d_->colours.clear();

@@ -89,7 +89,8 @@ PlotColours PlotColours::From(const config::SensorConfiguration& c) {
 std::string YTitleOf(const config::SensorConfiguration& c) {
   const auto& op = c.operatingParameters;
   std::string_view units = op.PressureUnits;
-  if (units == "Pascal" || (units.empty() && op.Selections.PressureUnitsId == config::kIdUnitsPascal))
+  if (units == "Pascal" ||
+      (units.empty() && op.Selections.PressureUnitsId == config::kIdUnitsPascal))
     return "PASCAL";
   if (units == "Ion current" ||
       (units.empty() && op.Selections.PressureUnitsId == config::kIdUnitsIonCurrent))

@@ -43,12 +43,12 @@ struct MainGraphLayout {
   std::string xTitle;
   std::string yTitle;
   bool logarithmic = false;
-  bool bars = false;            // the mass sweep bar mode draws each point as an impulse
-  bool interleaved = false;     // mass table data: one value per enabled row per pass
-  int rows = 0;                 // enabled mass table rows
-  int points = 0;               // per subset
-  int visible = 0;              // points shown at the lowest zoom
-  std::vector<Subset> subsets;  // at least one
+  bool bars = false;               // the mass sweep bar mode draws each point as an impulse
+  bool interleaved = false;        // mass table data: one value per enabled row per pass
+  int rows = 0;                    // enabled mass table rows
+  int points = 0;                  // per subset
+  int visible = 0;                 // points shown at the lowest zoom
+  std::vector<Subset> subsets;     // at least one
   std::vector<PointLabel> labels;  // the X-axis labels that are not blank
   int samplesPerAmu = 1;
 

@@ -32,10 +32,10 @@ inline constexpr int kMainZoomMax = 100;
 inline constexpr int kPressureZoomMax = 1000;
 
 // Default slider positions: where a kind without stored positions starts.
-int DefaultScalePosition();        // 0.2 of the Scale range
-int DefaultZeroPosition();         // 0.68 of the Zero range, truncated
-int CalibrationScalePosition();    // 0.838 of the Scale range, rounded
-int CalibrationZeroPosition();     // 0.67 of the Zero range, truncated
+int DefaultScalePosition();      // 0.2 of the Scale range
+int DefaultZeroPosition();       // 0.68 of the Zero range, truncated
+int CalibrationScalePosition();  // 0.838 of the Scale range, rounded
+int CalibrationZeroPosition();   // 0.67 of the Zero range, truncated
 
 struct YRange {
   double lower;

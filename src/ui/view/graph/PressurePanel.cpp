@@ -62,8 +62,8 @@ PressurePanel::PressurePanel(QWidget* parent)
   grid->setRowStretch(1, 1);
   grid->setColumnStretch(1, 1);
 
-  graph_->SetSubsets({{tr("Pirani Pressure"), Qt::red}, {tr("Total Pressure"), Qt::blue}},
-                     kPoints, CGraph::Style::Line, kFirstKey);
+  graph_->SetSubsets({{tr("Pirani Pressure"), Qt::red}, {tr("Total Pressure"), Qt::blue}}, kPoints,
+                     CGraph::Style::Line, kFirstKey);
   graph_->SetLegendVisible(true);
   graph_->SetAxisTitles(tr("Seconds"), tr("Torr"));
   graph_->SetLogarithmic(true);
