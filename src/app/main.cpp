@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/CheckConfig.h"
-#include "app/DebugSettings.h"
+#include "config/DebugSettings.h"
 #include "app/HeadlessRunner.h"
-#include "app/gui/GuiMain.h"
+#include "app/GuiMain.h"
 #include "platform/Format.h"
 #include "trace/TraceLog.h"
 
@@ -131,7 +131,7 @@ int RunHeadless(int argc, char** argv, Options& o) {
   }
 
   QCoreApplication application(argc, argv);
-  app::ReadDebugSwitches();
+  config::ReadDebugSwitches();
   trace::TraceQueue queue;
   trace::InstallQueue(&queue);
   trace::TraceDelivery delivery(queue, [log](auto e) { trace::PrintLine(log, *e); });

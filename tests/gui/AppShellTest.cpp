@@ -12,13 +12,12 @@
 #include <QTimer>
 
 #include "GuiTestSupport.h"
-#include "app/DebugSettings.h"
-#include "app/gui/AboutDialog.h"
-#include "app/gui/CChildFrame.h"
-#include "app/gui/CMainFrame.h"
-#include "app/gui/CPelcorApp.h"
-#include "app/gui/DebugOptionsDialog.h"
-#include "app/gui/SensorCommands.h"
+#include "config/DebugSettings.h"
+#include "ui/shell/AboutDialog.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPelcorApp.h"
+#include "ui/shell/DebugOptionsDialog.h"
 #include "config/RegistrySettings.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/InstrumentControl.h"
@@ -34,15 +33,15 @@
 
 using namespace ostrimo;
 using namespace ostrimo::platform;
-using app::CMainFrame;
+using ui::CMainFrame;
 using ui::CPelcorView;
 
 namespace {
 
 const std::string kExample = std::string(OSTRIMO_SOURCE_DIR) + "/examples/mass-sweep.cfg";
 
-app::DocTemplate MakeTemplate(bool simulate) {
-  app::DocTemplate t;
+ui::DocTemplate MakeTemplate(bool simulate) {
+  ui::DocTemplate t;
   t.createView = [simulate](std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound) {
     return new CPelcorView(std::move(doc), sound, ui::ViewOptions{simulate});
   };
@@ -52,7 +51,7 @@ app::DocTemplate MakeTemplate(bool simulate) {
   return t;
 }
 
-CPelcorView* ViewOf(app::CChildFrame* frame) {
+CPelcorView* ViewOf(ui::CChildFrame* frame) {
   return static_cast<CPelcorView*>(frame->View());
 }
 
@@ -74,8 +73,8 @@ class AppShellTest : public ::testing::Test {
     app_.reset();
     test::ClearSettings();
   }
-  app::CPelcorApp& Start(const std::string& file = {}, bool simulate = false) {
-    app_ = std::make_unique<app::CPelcorApp>(MakeTemplate(simulate));
+  ui::CPelcorApp& Start(const std::string& file = {}, bool simulate = false) {
+    app_ = std::make_unique<ui::CPelcorApp>(MakeTemplate(simulate));
     EXPECT_TRUE(app_->InitInstance(file));
     test::ProcessEvents();
     return *app_;
@@ -83,7 +82,7 @@ class AppShellTest : public ::testing::Test {
   CMainFrame* Frame() { return app_->MainFrame(); }
 
   test::MessageBoxRecorder boxes_;
-  std::unique_ptr<app::CPelcorApp> app_;
+  std::unique_ptr<ui::CPelcorApp> app_;
 };
 
 }  // namespace
@@ -118,7 +117,7 @@ TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) 
   CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
   bool inspected = false;
   QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<app::DebugOptionsDialog*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<ui::DebugOptionsDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     inspected = true;
     EXPECT_EQ(dialog->windowTitle(), "Debug Options");
@@ -139,7 +138,7 @@ TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) 
   EXPECT_FALSE(trace::Debug().extendedGraph);
   EXPECT_FALSE(view->ExtendedGraph());
   EXPECT_TRUE(trace::Debug().traceDataPackets);
-  app::ReadDebugSwitches();  // the next start
+  config::ReadDebugSwitches();  // the next start
   EXPECT_TRUE(trace::Debug().extendedGraph);
   trace::Debug().traceDataPackets = false;
 
@@ -157,20 +156,20 @@ TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) 
 
 TEST_F(AppShellTest, FileNewOpenAndAbout) {
   Start();
-  Frame()->Action(app::kCmdFileNew)->trigger();
+  Frame()->Action(ui::kCmdFileNew)->trigger();
   const auto frames = Frame()->ChildFrames();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[1]->windowTitle(), "Ostrimo12");
   EXPECT_NE(&ViewOf(frames[0])->Document(), &ViewOf(frames[1])->Document());
   Frame()->MdiArea()->setActiveSubWindow(frames[1]);
   if (Frame()->ActiveView()) {
-    EXPECT_FALSE(Frame()->Action(app::kCmdFileOpen)->isEnabled());
+    EXPECT_FALSE(Frame()->Action(ui::kCmdFileOpen)->isEnabled());
   }
   Frame()->MdiArea()->setActiveSubWindow(nullptr);
   EXPECT_EQ(Frame()->ActiveView(), nullptr);
-  EXPECT_TRUE(Frame()->Action(app::kCmdFileOpen)->isEnabled());
+  EXPECT_TRUE(Frame()->Action(ui::kCmdFileOpen)->isEnabled());
 
-  app::AboutDialog about;
+  ui::AboutDialog about;
   EXPECT_EQ(about.windowTitle(), "About Ostrimo");
   bool version = false;
   for (auto* label : about.findChildren<QLabel*>()) version |= label->text() == "Version 1.0.47";
@@ -219,7 +218,7 @@ TEST_F(AppShellTest, ANewWindowLoadsTheLastFileUsed) {
 }
 
 TEST_F(AppShellTest, AFileThatDoesNotLoadEndsTheStart) {
-  app_ = std::make_unique<app::CPelcorApp>(MakeTemplate(false));
+  app_ = std::make_unique<ui::CPelcorApp>(MakeTemplate(false));
   EXPECT_FALSE(app_->InitInstance("/nonexistent/none.cfg"));
 }
 

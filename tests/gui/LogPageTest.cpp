@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "GuiTestSupport.h"
-#include "app/gui/LogRouting.h"
+#include "ui/pages/LogRouting.h"
 #include "config/RegistrySettings.h"
 #include "platform/MessageCatalogue.h"
 #include "trace/TraceEvent.h"
@@ -198,7 +198,7 @@ TEST_F(LogPageTest, SaveFailureIsReportedAndTheListStays) {
 }
 
 TEST_F(LogPageTest, LogMessagesHandTheEventOverOnce) {
-  app::LogSlot slot = Comment("routed");
+  LogSlot slot = Comment("routed");
   SendMessage(page, UWM_LOG, reinterpret_cast<WParam>(&slot));
   EXPECT_EQ(slot, nullptr);  // the page took it
   ASSERT_EQ(list->Count(), 1);

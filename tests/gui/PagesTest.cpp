@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
-#include "app/gui/CChildFrame.h"
+#include "ui/shell/CChildFrame.h"
 #include "config/SensorConfiguration.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
@@ -98,7 +98,7 @@ class SetupPagesTest : public ::testing::Test {
   ValidatingEdit* Edit(SweepPage* page, int id) { return FindById<ValidatingEdit>(page, id); }
 
   ViewStub* view;
-  app::CChildFrame frame;
+  CChildFrame frame;
 };
 
 }  // namespace
@@ -327,7 +327,7 @@ TEST_F(SetupPagesTest, MarksOfOtherWindowsAreIgnored) {
 
 TEST(ChildFrame, UnansweredShutdownQueryKeepsTheFrameOpen) {
   auto* view = new QWidget;
-  app::CChildFrame frame(view);
+  CChildFrame frame(view);
   frame.setAttribute(Qt::WA_DeleteOnClose, false);
   frame.show();
   EXPECT_FALSE(frame.close());
@@ -346,7 +346,7 @@ TEST(ChildFrame, RelaysThePagesRequestsToTheView) {
     }
   };
   auto* view = new Recorder;
-  app::CChildFrame frame(view);
+  CChildFrame frame(view);
   SendMessage(&frame, UWM_RESTART_COMMUNICATIONS);
   SendMessage(&frame, UWM_NEW_CONFIGURATION, 1, 77);
   const std::string caption = "Chamber 2";

@@ -7,8 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/gui/DebugOptionsDialog.h"
-#include "app/gui/LogRouting.h"
+#include "ui/pages/LogRouting.h"
 #include "config/RegistrySettings.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
@@ -135,13 +134,14 @@ void CLogPage::OnSave() {
 }
 
 void CLogPage::OnOptions() {
-  app::RunDebugOptions(this);
+  // The main frame opens the dialog; a page outside one has no options to show.
+  SendMessage(window(), UWM_DEBUG_OPTIONS, reinterpret_cast<WParam>(static_cast<QWidget*>(this)));
   ReadLimit();
 }
 
 bool CLogPage::OnMessage(MessageEvent& m) {
   if (m.type() == UWM_LOG) {
-    if (auto event = app::TakeLogEvent(m)) Add(std::move(event));
+    if (auto event = TakeLogEvent(m)) Add(std::move(event));
     return true;
   }
   return false;

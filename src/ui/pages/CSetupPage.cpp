@@ -3,12 +3,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "app/gui/CChildFrame.h"
 #include "config/SensorConfiguration.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ScaledSpinButton.h"
+#include "ui/controls/SensorFrame.h"
 
 namespace ostrimo::ui {
 
@@ -26,10 +26,7 @@ bool CSetupPage::Create(QWidget* parent, int templateId) {
 }
 
 QObject* CSetupPage::Frame() const {
-  for (QObject* o = parent(); o; o = o->parent()) {
-    if (auto* frame = qobject_cast<app::CChildFrame*>(o)) return frame;
-  }
-  return nullptr;
+  return SensorFrameOf(parent());
 }
 
 bool CSetupPage::UpdateStandard() {

@@ -5,8 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/gui/CChildFrame.h"
-#include "app/gui/CMainFrame.h"
 #include "config/RegistrySettings.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/DocumentOutputs.h"
@@ -17,7 +15,9 @@
 #include "platform/StringTable.h"
 #include "trace/TraceLog.h"
 #include "ui/controls/CProgressDialog.h"
+#include "ui/controls/CommandIds.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
@@ -111,7 +111,7 @@ CLogPage* CPelcorView::LogPage() const {
 }
 
 QWidget* CPelcorView::Frame() const {
-  return app::FrameOf(parent());
+  return SensorFrameOf(parent());
 }
 
 std::string CPelcorView::FrameTitle() const {
@@ -201,6 +201,11 @@ bool CPelcorView::event(QEvent* e) {
   if (!m) return QWidget::event(e);
   const auto type = m->type();
   if (type == UWM_ONIDLE_REQUEST) return OnIdleRequest(), true;
+  if (type == UWM_COMMAND) return Command(static_cast<int>(m->wParam)), true;
+  if (type == UWM_COMMAND_ENABLED) {
+    m->result = CommandEnabled(static_cast<int>(m->wParam)) ? 1 : 0;
+    return true;
+  }
   if (type == UWM_CONFIGURE_GRAPH_UI) return extendedGraph_ = m->wParam != 0, true;
   if (type == UWM_TAB_RESIZING) {
     // Only a shown container resized by the user changes the width the view keeps for it.
@@ -254,19 +259,19 @@ bool CPelcorView::eventFilter(QObject* watched, QEvent* e) {
 
 void CPelcorView::Command(int id) {
   switch (id) {
-    case app::kCmdSetup:
+    case kCmdSetup:
       ShowSetup(!setupShown_);
       break;
-    case app::kCmdStartScan:
+    case kCmdStartScan:
       Control().StartScan();
       break;
-    case app::kCmdStopScan:
+    case kCmdStopScan:
       Control().StopScan();
       break;
-    case app::kCmdOneScan:
+    case kCmdOneScan:
       Control().OneScanCommand();
       break;
-    case app::kCmdReinitialize:
+    case kCmdReinitialize:
       Control().ReinitializeDevice();
       break;
     default:
@@ -275,7 +280,7 @@ void CPelcorView::Command(int id) {
 }
 
 bool CPelcorView::CommandEnabled(int id) const {
-  if (id == app::kCmdReinitialize) return !busy_;
+  if (id == kCmdReinitialize) return !busy_;
   return true;
 }
 

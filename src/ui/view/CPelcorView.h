@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "app/gui/SensorCommands.h"
 #include "config/SensorConfiguration.h"
 #include "instrument/InstrumentHost.h"
 
@@ -39,8 +38,7 @@ struct ViewOptions {
 
 class CPelcorView : public QWidget,
                     public instrument::InstrumentHost,
-                    public instrument::InstrumentNotices,
-                    public app::SensorCommands {
+                    public instrument::InstrumentNotices {
   Q_OBJECT
  public:
   // sound: the application's sound player, or null.
@@ -64,9 +62,10 @@ class CPelcorView : public QWidget,
   bool ExtendedGraph() const { return extendedGraph_; }
   long Sweeps() const;
 
-  // SensorCommands
-  void Command(int id) override;
-  bool CommandEnabled(int id) const override;
+  // The sensor commands of the menus (ui/controls/CommandIds.h), also reached by UWM_COMMAND
+  // and UWM_COMMAND_ENABLED.
+  void Command(int id);
+  bool CommandEnabled(int id) const;
 
   // InstrumentHost
   void GatherConfiguration(config::SensorConfiguration& out) override;

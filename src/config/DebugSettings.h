@@ -2,9 +2,9 @@
 // The debug switches kept in the settings store. Read at start-up and by the debug options
 // dialog, written by its OK. GUI thread.
 
-namespace ostrimo::app {
+namespace ostrimo::config {
 
 // Reads every switch from the store (a missing value is 0) and forces "extended graph" on.
 void ReadDebugSwitches();
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::config

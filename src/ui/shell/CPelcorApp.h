@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/gui/DocTemplate.h"
+#include "ui/shell/DocTemplate.h"
 
 namespace ostrimo::data {
 class SoundPlayer;
@@ -18,7 +18,7 @@ class TraceQueue;
 class TraceDelivery;
 }  // namespace ostrimo::trace
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 class CMainFrame;
 
@@ -53,4 +53,4 @@ class CPelcorApp : public QObject {
   long idleRequests_ = 0;
 };
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

@@ -14,7 +14,7 @@ namespace ostrimo::ui {
 class ScaledSpinButton;
 }
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 class DebugOptionsDialog : public QDialog {
   Q_OBJECT
@@ -45,4 +45,4 @@ class DebugOptionsDialog : public QDialog {
 // Opens the dialog for a window inside the main frame (modal); returns the dialog's result.
 int RunDebugOptions(QWidget* from);
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

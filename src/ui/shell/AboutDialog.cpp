@@ -1,4 +1,4 @@
-#include "app/gui/AboutDialog.h"
+#include "ui/shell/AboutDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 
 #include "ui/controls/ControlId.h"
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 QPixmap ProgramPicture(int size) {
   QPixmap p(size, size);
@@ -64,4 +64,4 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
 }
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

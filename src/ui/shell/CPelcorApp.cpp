@@ -1,10 +1,10 @@
-#include "app/gui/CPelcorApp.h"
+#include "ui/shell/CPelcorApp.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
-#include "app/DebugSettings.h"
-#include "app/gui/CMainFrame.h"
+#include "config/DebugSettings.h"
+#include "ui/shell/CMainFrame.h"
 #include "data/SoundPlayer.h"
 #include "data/ToneFrequency.h"
 #include "platform/MessageCatalogue.h"
@@ -12,7 +12,7 @@
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 using namespace platform;
 
@@ -62,7 +62,7 @@ bool CPelcorApp::InitInstance(const std::string& file) {
   mainFrame_->show();
   // Set-up failures (no sound device) are told once to every sensor window's log.
   sound_->Setup(nullptr, data::kToneSampleRate, data::kToneFrames);
-  ReadDebugSwitches();  // forces the extended graph features on
+  config::ReadDebugSwitches();  // forces the extended graph features on
   BroadcastDeep(mainFrame_.get(), UWM_CONFIGURE_GRAPH_UI, trace::Debug().extendedGraph ? 1 : 0);
   return true;
 }
@@ -74,4 +74,4 @@ void CPelcorApp::OnIdle() {
   BroadcastDeep(mainFrame_.get(), UWM_ONIDLE_REQUEST);
 }
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 class AboutDialog : public QDialog {
   Q_OBJECT
@@ -14,4 +14,4 @@ class AboutDialog : public QDialog {
 // The program's picture (our own artwork), also the main frame's icon.
 QPixmap ProgramPicture(int size);
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

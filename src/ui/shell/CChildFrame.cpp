@@ -1,11 +1,11 @@
-#include "app/gui/CChildFrame.h"
+#include "ui/shell/CChildFrame.h"
 
 #include <QCloseEvent>
 #include <string>
 
 #include "platform/MessageCatalogue.h"
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 using namespace platform;
 
@@ -61,4 +61,4 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
   QMdiSubWindow::closeEvent(e);
 }
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

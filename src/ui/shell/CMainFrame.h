@@ -9,25 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "app/gui/DocTemplate.h"
+#include "ui/shell/DocTemplate.h"
 #include "trace/TraceEvent.h"
+#include "ui/controls/CommandIds.h"
 
 class QAction;
 class QMdiArea;
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 class CChildFrame;
 
 inline constexpr int kMinimumFrameWidth = 550;
 inline constexpr int kMinimumFrameHeight = 325;
-
-// Command ids of the main frame.
-inline constexpr int kCmdFileNew = 57600;
-inline constexpr int kCmdFileOpen = 57601;
-inline constexpr int kCmdFileClose = 57602;
-inline constexpr int kCmdAppExit = 57665;
-inline constexpr int kCmdAppAbout = 57664;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -81,7 +75,4 @@ class CMainFrame : public QMainWindow {
   std::vector<QAction*> recentActions_;
 };
 
-// The child frame that contains a window, or null.
-CChildFrame* FrameOf(QObject* window);
-
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

@@ -1,6 +1,6 @@
-#include "app/gui/DocTemplate.h"
+#include "ui/shell/DocTemplate.h"
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 std::string DocTemplate::Field(int index) const {
   size_t start = 0;
@@ -13,4 +13,4 @@ std::string DocTemplate::Field(int index) const {
   return strings.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

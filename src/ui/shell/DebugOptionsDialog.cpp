@@ -1,4 +1,4 @@
-#include "app/gui/DebugOptionsDialog.h"
+#include "ui/shell/DebugOptionsDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/DebugSettings.h"
-#include "app/gui/CMainFrame.h"
+#include "config/DebugSettings.h"
+#include "ui/shell/CMainFrame.h"
 #include "config/RegistrySettings.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
@@ -19,7 +19,7 @@
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ScaledSpinButton.h"
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 using namespace platform;
 using ui::SetId;
@@ -95,7 +95,7 @@ DebugOptionsDialog::DebugOptionsDialog(QWidget* parent, QWidget* broadcastRoot, 
 
 // The switches as the settings store holds them now.
 void DebugOptionsDialog::Load() {
-  ReadDebugSwitches();
+  config::ReadDebugSwitches();
   const auto& d = trace::Debug();
   configurationRead_->setChecked(d.traceConfigurationRead);
   dataPackets_->setChecked(d.traceDataPackets);
@@ -140,4 +140,4 @@ int RunDebugOptions(QWidget* from) {
   return dialog.exec();
 }
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

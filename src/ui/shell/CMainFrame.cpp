@@ -1,4 +1,4 @@
-#include "app/gui/CMainFrame.h"
+#include "ui/shell/CMainFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,28 +15,21 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include "app/gui/AboutDialog.h"
-#include "app/gui/CChildFrame.h"
-#include "app/gui/LogRouting.h"
-#include "app/gui/SensorCommands.h"
+#include "ui/shell/AboutDialog.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/DebugOptionsDialog.h"
+#include "ui/pages/LogRouting.h"
 #include "config/RegistrySettings.h"
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 using namespace platform;
 
 namespace {
 constexpr int kRecentFiles = 16;
-}
-
-CChildFrame* FrameOf(QObject* window) {
-  for (QObject* o = window; o; o = o->parent()) {
-    if (auto* frame = qobject_cast<CChildFrame*>(o)) return frame;
-  }
-  return nullptr;
 }
 
 CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound, QWidget* parent)
@@ -154,14 +147,13 @@ void CMainFrame::UpdateCommands() {
   // A sensor window loads its configuration from its own pages; opening is for an empty frame.
   Action(kCmdFileOpen)->setEnabled(view == nullptr);
   Action(kCmdFileClose)->setEnabled(view != nullptr);
-  auto* commands = dynamic_cast<SensorCommands*>(view);
   for (int id : {kCmdSetup, kCmdStartScan, kCmdStopScan, kCmdOneScan, kCmdReinitialize}) {
-    Action(id)->setEnabled(commands && commands->CommandEnabled(id));
+    Action(id)->setEnabled(SendMessage(view, UWM_COMMAND_ENABLED, static_cast<WParam>(id)) == 1);
   }
 }
 
 void CMainFrame::SensorCommand(int id) {
-  if (auto* commands = dynamic_cast<SensorCommands*>(ActiveView())) commands->Command(id);
+  SendMessage(ActiveView(), UWM_COMMAND, static_cast<WParam>(id));
 }
 
 void CMainFrame::AddRecentFile(const QString& path) {
@@ -237,7 +229,7 @@ void CMainFrame::OpenFile() {
 void CMainFrame::RouteLog(std::unique_ptr<trace::TraceEvent> event) {
   if (!event) return;
   if (event->hadOrigin && !event->origin) return;  // its window has gone
-  if (CChildFrame* frame = event->origin ? FrameOf(event->origin) : nullptr) {
+  if (QWidget* frame = event->origin ? SensorFrameOf(event->origin) : nullptr) {
     LogSlot slot = std::move(event);
     BroadcastDeep(frame, UWM_LOG, reinterpret_cast<WParam>(&slot));
     return;
@@ -257,6 +249,10 @@ bool CMainFrame::event(QEvent* e) {
   }
   if (AsMessage(e, UWM_PRINT_PREVIEW)) {
     printPreview_ = true;
+    return true;
+  }
+  if (auto* m = AsMessage(e, UWM_DEBUG_OPTIONS)) {
+    m->result = RunDebugOptions(reinterpret_cast<QWidget*>(m->wParam));
     return true;
   }
   return QMainWindow::event(e);
@@ -290,4 +286,4 @@ void CMainFrame::dropEvent(QDropEvent* e) {
   e->acceptProposedAction();
 }
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

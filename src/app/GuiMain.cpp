@@ -1,9 +1,9 @@
-#include "app/gui/GuiMain.h"
+#include "app/GuiMain.h"
 
 #include <QApplication>
 #include <cstdio>
 
-#include "app/gui/CPelcorApp.h"
+#include "ui/shell/CPelcorApp.h"
 #include "config/ConfigurationReader.h"
 #include "instrument/CPelcorDoc.h"
 #include "ui/controls/UserPrompts.h"
@@ -20,7 +20,7 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
     ui::MessageBox(QApplication::activeWindow(), message, ui::BoxButtons::Ok, ui::BoxIcon::Error);
   });
 
-  DocTemplate docTemplate;
+  ui::DocTemplate docTemplate;
   const ui::ViewOptions viewOptions{options.simulate};
   docTemplate.createView = [viewOptions](std::unique_ptr<instrument::CPelcorDoc> doc,
                                          data::SoundPlayer* sound) {
@@ -31,7 +31,7 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
   };
   int code = 1;
   {
-    CPelcorApp app(std::move(docTemplate));
+    ui::CPelcorApp app(std::move(docTemplate));
     if (!app.InitInstance(options.file)) {
       std::fprintf(stderr, "ostrimo: cannot open the configuration %s\n", options.file.c_str());
     } else {

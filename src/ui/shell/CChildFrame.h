@@ -5,9 +5,11 @@
 
 #include <QMdiSubWindow>
 
-namespace ostrimo::app {
+#include "ui/controls/SensorFrame.h"
 
-class CChildFrame : public QMdiSubWindow {
+namespace ostrimo::ui {
+
+class CChildFrame : public QMdiSubWindow, public SensorFrame {
   Q_OBJECT
  public:
   // The view becomes the frame's only child window.
@@ -19,4 +21,4 @@ class CChildFrame : public QMdiSubWindow {
   void closeEvent(QCloseEvent* e) override;
 };
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

@@ -1,9 +1,9 @@
-#include "app/DebugSettings.h"
+#include "config/DebugSettings.h"
 
 #include "config/RegistrySettings.h"
 #include "trace/DebugSwitches.h"
 
-namespace ostrimo::app {
+namespace ostrimo::config {
 
 void ReadDebugSwitches() {
   auto read = [](int id) { return config::RegistryIntValue(id).Read(0) != 0; };
@@ -17,4 +17,4 @@ void ReadDebugSwitches() {
   d.extendedGraph = true;
 }
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::config

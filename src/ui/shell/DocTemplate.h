@@ -15,7 +15,7 @@ namespace ostrimo::data {
 class SoundPlayer;
 }
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 struct DocTemplate {
   // String 129: "\nOstrimo1\nOstrimo2\nOstrimo XML Files (*.xml)\n.xml\nOstrimo.Document\n..."
@@ -32,4 +32,4 @@ struct DocTemplate {
   std::string Field(int index) const;
 };
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

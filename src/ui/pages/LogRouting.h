@@ -9,7 +9,7 @@
 #include "platform/Messages.h"
 #include "trace/TraceEvent.h"
 
-namespace ostrimo::app {
+namespace ostrimo::ui {
 
 using LogSlot = std::unique_ptr<trace::TraceEvent>;
 
@@ -21,4 +21,4 @@ inline std::unique_ptr<trace::TraceEvent> TakeLogEvent(platform::MessageEvent& m
   return slot ? std::move(*slot) : nullptr;
 }
 
-}  // namespace ostrimo::app
+}  // namespace ostrimo::ui

@@ -1,0 +1,12 @@
+#include "ui/controls/SensorFrame.h"
+
+namespace ostrimo::ui {
+
+QWidget* SensorFrameOf(QObject* window) {
+  for (QObject* o = window; o; o = o->parent()) {
+    if (dynamic_cast<SensorFrame*>(o)) return qobject_cast<QWidget*>(o);
+  }
+  return nullptr;
+}
+
+}  // namespace ostrimo::ui
