@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "ui/shell/CPelcorApp.h"
 #include "config/ConfigurationReader.h"
 #include "instrument/CPelcorDoc.h"
 #include "ui/controls/UserPrompts.h"
+#include "ui/shell/CPelcorApp.h"
 #include "ui/view/CPelcorView.h"
 
 namespace ostrimo::app {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/CheckConfig.h"
-#include "config/DebugSettings.h"
-#include "app/HeadlessRunner.h"
 #include "app/GuiMain.h"
+#include "app/HeadlessRunner.h"
+#include "config/DebugSettings.h"
 #include "platform/Format.h"
 #include "trace/TraceLog.h"
 

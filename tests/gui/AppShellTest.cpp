@@ -13,11 +13,6 @@
 
 #include "GuiTestSupport.h"
 #include "config/DebugSettings.h"
-#include "ui/shell/AboutDialog.h"
-#include "ui/shell/CChildFrame.h"
-#include "ui/shell/CMainFrame.h"
-#include "ui/shell/CPelcorApp.h"
-#include "ui/shell/DebugOptionsDialog.h"
 #include "config/RegistrySettings.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/InstrumentControl.h"
@@ -29,6 +24,11 @@
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogList.h"
+#include "ui/shell/AboutDialog.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPelcorApp.h"
+#include "ui/shell/DebugOptionsDialog.h"
 #include "ui/view/CPelcorView.h"
 
 using namespace ostrimo;

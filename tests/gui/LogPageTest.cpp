@@ -8,7 +8,6 @@
 #include <ctime>
 
 #include "GuiTestSupport.h"
-#include "ui/pages/LogRouting.h"
 #include "config/RegistrySettings.h"
 #include "platform/MessageCatalogue.h"
 #include "trace/TraceEvent.h"
@@ -16,6 +15,7 @@
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogList.h"
+#include "ui/pages/LogRouting.h"
 
 using namespace ostrimo;
 using namespace ostrimo::ui;

@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
-#include "ui/shell/CChildFrame.h"
 #include "config/SensorConfiguration.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
@@ -18,6 +17,7 @@
 #include "ui/pages/CTablePage.h"
 #include "ui/pages/MarkImages.h"
 #include "ui/pages/PageState.h"
+#include "ui/shell/CChildFrame.h"
 
 using namespace ostrimo;
 using namespace ostrimo::ui;

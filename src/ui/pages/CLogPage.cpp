@@ -7,13 +7,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "ui/pages/LogRouting.h"
 #include "config/RegistrySettings.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/LogList.h"
+#include "ui/pages/LogRouting.h"
 
 namespace ostrimo::ui {
 

@@ -15,14 +15,14 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include "ui/shell/AboutDialog.h"
-#include "ui/shell/CChildFrame.h"
-#include "ui/shell/DebugOptionsDialog.h"
-#include "ui/pages/LogRouting.h"
 #include "config/RegistrySettings.h"
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
+#include "ui/pages/LogRouting.h"
+#include "ui/shell/AboutDialog.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/DebugOptionsDialog.h"
 
 namespace ostrimo::ui {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/DocTemplate.h"
 #include "trace/TraceEvent.h"
 #include "ui/controls/CommandIds.h"
+#include "ui/shell/DocTemplate.h"
 
 class QAction;
 class QMdiArea;

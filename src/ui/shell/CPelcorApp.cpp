@@ -4,13 +4,13 @@
 #include <QCoreApplication>
 
 #include "config/DebugSettings.h"
-#include "ui/shell/CMainFrame.h"
 #include "data/SoundPlayer.h"
 #include "data/ToneFrequency.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
+#include "ui/shell/CMainFrame.h"
 
 namespace ostrimo::ui {
 

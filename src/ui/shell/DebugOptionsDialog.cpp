@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 #include "config/DebugSettings.h"
-#include "ui/shell/CMainFrame.h"
 #include "config/RegistrySettings.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "trace/DebugSwitches.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ScaledSpinButton.h"
+#include "ui/shell/CMainFrame.h"
 
 namespace ostrimo::ui {
 
