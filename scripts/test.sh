@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds with the sanitizers and runs every test (unit, integration, GUI offscreen, short fuzz runs).
+# Checks the include layering, builds with the sanitizers and runs every test (unit, integration,
+# GUI offscreen, short fuzz runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/layers.sh
 bash scripts/build.sh test
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
