@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "data/NumberText.h"
 #include "data/SampleArray.h"
@@ -82,6 +83,13 @@ bool SameSettings(const config::LogFileParameters& a, const config::LogFileParam
 
 }  // namespace
 
+std::string DataFileStart(const std::string& header) {
+  constexpr std::string_view kRoot = "<ConfigurationData>";
+  const auto root = header.find(kRoot);
+  if (root != std::string::npos) return header.substr(0, root + kRoot.size());
+  return "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>";
+}
+
 LocalTicks LocalTicksFromEpochMs(std::int64_t ms) {
   const std::time_t seconds = static_cast<std::time_t>(FloorDiv(ms, 1000));
   std::tm local{};
@@ -145,6 +153,8 @@ void DataRecorder::Configure(const config::LogFileParameters& block, int fileNum
   if (SameSettings(block, settings_) && fileNumber == fileNumber_) return;
   CloseFile();
   ready_ = false;
+  stopped_ = false;
+  accepted_ = false;
   settings_ = block;
   fileNumber_ = fileNumber;
   if (!Configured()) return;
@@ -163,25 +173,138 @@ void DataRecorder::Close() {
 
 void DataRecorder::CloseFile() {
   if (fd_ < 0) return;
-  ::close(fd_);  // closing also releases the lock
+  ::close(fd_);
   fd_ = -1;
+  ReleaseCompanion();
 }
 
-ErrorCode DataRecorder::OpenFile() {
-  const int fd = ::open(currentPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return platform::FromErrno(errno);
-  // Other writers are kept out while the file is open.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
+void DataRecorder::Stop(const std::string& why) {
+  CloseFile();
+  ready_ = false;
+  stopped_ = true;
+  trace::Log<trace::TraceError>(log_, why);
+  if (stopNotice_) stopNotice_(why);
+}
+
+void DataRecorder::ReportFailure(ErrorCode error) {
+  // A lasting failure (a missing folder, another writer) is reported once, not per chunk.
+  if (currentPath_ == failedPath_ && error == failedError_) return;
+  failedPath_ = currentPath_;
+  failedError_ = error;
+  trace::Log<trace::TraceFormatError>(log_, StringId{kFailedToOpen}, currentPath_.c_str());
+  trace::Log<trace::TraceFormatMessage>(log_, error);
+}
+
+// Writers of ours take an exclusive lock on "<file>.lock" beside the file, never on the data
+// file itself: anyone who may read the data could hold a lock on it and so stop the recording.
+ErrorCode DataRecorder::LockCompanion() {
+  const std::string path = currentPath_ + ".lock";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return platform::FromErrno(errno);
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return platform::kErrorAccessDenied;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return err == EWOULDBLOCK ? platform::kErrorSharingViolation : platform::FromErrno(err);
+    }
+    // The holder before us removes the lock file when it is done; a lock taken on a file that
+    // was removed meanwhile keeps nobody out, so it is taken again on the file now there.
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      lockFd_ = fd;
+      lockPath_ = path;
+      return platform::kErrorSuccess;
+    }
     ::close(fd);
-    return err == EWOULDBLOCK ? platform::kErrorSharingViolation : platform::FromErrno(err);
+  }
+  return platform::kErrorSharingViolation;
+}
+
+void DataRecorder::ReleaseCompanion() {
+  if (lockFd_ < 0) return;
+  ::unlink(lockPath_.c_str());  // while still held, so no one locks a file about to go
+  ::close(lockFd_);
+  lockFd_ = -1;
+}
+
+// A file the recorder may append to: a regular file that is empty or begins as our data files
+// do. Anything else (a user's own file named by a configuration from elsewhere) stays untouched.
+DataRecorder::Opened DataRecorder::Accept(int fd, std::string& why) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = platform::Format(
+        "Recording switched off: \"%s\" is not a regular file, so no data is written to it",
+        currentPath_.c_str());
+    return Opened::Refused;
+  }
+  if (accepted_) {
+    if (static_cast<std::uint64_t>(st.st_dev) == device_ &&
+        static_cast<std::uint64_t>(st.st_ino) == inode_) {
+      return Opened::Yes;
+    }
+    why = platform::Format(
+        "Recording switched off: \"%s\" is no longer the file recording began in (it was "
+        "removed or replaced)",
+        currentPath_.c_str());
+    return Opened::Refused;
+  }
+  if (st.st_size > 0) {
+    const std::string start = DataFileStart(header_ ? header_() : std::string());
+    std::string found(start.size(), '\0');
+    const ssize_t n = ::pread(fd, found.data(), found.size(), 0);
+    if (n != static_cast<ssize_t>(start.size()) || found != start) {
+      why = platform::Format(
+          "Recording switched off: \"%s\" already holds other data (it does not begin with a "
+          "data file header); the file was left untouched",
+          currentPath_.c_str());
+      return Opened::Refused;
+    }
+  }
+  accepted_ = true;
+  device_ = static_cast<std::uint64_t>(st.st_dev);
+  inode_ = static_cast<std::uint64_t>(st.st_ino);
+  return Opened::Yes;
+}
+
+DataRecorder::Opened DataRecorder::OpenFile(ErrorCode& error, std::string& why) {
+  // No symbolic links (one planted in a shared folder would redirect the data into someone's
+  // file) and no waiting: a FIFO without a reader must not hold up the thread.
+  const int fd = ::open(currentPath_.c_str(),
+                        O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ELOOP || err == ENXIO || err == ENODEV || err == EISDIR ||
+        (::lstat(currentPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+      why = platform::Format(
+          "Recording switched off: \"%s\" is %s, so no data is written to it", currentPath_.c_str(),
+          err == ELOOP || S_ISLNK(st.st_mode) ? "a symbolic link" : "not a regular file");
+      return Opened::Refused;
+    }
+    error = platform::FromErrno(err);
+    return Opened::Failed;
+  }
+  if (const Opened accepted = Accept(fd, why); accepted != Opened::Yes) {
+    ::close(fd);
+    return accepted;
+  }
+  if (error = LockCompanion(); error != platform::kErrorSuccess) {
+    ::close(fd);
+    return Opened::Failed;
   }
   fd_ = fd;
-  return platform::kErrorSuccess;
+  return Opened::Yes;
 }
 
 bool DataRecorder::Prepare() {
-  if (!Configured() || settings_.Mode == 0) {
+  if (!Configured() || settings_.Mode == 0 || stopped_) {
     ready_ = false;
     return true;
   }
@@ -190,6 +313,7 @@ bool DataRecorder::Prepare() {
     newFileNeeded_ = false;
     headerNeeded_ = true;
     announce_ = true;
+    accepted_ = false;
     if (settings_.Mode == 1) {
       currentPath_ = settings_.FileName;
     } else {
@@ -198,12 +322,21 @@ bool DataRecorder::Prepare() {
       currentPath_ = AutomaticFilePath(settings_.DirectoryName, fileNumber_, created_);
     }
   }
-  if (const ErrorCode error = OpenFile(); error != platform::kErrorSuccess) {
-    trace::Log<trace::TraceFormatError>(log_, StringId{kFailedToOpen}, currentPath_.c_str());
-    trace::Log<trace::TraceFormatMessage>(log_, error);
-    Close();
-    return false;
+  ErrorCode error = platform::kErrorSuccess;
+  std::string why;
+  switch (OpenFile(error, why)) {
+    case Opened::Refused:
+      Stop(why);
+      return false;
+    case Opened::Failed:
+      ReportFailure(error);
+      Close();
+      return false;
+    case Opened::Yes:
+      break;
   }
+  failedPath_.clear();
+  failedError_ = platform::kErrorSuccess;
   writeCountdown_ = kWritesPerOpen;
   ready_ = true;
   return true;

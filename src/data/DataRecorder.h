@@ -3,6 +3,10 @@
 // file, one line per sample with its time stamp, mass and value, each file and each change of
 // configuration headed by the whole configuration. It writes one fixed file, or a series of
 // automatically named files started once per scan, on the hour, at midnight or after N sweeps.
+// It appends only to a regular file that it created, that is empty or that begins as its data
+// files do, never through a symbolic link, and each reopen must find the same file again;
+// anything else switches recording off with a message. Writers exclude each other through a
+// lock on a companion "<file>.lock".
 // One per sensor document; lives on the GUI thread.
 
 #include <array>
@@ -36,6 +40,9 @@ std::string AutomaticFileName(int fileNumber, const config::SystemTime& created)
 std::string AutomaticFilePath(const std::string& directory, int fileNumber,
                               const config::SystemTime& created);
 
+// How every data file begins: the header's text up to its root element.
+std::string DataFileStart(const std::string& header);
+
 // What the lines of a mass sweep are stamped and labelled with.
 struct MassSweepTiming {
   LocalTicks sweepStart = 0;
@@ -63,6 +70,8 @@ class DataRecorder {
   using Clock = std::function<config::SystemTime()>;
   // The whole configuration as a configuration file's text (CR LF line ends).
   using HeaderSource = std::function<std::string()>;
+  // Told why recording was switched off (a file the recorder must not write to).
+  using StopNotice = std::function<void(const std::string& why)>;
 
   // Traces go to log; the clock gives the local time of file creation (the system's by default).
   explicit DataRecorder(QObject* log = nullptr, Clock clock = {});
@@ -72,6 +81,7 @@ class DataRecorder {
 
   void SetLog(QObject* log) { log_ = log; }
   void SetHeaderSource(HeaderSource header) { header_ = std::move(header); }
+  void SetStopNotice(StopNotice notice) { stopNotice_ = std::move(notice); }
 
   // Takes the settings when they differ from the stored ones; a change closes the file and, when
   // configured, asks for a new file with a header.
@@ -98,7 +108,10 @@ class DataRecorder {
   bool Configured() const;
   bool IsOpen() const { return fd_ >= 0; }
   bool Ready() const { return ready_; }
-  bool RecordingOn() const { return settings_.FileRecordingOn != 0; }
+  bool RecordingOn() const { return settings_.FileRecordingOn != 0 && !stopped_; }
+  // Recording was switched off because the file was not one to write to; a new configuration
+  // with other settings starts it again.
+  bool Stopped() const { return stopped_; }
   const std::string& CurrentPath() const { return currentPath_; }
   const std::string& PreviousPath() const { return previousPath_; }
 
@@ -108,7 +121,14 @@ class DataRecorder {
   bool LinesWanted();  // recording into an open file, its header written
   void Finish();
   void CloseFile();
-  platform::ErrorCode OpenFile();
+  // Opens the current path for appending; Refused when it names a file that is not ours.
+  enum class Opened { Yes, Failed, Refused };
+  Opened OpenFile(platform::ErrorCode& error, std::string& why);
+  Opened Accept(int fd, std::string& why);
+  platform::ErrorCode LockCompanion();
+  void ReleaseCompanion();
+  void Stop(const std::string& why);
+  void ReportFailure(platform::ErrorCode error);
   // Appends text; a failure leaves the file as it was, up to the last whole line when wholeLines
   // is set (all of the text counts as one unit otherwise). False when not all was written.
   bool Append(const std::string& text, bool wholeLines);
@@ -117,6 +137,7 @@ class DataRecorder {
   QObject* log_;
   Clock clock_;
   HeaderSource header_;
+  StopNotice stopNotice_;
 
   config::LogFileParameters settings_;
   int fileNumber_ = kNoFileNumber;
@@ -130,6 +151,16 @@ class DataRecorder {
   std::string currentPath_;
   std::string previousPath_;
   int fd_ = -1;
+  int lockFd_ = -1;  // the companion lock file, held while fd_ is open
+  std::string lockPath_;
+  bool stopped_ = false;
+  // The file accepted for the current path; every reopen must find the same one.
+  bool accepted_ = false;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+  // The last open failure reported, so that a lasting failure is reported once.
+  std::string failedPath_;
+  platform::ErrorCode failedError_ = platform::kErrorSuccess;
 
   std::string lines_;  // the chunk's text, written at once
   std::int64_t stampSecond_ = INT64_MIN;

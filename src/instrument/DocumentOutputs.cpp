@@ -39,6 +39,8 @@ DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound,
     config::SensorConfiguration copy = doc_.configuration;
     return config::WriteConfigurationText(copy);
   });
+  recorder_.SetStopNotice(
+      [this](const std::string& why) { emit RecordingStopped(QString::fromStdString(why)); });
 }
 
 DocumentOutputs::~DocumentOutputs() {

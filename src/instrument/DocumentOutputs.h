@@ -71,6 +71,8 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   // A stream thread has ended; with failed set (its client went away or a write failed) a new
   // stream has already been started.
   void StreamClosed(bool failed);
+  // The data recorder switched recording off; why says which file and for what reason.
+  void RecordingStopped(const QString& why);
 
  protected:
   bool event(QEvent* e) override;

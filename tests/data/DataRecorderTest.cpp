@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -260,7 +261,7 @@ TEST_F(RecorderTest, HourAndMidnightBoundaries) {
   }
 }
 
-TEST_F(RecorderTest, AFileThatCannotBeOpenedIsTracedAndTriedAgainAtTheNextChunk) {
+TEST_F(RecorderTest, AFileThatCannotBeOpenedIsReportedOnceAndTriedAgainAtTheNextChunk) {
   const std::string path = Path("missing/data.csv");
   recorder.Configure(OneFile(path), 1);
   const std::vector<std::string> failure = {"Failed to open data log file \"" + path + "\"",
@@ -268,26 +269,184 @@ TEST_F(RecorderTest, AFileThatCannotBeOpenedIsTracedAndTriedAgainAtTheNextChunk)
   EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
   EXPECT_EQ(traces.Messages(), failure);
   EXPECT_FALSE(recorder.Ready());
-  EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
-  EXPECT_EQ(traces.Messages().size(), 4u);
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_EQ(traces.Messages(), failure);  // a lasting failure is not repeated per chunk
 
   ASSERT_TRUE(QDir(dir.path()).mkdir("missing"));
   EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
   EXPECT_EQ(traces.Messages().back(), "Now writing to \"" + path + "\"");
   recorder.EndOfSweep();
   EXPECT_EQ(SampleLines(ReadFile(path)), 2);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + ".lock")));
+}
 
-  // Another writer holding the file keeps the recorder out, and the reverse.
-  const int other = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+TEST_F(RecorderTest, TwoWritersNeverShareAFileButAReaderCannotStopTheRecording) {
+  const std::string path = Path("shared.csv");
+  recorder.Configure(OneFile(path), 1);
+  ASSERT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  recorder.EndOfSweep();
+
+  // Anyone who can read the file can lock it; the recording goes on regardless.
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_TRUE(recorder.IsOpen());
+
+  // A second writer of ours is kept out while the first holds the file, reported once.
+  traces.Since();
+  DataRecorder second{nullptr, [this] { return now; }};
+  second.SetHeaderSource([] { return std::string(kHeader); });
+  second.Configure(OneFile(path), 1);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(second.WriteMassSweep(two, 0, 2, sweep));
+  const std::vector<std::string> busy = {
+      "Failed to open data log file \"" + path + "\"",
+      "The process cannot access the file because it is being used by another process."};
+  EXPECT_EQ(traces.Since(), busy);
+  recorder.EndOfSweep();
+  EXPECT_TRUE(second.WriteMassSweep(two, 0, 2, sweep));
   EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
-  EXPECT_EQ(traces.Messages().back(),
-            "The process cannot access the file because it is being used by another process.");
-  ::flock(other, LOCK_UN);
+  second.Close();
+  ::close(reader);
+  EXPECT_EQ(SampleLines(ReadFile(path)), 2 + 3 * 2 + 2);
+}
+
+// Files the recorder must not write to: a user's own file named by a configuration from
+// elsewhere, a symbolic link to one, a FIFO, a device, a folder. Each switches recording off
+// with its reason in the log and in the notice to the window, and leaves the file as it was.
+TEST_F(RecorderTest, ForeignFilesLinksAndSpecialFilesAreRefusedAndLeftUntouched) {
+  const std::string victim = Path("bashrc");
+  const std::string victimText = "alias ls='ls --color'\nexport PATH=$HOME/bin:$PATH\n";
+  {
+    QFile f(QString::fromStdString(victim));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(victimText.data(), static_cast<qint64>(victimText.size()));
+  }
+  const std::string link = Path("link.csv");
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  const std::string fifo = Path("fifo.csv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = Path("folder.csv");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.csv"));
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {victim,
+       "already holds other data (it does not begin with a data file header); the file "
+       "was left untouched"},
+      {link, "is a symbolic link, so no data is written to it"},
+      {fifo, "is not a regular file, so no data is written to it"},
+      {"/dev/full", "is not a regular file, so no data is written to it"},
+      {folder, "is not a regular file, so no data is written to it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    traces.Since();
+    std::vector<std::string> notices;
+    recorder.SetStopNotice([&](const std::string& why) { notices.push_back(why); });
+    recorder.Configure(OneFile(c.path), 1);
+    EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+    const std::string why = "Recording switched off: \"" + c.path + "\" " + c.reason;
+    EXPECT_EQ(traces.Since(), std::vector<std::string>{why});
+    EXPECT_EQ(notices, std::vector<std::string>{why});
+    EXPECT_TRUE(recorder.Stopped());
+    // Recording stays off: later chunks neither write nor report again.
+    for (int i = 0; i < 3; ++i) recorder.WriteMassSweep(two, 0, 2, sweep);
+    recorder.SweepBoundary();
+    recorder.WriteMassSweep(two, 0, 2, sweep);
+    EXPECT_TRUE(traces.Since().empty());
+    EXPECT_EQ(ReadFile(victim), victimText);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(c.path + ".lock")));
+  }
+  // Other settings start recording again.
+  const std::string fresh = Path("fresh.csv");
+  recorder.Configure(OneFile(fresh), 1);
   EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
-  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
-  ::close(other);
+  EXPECT_FALSE(recorder.Stopped());
+  recorder.EndOfSweep();
+  EXPECT_EQ(SampleLines(ReadFile(fresh)), 2);
+}
+
+TEST_F(RecorderTest, NewEmptyAndOwnDataFilesAreAppendedTo) {
+  const std::string empty = Path("empty.csv");
+  const std::string own = Path("own.csv");
+  {
+    QFile e(QString::fromStdString(empty));
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    QFile o(QString::fromStdString(own));
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+    o.write(kHeader);
+    o.write("2024/01/31 13:05:07.000,    1.000,   1.0000e-09,\r\n");
+  }
+  for (const std::string& path : {Path("new.csv"), empty, own}) {
+    SCOPED_TRACE(path);
+    const std::string before = ReadFile(path) == "<missing>" ? "" : ReadFile(path);
+    recorder.Configure(OneFile(path), 1);
+    EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+    recorder.EndOfSweep();
+    const std::string after = ReadFile(path);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(SampleLines(after.substr(before.size())), 2);
+    EXPECT_FALSE(recorder.Stopped());
+  }
+  // The real header's first lines are what marks a data file.
+  EXPECT_EQ(DataFileStart("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>\r\n"
+                          "<ScanParameters/>\r\n</ConfigurationData>\r\n"),
+            "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>");
+}
+
+TEST_F(RecorderTest, AFilePlantedUnderTheNextAutomaticNameIsRefused) {
+  QTemporaryDir series;
+  const std::string planted =
+      series.filePath("MassSpecData-01234-20240131-130508.csv").toStdString();
+  ASSERT_EQ(::symlink(Path("victim").c_str(), planted.c_str()), 0);
+  recorder.Configure(Series(series.path().toStdString(), 0), 1234);
+  Sweep(Time(2024, 1, 31, 13, 5, 8));  // the first file; the next one is due at 13:05:08
+  EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_TRUE(recorder.Stopped());
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("victim"))));
+  EXPECT_EQ(traces.Messages().back(), "Recording switched off: \"" + planted +
+                                          "\" is a symbolic link, so no data is "
+                                          "written to it");
+}
+
+// Between two opens of a recording another user swaps the file for a link into someone else's
+// file, or for another file: the reopen finds a different file and recording stops.
+TEST_F(RecorderTest, AFileSwappedBetweenWritesStopsTheRecording) {
+  const std::string victim = Path("victim.txt");
+  for (bool viaLink : {true, false}) {
+    SCOPED_TRACE(viaLink);
+    {
+      QFile f(QString::fromStdString(victim));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("precious\n");
+    }
+    const std::string path = Path(viaLink ? "swapped-link.csv" : "swapped-file.csv");
+    recorder.Configure(OneFile(path), 1);
+    ASSERT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+    recorder.EndOfSweep();
+    // The replacement is made beside the file and renamed over it.
+    const std::string replacement = path + ".new";
+    if (viaLink) {
+      ASSERT_EQ(::symlink(victim.c_str(), replacement.c_str()), 0);
+    } else {
+      QFile f(QString::fromStdString(replacement));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(kHeader);  // even a file that looks like ours is not the one recording began in
+    }
+    ASSERT_EQ(::rename(replacement.c_str(), path.c_str()), 0);
+    const std::string before = ReadFile(path);
+    EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+    EXPECT_TRUE(recorder.Stopped());
+    EXPECT_EQ(ReadFile(victim), "precious\n");
+    EXPECT_EQ(ReadFile(path), before);
+    const std::string reason = viaLink ? "is a symbolic link, so no data is written to it"
+                                       : "is no longer the file recording began in (it was "
+                                         "removed or replaced)";
+    EXPECT_EQ(traces.Messages().back(), "Recording switched off: \"" + path + "\" " + reason);
+  }
 }
 
 TEST_F(RecorderTest, SwitchingRecordingOffAndOnWritesANewHeaderToTheSameFile) {
@@ -390,13 +549,6 @@ TEST_F(RecorderTest, ASmallTmpfsRunsFullAndRecordingResumesWhenSpaceReturns) {
   });
   recorder.Close();
   ::umount2(where.c_str(), MNT_DETACH);
-}
-
-TEST_F(RecorderTest, DevFullLosesTheLinesWithoutHarm) {
-  recorder.Configure(OneFile("/dev/full"), 1);
-  for (int i = 0; i < 12; ++i) EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
-  recorder.EndOfSweep();
-  EXPECT_EQ(traces.Count("Now writing to \"/dev/full\""), 1);
 }
 
 TEST_F(RecorderTest, AnUnconfiguredRecorderWritesNothingAndReportsTheChunkHandled) {

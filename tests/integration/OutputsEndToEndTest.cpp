@@ -211,10 +211,13 @@ TEST_F(EndToEnd, TheDataFileAndTheStreamHoldWhatTheControllerMeasured) {
   EXPECT_EQ(traces.Count("Now writing to \"" + csv + "\""), 1);
 }
 
-TEST_F(EndToEnd, ADataFileOnAFullDeviceDoesNotStopTheMeasurement) {
+TEST_F(EndToEnd, ADataFileOnADeviceIsRefusedAndTheMeasurementGoesOn) {
   EXPECT_EQ(Run(Configuration("/dev/full"), 5), 0);
   EXPECT_EQ(instrument->Words().size(), 5000u);
-  EXPECT_EQ(traces.Count("Now writing to \"/dev/full\""), 1);
+  EXPECT_EQ(traces.Count("Recording switched off: \"/dev/full\" is not a regular file, so no "
+                         "data is written to it"),
+            1);
+  EXPECT_EQ(traces.CountPrefix("Now writing to"), 0);
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ class TraceCapture {
     }
     return out;
   }
+  // Messages queued since the last call of Since (or since installation).
+  std::vector<std::string> Since() {
+    std::vector<std::string> all = Messages();
+    std::vector<std::string> out(all.begin() + static_cast<long>(seen_), all.end());
+    seen_ = all.size();
+    return out;
+  }
   int Count(const std::string& message) {
     int n = 0;
     for (const auto& m : Messages()) n += m == message;
@@ -40,6 +47,7 @@ class TraceCapture {
  private:
   trace::TraceQueue queue_;
   std::vector<std::unique_ptr<trace::TraceEvent>> events_;
+  std::size_t seen_ = 0;
 };
 
 }  // namespace ostrimo::test
