@@ -71,7 +71,12 @@ QObject* HeadlessRunner::CreateProgressWindow() {
 }
 
 void HeadlessRunner::ConnectionResult(unsigned rc) {
-  if (rc != platform::kErrorSuccess && rc != platform::kErrorTimeout) Shutdown(1);
+  // A firmware file that is no image ends the run with a status of its own: nothing was sent.
+  if (rc == platform::kErrorInvalidImage) {
+    Shutdown(kExitFirmwareRefused);
+  } else if (rc != platform::kErrorSuccess && rc != platform::kErrorTimeout) {
+    Shutdown(1);
+  }
 }
 
 void HeadlessRunner::Shutdown(int exitCode) {

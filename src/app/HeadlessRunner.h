@@ -23,6 +23,9 @@ class SensorSession;
 
 namespace ostrimo::app {
 
+// The exit status of a run whose --firmware file is not a usable image.
+inline constexpr int kExitFirmwareRefused = 3;
+
 struct HeadlessOptions {
   std::string configFile;
   std::string port;       // overrides the configuration's port

@@ -164,8 +164,9 @@ namespace {
 ErrorCode RunDownload(FirmwareDownloadRequest& r) {
   FirmwareImage image;
   const ErrorCode parsed = ParseFirmwareImage(r.firmware, image, r.logTarget);
+  // The count runs through the reset bytes, the boot record and the image.
   PostMessage(r.progress.data(), UWM_PROGRESS_RANGE, 0,
-              static_cast<LParam>(image.length + kResetBytes));
+              static_cast<LParam>(image.length + kResetBytes + kBootRecordBytes));
   if (parsed != kErrorSuccess) return parsed;
   if (!r.force && CheckFirmware(r, image)) {
     trace::Log<trace::TraceComment>(r.logTarget, "No download required; code is consistent");

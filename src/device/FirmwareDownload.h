@@ -28,7 +28,6 @@ struct FirmwareDownloadRequest : DownloadRequest {
 };
 
 inline constexpr std::uint32_t kResetBytes = 960;
-inline constexpr std::uint32_t kBootRecordBytes = 2560;
 inline constexpr std::uint32_t kDownloadBlock = 1000;
 inline constexpr std::uint8_t kBootGreeting = 0xAC;
 

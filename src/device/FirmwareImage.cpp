@@ -22,7 +22,8 @@ bool ReadHex(const std::string& line, std::size_t& pos, int maxDigits, std::uint
   while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
   int digits = 0;
   std::uint32_t v = 0;
-  while (pos < line.size() && digits < maxDigits && std::isxdigit(static_cast<unsigned char>(line[pos]))) {
+  while (pos < line.size() && digits < maxDigits &&
+         std::isxdigit(static_cast<unsigned char>(line[pos]))) {
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[pos])));
     v = v * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
     ++pos;
@@ -73,6 +74,7 @@ ErrorCode ParseFirmwareText(const std::string& text, FirmwareImage& image, QObje
     }
     std::copy(values, values + k, image.bytes.begin() + address);
     last = address + k - 1;
+    ++image.dataLines;
   }
   image.length = last + 1;
   return kErrorSuccess;
@@ -87,15 +89,37 @@ ErrorCode ParseFirmwareImage(const std::string& source, FirmwareImage& image, QO
     return kErrorFileNotFound;
   }
   if (!file.open(QIODevice::ReadOnly)) {
-    const ErrorCode code = file.error() == QFileDevice::PermissionsError ? kErrorAccessDenied
-                                                                         : kErrorReadFault;
+    const ErrorCode code =
+        file.error() == QFileDevice::PermissionsError ? kErrorAccessDenied : kErrorReadFault;
     trace::Log<trace::TraceFormatError>(log, "Unable to open firmware (%d)", 2);
     trace::Log<trace::TraceFormatMessage>(log, code);
     return code;
   }
-  // A dump of a 32 KB image is well under 1 MB of text; anything larger is not a dump.
-  const QByteArray data = file.read(4 << 20);
-  return ParseFirmwareText(data.toStdString(), image, log);
+  if (file.size() > kMaxDumpBytes) {
+    trace::Log<trace::TraceFormatError>(
+        log, "Firmware image refused: the file holds %lld bytes, more than a section dump can",
+        static_cast<long long>(file.size()));
+    return kErrorInvalidImage;
+  }
+  const QByteArray data = file.read(kMaxDumpBytes);
+  if (const ErrorCode rc = ParseFirmwareText(data.toStdString(), image, log); rc != kErrorSuccess)
+    return rc;
+  return CheckImageUsable(image, log);
+}
+
+ErrorCode CheckImageUsable(const FirmwareImage& image, QObject* log) {
+  if (image.dataLines == 0) {
+    trace::Log<trace::TraceError>(
+        log, "Firmware image refused: the file holds no data lines of a section dump");
+    return kErrorInvalidImage;
+  }
+  if (image.length < kBootRecordBytes) {
+    trace::Log<trace::TraceFormatError>(
+        log, "Firmware image refused: it holds %u bytes, less than the %u-byte boot record",
+        image.length, kBootRecordBytes);
+    return kErrorInvalidImage;
+  }
+  return kErrorSuccess;
 }
 
 }  // namespace ostrimo::device

@@ -54,6 +54,7 @@ std::optional<std::string> SystemErrorText(ErrorCode code) {
     case kErrorOperationAborted:
       return "The I/O operation has been aborted because of either a thread exit or an "
              "application request.";
+    case kErrorInvalidImage: return "The firmware image is not a usable section dump.";
     case kErrorTimeout: return "This operation returned because the timeout period expired.";
     default: break;
   }

@@ -29,6 +29,7 @@ inline constexpr ErrorCode kErrorAlreadyExists = 183;
 inline constexpr ErrorCode kErrorNoData = 232;
 inline constexpr ErrorCode kErrorConnectionClosing = 240;
 inline constexpr ErrorCode kErrorOperationAborted = 995;
+inline constexpr ErrorCode kErrorInvalidImage = 193;
 inline constexpr ErrorCode kErrorTimeout = 1460;
 inline constexpr ErrorCode kErrnoBase = 0x20000000;
 

@@ -1,5 +1,7 @@
-// Feeds arbitrary texts to the firmware dump parser. It must either refuse the text with 11 or
-// give an image no longer than 32 KB; it must never write outside the image.
+// Feeds arbitrary texts to the firmware dump parser and the check that precedes a download. The
+// text must be refused with 11 (too large) or 193 (no usable image), or give an image of data
+// lines that holds at least the boot record and no more than 32 KB; nothing may be written
+// outside the image.
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +14,11 @@ using namespace ostrimo::device;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FirmwareImage image;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto rc = ParseFirmwareText(text, image, nullptr);
+  auto rc = ParseFirmwareText(text, image, nullptr);
   if (rc != 0 && rc != 11) std::abort();
   if (rc == 0 && (image.length == 0 || image.length > kFirmwareCapacity)) std::abort();
+  if (rc == 0) rc = CheckImageUsable(image, nullptr);
+  if (rc != 0 && rc != 11 && rc != 193) std::abort();
+  if (rc == 0 && (image.dataLines == 0 || image.length < kBootRecordBytes)) std::abort();
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 
 #include "device/FirmwareDownload.h"
@@ -40,7 +41,7 @@ class View : public QObject {
 
 class ProgressWindow : public QObject {
  public:
-  long low = -1, high = -1, last = -1;
+  long low = -1, high = -1, last = -1, highest = -1;
   bool shown = false, closed = false;
   std::vector<std::string> status;
 
@@ -51,7 +52,11 @@ class ProgressWindow : public QObject {
       high = static_cast<long>(m->lParam);
       return true;
     }
-    if (auto* m = AsMessage(e, UWM_PROGRESS_POS)) return last = static_cast<long>(m->wParam), true;
+    if (auto* m = AsMessage(e, UWM_PROGRESS_POS)) {
+      last = static_cast<long>(m->wParam);
+      highest = std::max(highest, last);
+      return true;
+    }
     if (auto* m = AsMessage(e, UWM_PROGRESS_STATUS)) {
       auto text = m->Take<std::string>();
       status.push_back(text ? *text : "");
@@ -140,7 +145,7 @@ TEST_F(Download, ControllerWithTheImageIsNotReset) {
   EXPECT_EQ(Stats().resets, 0u);
   EXPECT_FALSE(progress.shown);
   EXPECT_TRUE(progress.closed);
-  EXPECT_EQ(progress.high, 0x6000 + 960);
+  EXPECT_EQ(progress.high, 0x6000 + 960 + 2560);
   EXPECT_EQ(capture.Count("No download required; code is consistent"), 1);
   EXPECT_EQ(capture.Count(Format("Memory checksum on 24576 bytes: 0x%08x", demo.Checksum())), 1);
 }
@@ -159,9 +164,10 @@ TEST_F(Download, ControllerWithAnotherImageIsResetAndProgrammed) {
     ASSERT_EQ(c.BootRecord().size(), 2560u);
     EXPECT_TRUE(std::equal(c.BootRecord().begin(), c.BootRecord().end(), demo.bytes.begin()));
   });
-  // The progress count includes the boot record, which the range leaves out.
-  EXPECT_EQ(progress.high, static_cast<long>(demo.length + 960));
-  EXPECT_EQ(progress.last, static_cast<long>(960 + 2560 + demo.length));
+  // The range covers the reset, the boot record and the image: the bar ends at 100 %.
+  EXPECT_EQ(progress.high, static_cast<long>(960 + 2560 + demo.length));
+  EXPECT_EQ(progress.last, progress.high);
+  EXPECT_EQ(progress.highest, progress.high);
   EXPECT_EQ(progress.status,
             (std::vector<std::string>{"Checking current firmware...", "Resetting remote device...",
                                       "Initializing device (bootload)",
@@ -183,10 +189,11 @@ TEST_F(Download, ForcedDownloadAlwaysResets) {
 
 TEST_F(Download, ImagesGoInBlocksOfAThousand) {
   QTemporaryDir dir;
-  for (std::uint32_t size : {2500u, 3000u}) {
+  // Images shorter than the boot record are refused; 3500 bytes go as 1000, 1000, 1000, 500.
+  for (std::uint32_t size : {3500u, 4000u}) {
     const auto before = Stats().blocks;
     EXPECT_EQ(Run(true, WriteDump(dir, size)), 0u);
-    EXPECT_EQ(Stats().blocks - before, 3u) << size;
+    EXPECT_EQ(Stats().blocks - before, 4u) << size;
     std::vector<std::uint32_t> offsets;
     server->WithController([&](sim::SimController& c) {
       EXPECT_EQ(c.RunningLength(), size);
@@ -194,9 +201,9 @@ TEST_F(Download, ImagesGoInBlocksOfAThousand) {
         if (r.command == 5) offsets.push_back(r.p1);
       }
     });
-    ASSERT_GE(offsets.size(), 3u);
-    EXPECT_EQ(std::vector<std::uint32_t>(offsets.end() - 3, offsets.end()),
-              (std::vector<std::uint32_t>{0, 1000, 2000}));
+    ASSERT_GE(offsets.size(), 4u);
+    EXPECT_EQ(std::vector<std::uint32_t>(offsets.end() - 4, offsets.end()),
+              (std::vector<std::uint32_t>{0, 1000, 2000, 3000}));
   }
 }
 
@@ -230,4 +237,48 @@ TEST_F(Download, MissingExternalDumpSendsNothing) {
   EXPECT_EQ(Run(false, "/nonexistent/x.dump"), kErrorFileNotFound);
   EXPECT_EQ(Stats().requests, 0u);
   EXPECT_EQ(capture.Count("Unable to open firmware (1)"), 1);
+}
+
+// Files that are no firmware image: nothing is sent to the controller, forced or not, and the
+// log says why.
+TEST_F(Download, AFileThatIsNoImageIsRefusedBeforeAnythingIsSent) {
+  QTemporaryDir dir;
+  const auto write = [&](const char* name, const std::string& content) {
+    const std::string path = dir.filePath(name).toStdString();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  };
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37 + 11) & 0xff);
+  std::string shortDump = " 0000 01020304 05060708\n";
+  const struct {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {write("empty", ""), "Firmware image refused: the file holds no data lines of a section dump"},
+      {write("passwd", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/bin/sh\n"),
+       "Firmware image refused: the file holds no data lines of a section dump"},
+      {write("binary", binary),
+       "Firmware image refused: the file holds no data lines of a section dump"},
+      {write("past-limit", std::string(kMaxDumpBytes, '\n') + " 0000 01020304\n"),
+       Format("Firmware image refused: the file holds %lld bytes, more than a section dump can",
+              static_cast<long long>(kMaxDumpBytes) + 15)},
+      {write("short", shortDump),
+       "Firmware image refused: it holds 8 bytes, less than the 2560-byte boot record"},
+  };
+  for (const auto& c : cases) {
+    for (bool force : {false, true}) {
+      SCOPED_TRACE(c.path + (force ? " forced" : ""));
+      const int before = capture.Count(c.why);
+      EXPECT_EQ(Run(force, c.path), kErrorInvalidImage);
+      EXPECT_EQ(capture.Count(c.why), before + 1);
+      const sim::SimStats stats = Stats();
+      EXPECT_EQ(stats.requests, 0u);
+      EXPECT_EQ(stats.resets, 0u);
+      EXPECT_EQ(stats.bytesIn, 0u);
+    }
+  }
+  // A dump that holds the boot record and more is taken.
+  EXPECT_EQ(Run(true, WriteDump(dir, kBootRecordBytes)), kErrorSuccess);
+  EXPECT_EQ(Stats().bootRecords, 1u);
 }

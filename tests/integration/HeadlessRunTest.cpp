@@ -1,6 +1,7 @@
 // The ostrimo program end to end: a headless run against the built-in simulated controller.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -89,6 +90,21 @@ TEST(HeadlessRun, UnusableInputsEndWithAMessageAndStatusOne) {
               home.path());
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("Unable to open communications port \"/dev/null\"")) << r.err.toStdString();
+
+  // A --firmware file that is no image: refused before anything is sent, with a status of its own.
+  const QString passwd = dir.filePath("passwd");
+  {
+    QFile f(passwd);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("root:x:0:0:root:/root:/bin/bash\n");
+  }
+  r = Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
+               "--simulate", "--firmware", passwd, "--force-download"},
+              home.path());
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_TRUE(r.err.contains("Firmware image refused: the file holds no data lines"))
+      << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains("Resetting remote device")) << r.err.toStdString();
 }
 
 TEST(HeadlessRun, EveryShippedExampleLoadsCleanlyAndRuns) {
@@ -101,5 +117,57 @@ TEST(HeadlessRun, EveryShippedExampleLoadsCleanlyAndRuns) {
     const Outcome run = Ostrimo({"--headless", "--config", file, "--simulate", "--sweeps", "1"}, home.path());
     EXPECT_EQ(run.exitCode, 0) << name << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Sweep 1: total pressure ")) << name << run.out.toStdString();
+  }
+}
+
+// A configuration that names someone's file, a link to one or a FIFO as its recording: the run
+// still completes its sweeps, the file is unchanged byte for byte, and the log says why there
+// is no recording.
+TEST(HeadlessRun, ARecordingFileThatIsNotOursLeavesItUntouchedAndTheRunCompletes) {
+  QTemporaryDir home;
+  QTemporaryDir dir;
+  const QString victim = dir.filePath("bashrc");
+  const QByteArray victimText = "export PATH=$HOME/bin:$PATH\nalias ll='ls -l'\n";
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(victimText);
+  }
+  const QString link = dir.filePath("link.csv");
+  ASSERT_TRUE(QFile::link(victim, link));
+  const QString fifo = dir.filePath("fifo.csv");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  QFile in(OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg");
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray example = in.readAll();
+  const struct {
+    QString path;
+    const char* reason;
+  } cases[] = {
+      {victim, "already holds other data"},
+      {link, "is a symbolic link"},
+      {fifo, "is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    QByteArray text = example;
+    text.replace("FileName=\"\"", "FileName=\"" + c.path.toUtf8() + "\"");
+    text.replace("FileRecordingOn=\"0\"", "FileRecordingOn=\"1\"");
+    const QString config = dir.filePath("record.cfg");
+    QFile out(config);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text);
+    out.close();
+    const Outcome r = Ostrimo(
+        {"--headless", "--config", config, "--simulate", "--sweeps", "2"},
+        home.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Sweep 2: total pressure ")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("Recording switched off: \"" + c.path + "\" " + c.reason))
+        << r.err.toStdString();
+    EXPECT_EQ(r.err.count("Recording switched off"), 1);
+    QFile check(victim);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), victimText);
   }
 }
