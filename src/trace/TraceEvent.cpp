@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 
@@ -28,10 +29,32 @@ std::string Cut(std::string s) {
 }
 
 std::string FormatArgs(const char* format, va_list args) {
-  return Cut(platform::FormatV(format, args));
+  return EscapeControls(Cut(platform::FormatV(format, args)));
 }
 
 }  // namespace
+
+std::string EscapeControls(std::string text) {
+  const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+  if (std::none_of(text.begin(), text.end(), control)) return text;
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!control(c)) {
+      out += ch;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += Format("\\x%02x", c);
+    }
+  }
+  return out;
+}
 
 TraceEvent::TraceEvent(int c)
     : time(std::time(nullptr)),
@@ -45,9 +68,13 @@ std::string TraceEvent::Text() const {
   return Format("%02d:%02d:%02d  ", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-std::string TraceEvent::CodeText() const { return code == kNoCode ? std::string() : Format("%03d", code); }
+std::string TraceEvent::CodeText() const {
+  return code == kNoCode ? std::string() : Format("%03d", code);
+}
 
-std::string TraceEvent::ThreadText() const { return Format("%08x ", thread); }
+std::string TraceEvent::ThreadText() const {
+  return Format("%08x ", thread);
+}
 
 std::string TraceEvent::Line() const {
   std::string line = Format("%03d| ", sequence);
@@ -61,13 +88,18 @@ bool TraceEvent::IsError() const {
   switch (Kind()) {
     case TraceKind::Error:
     case TraceKind::FormatError:
-    case TraceKind::FormatMessage: return true;
-    default: return false;
+    case TraceKind::FormatMessage:
+      return true;
+    default:
+      return false;
   }
 }
 
-TraceComment::TraceComment(int c, std::string text) : TraceEvent(c), text_(std::move(text)) {}
-std::string TraceComment::Text() const { return TraceEvent::Text() + text_; }
+TraceComment::TraceComment(int c, std::string text)
+    : TraceEvent(c), text_(EscapeControls(std::move(text))) {}
+std::string TraceComment::Text() const {
+  return TraceEvent::Text() + text_;
+}
 std::unique_ptr<TraceEvent> TraceComment::Clone() const {
   return std::unique_ptr<TraceEvent>(new TraceComment(*this));
 }
@@ -109,8 +141,11 @@ std::unique_ptr<TraceEvent> TraceFormatData::Clone() const {
   return std::unique_ptr<TraceEvent>(new TraceFormatData(*this));
 }
 
-TraceError::TraceError(int c, std::string text) : TraceEvent(c), text_(std::move(text)) {}
-std::string TraceError::Text() const { return TraceEvent::Text() + text_; }
+TraceError::TraceError(int c, std::string text)
+    : TraceEvent(c), text_(EscapeControls(std::move(text))) {}
+std::string TraceError::Text() const {
+  return TraceEvent::Text() + text_;
+}
 std::unique_ptr<TraceEvent> TraceError::Clone() const {
   return std::unique_ptr<TraceEvent>(new TraceError(*this));
 }

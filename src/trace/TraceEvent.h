@@ -130,6 +130,11 @@ class TraceFormatMessage : public TraceError {
   std::unique_ptr<TraceEvent> Clone() const override;
 };
 
+// Control characters shown as escapes ("\n", "\r", "\t", "\x1b"): text from outside (file
+// names, configuration values, dump lines, stream names) can neither forge a log line nor drive
+// the terminal of a headless run.
+std::string EscapeControls(std::string text);
+
 // The text a TraceFormatMessage shows for an error code.
 std::string ErrorMessageText(platform::ErrorCode error);
 

@@ -188,7 +188,9 @@ TEST_F(StreamTest, WithTraceXmlEveryRequestIsTracedAndFreedOnce) {
   const auto first = traces.Messages();
   EXPECT_NE(std::find_if(first.begin(), first.end(),
                          [](const std::string& m) {
-                           return m.rfind("=> XML [1] (0x", 0) == 0 && m.ends_with(kDeclaration);
+                           // The written text, its line end shown escaped.
+                           return m.rfind("=> XML [1] (0x", 0) == 0 &&
+                                  m.ends_with("encoding=\"us-ascii\"?>\\n");
                          }),
             first.end());
 

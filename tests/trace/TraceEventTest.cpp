@@ -94,3 +94,33 @@ TEST(TraceEvent, FormattedTextsAreCutAt2048Characters) {
   TraceComment plain(kNoCode, big);  // plain texts are kept as given
   EXPECT_EQ(plain.Message().size(), 5000u);
 }
+
+// Outside text with control characters (a configuration value with a line feed, a dump line
+// with terminal escapes) is shown escaped: one event stays one line and drives no terminal.
+TEST(TraceEvent, ControlCharactersFromOutsideAreShownEscaped) {
+  const std::string forged = "x\n001|      00000001 12:00:00  Firmware download complete";
+  const std::string escaped = "x\\n001|      00000001 12:00:00  Firmware download complete";
+  struct Case {
+    std::unique_ptr<TraceEvent> e;
+    std::string message;
+  };
+  Case cases[] = {
+      {std::make_unique<TraceFormatComment>(kNoCode, "Description \"%s\"", forged.c_str()),
+       "Description \"" + escaped + "\""},
+      {std::make_unique<TraceComment>(kNoCode, "\x1b]0;owned\x07\x1b[2J dump.elf: file format"),
+       "\\x1b]0;owned\\x07\\x1b[2J dump.elf: file format"},
+      {std::make_unique<TraceFormatError>(kNoCode, "Failed to open \"%s\"", "a\r\tb\x7f"),
+       "Failed to open \"a\\r\\tb\\x7f\""},
+      {std::make_unique<TraceError>(kNoCode, "stream \"\x01\x1f\""), "stream \"\\x01\\x1f\""},
+      {std::make_unique<TraceFormatData>(kNoCode, "%s", "=> [1] 0a 0d 1b ok"),
+       "=> [1] 0a 0d 1b ok"},  // a packet dump keeps its hex
+      {std::make_unique<TraceData>(kNoCode, "caf\xc3\xa9 \xcb"), "caf\xc3\xa9 \xcb"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = c.e->Line();
+    EXPECT_EQ(line.substr(line.size() - c.message.size()), c.message);
+    for (const char ch : line) {
+      EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << line;
+    }
+  }
+}
