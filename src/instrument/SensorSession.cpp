@@ -81,8 +81,4 @@ bool SensorSession::StartSimulator(std::string* error) {
   return true;
 }
 
-std::string SensorSession::SimulatorDevice() const {
-  return simulator_ ? simulator_->SlavePath() : std::string();
-}
-
 }  // namespace ostrimo::instrument

@@ -61,8 +61,8 @@ class SensorSession : private InstrumentHost {
   // Starts the built-in simulated controller now (it starts by itself when a gathered
   // configuration names its port); false with *error set when it cannot run.
   bool StartSimulator(std::string* error);
-  // The simulated controller's device, or empty while none runs.
-  std::string SimulatorDevice() const;
+  // The simulated controller, or null while none runs.
+  sim::PtyServer* Simulator() const { return simulator_.get(); }
 
  private:
   // InstrumentHost: the window's answers, with the simulator's port put in.
