@@ -9,10 +9,6 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/gui/CChildFrame.h"
-#include "app/gui/CMainFrame.h"
-#include "app/gui/CPelcorApp.h"
-#include "app/gui/DocTemplate.h"
 #include "data/StreamClient.h"
 #include "data/XmlStreamServer.h"
 #include "device/FirmwareImage.h"
@@ -25,6 +21,10 @@
 #include "sim/SimulatedInstrument.h"
 #include "support/EventLoop.h"
 #include "support/InstrumentFakes.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPelcorApp.h"
+#include "ui/shell/DocTemplate.h"
 #include "ui/view/CPelcorView.h"
 
 using namespace ostrimo;
@@ -98,7 +98,7 @@ TEST_F(Teardown, ASessionEndsItsThreadsBeforeItsControl) {
 }
 
 TEST_F(Teardown, AWindowEndsItsThreadsBeforeItsControl) {
-  app::DocTemplate docTemplate;
+  ui::DocTemplate docTemplate;
   docTemplate.createView = [](std::unique_ptr<instrument::CPelcorDoc> doc,
                               data::SoundPlayer* sound) {
     return new ui::CPelcorView(std::move(doc), sound, ui::ViewOptions{true});
@@ -107,7 +107,7 @@ TEST_F(Teardown, AWindowEndsItsThreadsBeforeItsControl) {
     return static_cast<ui::CPelcorView*>(view)->OnInitialUpdate(file);
   };
   test::MessageBoxRecorder boxes;
-  auto application = std::make_unique<app::CPelcorApp>(docTemplate);
+  auto application = std::make_unique<ui::CPelcorApp>(docTemplate);
   ASSERT_TRUE(application->InitInstance(kExample));
   auto frames = application->MainFrame()->ChildFrames();
   ASSERT_EQ(frames.size(), 1u);
