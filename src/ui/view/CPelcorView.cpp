@@ -23,6 +23,7 @@
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/PageSet.h"
 #include "ui/view/StatusText.h"
+#include "ui/view/graph/SensorGraphs.h"
 
 namespace ostrimo::ui {
 
@@ -47,12 +48,15 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
       settings_(new QPushButton("Settings", this)),
       apply_(new QPushButton("&Apply", this)),
       graphArea_(new QFrame(this)),
-      status_(new StatusText(graphArea_)) {
+      status_(new StatusText(graphArea_)),
+      graphs_(new graph::SensorGraphs(
+          [this]() -> const config::SensorConfiguration& { return Document().configuration; },
+          graphArea_)) {
   SetId(this, 101);
   instrument::SessionOptions sessionOptions;
   if (options_.simulate) sessionOptions.port = instrument::kSimulatorPort;
   session_ = std::make_unique<instrument::SensorSession>(
-      std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *status_}, sound,
+      std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *graphs_}, sound,
       std::move(sessionOptions), this);
   // Shown once the chunk that found the file has been handled.
   connect(&session_->Outputs(), &instrument::DocumentOutputs::RecordingStopped, this,
@@ -73,7 +77,13 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
   graphArea_->setPalette(dark);
   auto* graphLayout = new QVBoxLayout(graphArea_);
+  graphLayout->setContentsMargins(2, 2, 2, 2);
   graphLayout->addWidget(status_, 0, Qt::AlignCenter);
+  graphLayout->addWidget(graphs_, 1);
+  // The tone's pitch follows the main graph's Y axis.
+  connect(graphs_, &graph::SensorGraphs::AxisChanged, this, [this](double fullScale, double zero) {
+    Outputs().SetToneAxis({fullScale, zero});
+  });
   pages_->hide();
   apply_->hide();
   connect(settings_, &QPushButton::clicked, this, [this] { ShowSetup(!setupShown_); });
@@ -209,7 +219,12 @@ bool CPelcorView::event(QEvent* e) {
     m->result = CommandEnabled(static_cast<int>(m->wParam)) ? 1 : 0;
     return true;
   }
-  if (type == UWM_CONFIGURE_GRAPH_UI) return extendedGraph_ = m->wParam != 0, true;
+  if (type == UWM_CONFIGURE_GRAPH_UI) {
+    extendedGraph_ = m->wParam != 0;
+    graphs_->SetExtended(extendedGraph_);
+    return true;
+  }
+  if (type == UWM_GRAPH_RESET) return graphs_->ResetGraphs(), true;
   if (type == UWM_TAB_RESIZING) {
     // Only a shown container resized by the user changes the width the view keeps for it.
     if (!layingOut_ && setupShown_ && pages_->isVisible()) {
@@ -244,8 +259,8 @@ bool CPelcorView::event(QEvent* e) {
     }
     return true;
   }
-  // Taken without effect: this view has no graph, print preview or buddy controls for them.
-  if (type == UWM_FORCE_OP_PARMS || type == UWM_GRAPH_RESET || type == UWM_PRINT_PREVIEW_ENDED ||
+  // Taken without effect: this view has no print preview or buddy controls for them.
+  if (type == UWM_FORCE_OP_PARMS || type == UWM_PRINT_PREVIEW_ENDED ||
       type == UWM_UPDATE_FILAMENT_BUDDY || type == UWM_UPDATE_LOGGING_BUDDY ||
       type == UWM_ELEC_ENERGY_WARNING) {
     return true;

@@ -31,6 +31,9 @@ namespace ostrimo::ui {
 class CSetupPages;
 class CLogPage;
 class StatusText;
+namespace graph {
+class SensorGraphs;
+}
 
 struct ViewOptions {
   bool simulate = false;  // every configuration talks to the built-in simulated controller
@@ -60,6 +63,7 @@ class CPelcorView : public QWidget,
   void ShowSetup(bool shown);
   bool SetupShown() const { return setupShown_; }
   bool ExtendedGraph() const { return extendedGraph_; }
+  graph::SensorGraphs* Graphs() const { return graphs_; }
   long Sweeps() const;
 
   // The sensor commands of the menus (ui/controls/CommandIds.h), also reached by UWM_COMMAND
@@ -106,6 +110,7 @@ class CPelcorView : public QWidget,
   QPushButton* apply_;
   QFrame* graphArea_;
   StatusText* status_;
+  graph::SensorGraphs* graphs_;
   // Made after the widgets it reports to; ends its threads before they go.
   std::unique_ptr<instrument::SensorSession> session_;
   int setupWidth_ = 480;

@@ -3,6 +3,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "platform/MessageCatalogue.h"
+#include "platform/Messages.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PressurePanel.h"
 
@@ -30,6 +32,17 @@ SensorGraphs::SensorGraphs(ConfigurationSource configuration, QWidget* parent)
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 1);
   connect(main_, &MainGraphPanel::AxisChanged, this, &SensorGraphs::AxisChanged);
+}
+
+bool SensorGraphs::event(QEvent* e) {
+  if (e->type() == platform::UWM_GATHER_CONFIG || e->type() == platform::UWM_SCATTER_CONFIG) {
+    auto* m = dynamic_cast<platform::MessageEvent*>(e);
+    auto* c = m ? reinterpret_cast<config::SensorConfiguration*>(m->wParam) : nullptr;
+    if (c && e->type() == platform::UWM_GATHER_CONFIG) Gather(*c);
+    if (c && e->type() == platform::UWM_SCATTER_CONFIG) Scatter(*c);
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void SensorGraphs::showEvent(QShowEvent* e) {

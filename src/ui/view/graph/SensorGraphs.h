@@ -43,6 +43,8 @@ class SensorGraphs : public QWidget, public instrument::GraphDisplay {
   void AxisChanged(double fullScale, double zero);
 
  protected:
+  // Takes its share of the configuration when the sensor window gathers or scatters one.
+  bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
 
  private:

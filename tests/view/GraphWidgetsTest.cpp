@@ -1,0 +1,246 @@
+// The graph widgets offscreen: axes that follow the sliders, zoom windows, sweep data with gaps,
+// mass table rows, the pressure panel's ticks, drawing for paper and the graphs' share of a
+// saved configuration.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSlider>
+#include <cmath>
+#include <cstring>
+
+#include "config/ConfigurationReader.h"
+#include "config/ConfigurationWriter.h"
+#include "data/SampleArray.h"
+#include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/PressurePanel.h"
+#include "ui/view/graph/SensorGraphs.h"
+
+namespace ostrimo::ui::graph {
+namespace {
+
+config::SensorConfiguration Sweep(int mode, int low, int high, int spa, int log = 1) {
+  config::SensorConfiguration c;
+  c.operatingParameters.Selections.ModeTextId = mode;
+  c.scanParameters.LowMass = low;
+  c.scanParameters.HighMass = high;
+  c.scanParameters.SamplesPerAMU = spa;
+  c.plotParameters.LogYAxis = log;
+  return c;
+}
+
+void Pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST(MainGraph, SlidersSetTheYAxis) {
+  MainGraphPanel panel;
+  panel.Build(Sweep(147, 1, 100, 10, 1));
+  panel.ScaleSlider()->setValue(200);
+  panel.ZeroSlider()->setValue(136);
+  const double f = std::pow(10.0, -8.8);
+  EXPECT_NEAR(panel.Graph()->YAxis().upper, f, f * 1e-9);
+  EXPECT_NEAR(panel.Graph()->YAxis().lower / f, 1.2023e-4, 1e-7);
+  EXPECT_TRUE(panel.Graph()->Logarithmic());
+  EXPECT_EQ(panel.Graph()->YTickText(f * 1e-10), "0");
+  EXPECT_EQ(panel.Graph()->YTickText(1.5e-9), " 1.50e-9");
+
+  // Same kind, linear axis: the sliders stay and the axis follows.
+  panel.Build(Sweep(147, 1, 100, 10, 0));
+  EXPECT_EQ(panel.ScaleSlider()->value(), 200);
+  EXPECT_FALSE(panel.Graph()->Logarithmic());
+  EXPECT_NEAR(panel.Graph()->YAxis().lower / f, -0.0965, 1e-4);
+
+  // Calibration: linear whatever the plot page says, and its own slider positions.
+  panel.Build(Sweep(153, 1, 100, 10, 1));
+  EXPECT_FALSE(panel.Graph()->Logarithmic());
+  EXPECT_EQ(panel.ScaleSlider()->value(), 838);
+  EXPECT_EQ(panel.ZeroSlider()->value(), 134);
+  panel.Build(Sweep(147, 1, 100, 10, 1));
+  EXPECT_EQ(panel.ScaleSlider()->value(), 200);
+  EXPECT_EQ(panel.ZeroSlider()->value(), 136);
+}
+
+TEST(MainGraph, ZoomAndScrollWindow) {
+  MainGraphPanel panel;
+  panel.Build(Sweep(147, 1, 100, 10));
+  EXPECT_EQ(panel.Graph()->WindowCount(), 1000);
+  panel.ZoomSlider()->setValue(100);
+  EXPECT_EQ(panel.Graph()->WindowCount(), 10);
+  EXPECT_EQ(panel.ScrollBar()->maximum(), 990);
+  panel.ScrollBar()->setValue(panel.ScrollBar()->maximum());
+  EXPECT_EQ(panel.Graph()->WindowFirst(), 990);
+  EXPECT_DOUBLE_EQ(panel.Graph()->XAxis().second, 999.5);  // ends at the last point
+
+  // A one-mass sweep at 6 samples per amu never shows an empty window.
+  panel.Build(Sweep(147, 28, 28, 6));
+  EXPECT_EQ(panel.Graph()->PointCount(), 6);
+  EXPECT_EQ(panel.Graph()->WindowCount(), 2);
+}
+
+TEST(MainGraph, SweepDataWithGapsAndMarker) {
+  MainGraphPanel panel;
+  panel.Build(Sweep(147, 1, 10, 1));
+  data::SampleArray samples;
+  samples.Resize(12);
+  for (std::size_t i = 0; i < 12; ++i) samples[i] = static_cast<float>(i + 1) * 1e-9f;
+  samples[5] = 99999.0f;
+  panel.Update(samples, 10);
+  EXPECT_FLOAT_EQ(static_cast<float>(panel.Graph()->Value(0, 4)), 5e-9f);
+  EXPECT_TRUE(std::isnan(panel.Graph()->Value(0, 5)));
+  EXPECT_FLOAT_EQ(static_cast<float>(panel.Graph()->Value(0, 9)), 10e-9f);
+  panel.MoveMarker(7);
+  EXPECT_EQ(panel.Graph()->MarkerKey(), 7);
+}
+
+TEST(MainGraph, MassTableRowsBecomeSubsets) {
+  auto c = Sweep(150, 1, 100, 10);
+  c.massTableParameters.Samples = 3;
+  config::MassTableRow n2, h2o;
+  n2.Enabled = h2o.Enabled = 1;
+  n2.Mass = 28;
+  n2.Description = "Nitrogen";
+  h2o.Mass = 18;
+  h2o.Description = "Water";
+  c.massTableParameters.Rows = {n2, h2o};
+  MainGraphPanel panel;
+  panel.Build(c);
+  ASSERT_EQ(panel.Graph()->SubsetCount(), 2);
+  EXPECT_TRUE(panel.Graph()->LegendVisible());
+  data::SampleArray samples;
+  samples.Resize(6);
+  const float v[] = {1, 10, 2, 20, 3, 99999};
+  std::memcpy(samples.Data(), v, sizeof v);
+  panel.Update(samples, 6);
+  EXPECT_EQ(panel.Graph()->Value(0, 2), 3);
+  EXPECT_EQ(panel.Graph()->Value(1, 1), 20);
+  EXPECT_TRUE(std::isnan(panel.Graph()->Value(1, 2)));
+
+  // No enabled row: the data are left alone.
+  c.massTableParameters.Rows[0].Enabled = c.massTableParameters.Rows[1].Enabled = 0;
+  panel.Build(c);
+  panel.Update(samples, 6);
+  EXPECT_TRUE(std::isnan(panel.Graph()->Value(0, 0)));
+}
+
+TEST(MainGraph, MassLabelsAreThinnedToFit) {
+  MainGraphPanel panel;
+  panel.resize(700, 400);
+  panel.Build(Sweep(147, 1, 200, 10));
+  panel.show();
+  Pump(60);
+  const auto labels = panel.Graph()->XTickTexts();
+  ASSERT_GE(labels.size(), 3u);
+  EXPECT_LE(labels.size(), 15u);
+  for (const auto& l : labels) EXPECT_GT(l.trimmed().toInt(), 0) << l.toStdString();
+}
+
+TEST(CGraphTest, RedrawsAreHeldTo25PerSecond) {
+  CGraph graph;
+  graph.resize(400, 300);
+  graph.SetSubsets({{"a", Qt::white}}, 100, CGraph::Style::Line);
+  graph.show();
+  Pump(50);
+  const long before = graph.ReplotCount();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 400) {
+    graph.RequestReplot();
+    QApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  const long replots = graph.ReplotCount() - before;
+  EXPECT_GE(replots, 3);
+  EXPECT_LE(replots, 11);  // 400 ms at one redraw per 40 ms, plus the one in flight
+}
+
+TEST(CGraphTest, PaperGetsAWhiteBackgroundOnlyWhenInverted) {
+  CGraph graph;
+  graph.resize(300, 200);
+  graph.SetSubsets({{"a", Qt::white}}, 10, CGraph::Style::Line);
+  graph.SetBackground(Qt::black);
+  for (bool inverted : {true, false}) {
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    graph.Render(painter, QRect(0, 0, 300, 200), inverted);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(2, 2), inverted ? QColor(Qt::white) : QColor(Qt::black)) << inverted;
+  }
+}
+
+std::uint32_t TotalWord(float value) {
+  std::uint32_t w;
+  std::memcpy(&w, &value, sizeof w);
+  return w | 3u;
+}
+
+TEST(PressureGraph, TicksRollTheHistoryAndTheWindowEndsAtNow) {
+  PressurePanel panel;
+  EXPECT_EQ(panel.ZoomSlider()->value(), 990);
+  EXPECT_EQ(panel.Graph()->WindowCount(), 110);
+  EXPECT_DOUBLE_EQ(panel.Graph()->XAxis().second, 0.5);
+  EXPECT_EQ(panel.ScaleSlider()->value(), 833);
+  // 10000 sits between positions; the axis shows the value of the nearest one.
+  EXPECT_NEAR(panel.Graph()->YAxis().upper, kPressureScale.ValueAt(833), 1e-9);
+  EXPECT_NEAR(panel.Graph()->YAxis().upper, 9908.3, 0.1);
+
+  panel.show();
+  panel.Reading(0.25f, TotalWord(3e-6f), 2);
+  panel.Tick();
+  panel.Tick();  // no reply in this second
+  const int last = data::PressureHistory::kSeconds - 1;
+  EXPECT_EQ(panel.History().Torr()[last - 1], 0.25f);
+  EXPECT_EQ(panel.History().Torr()[last], data::PressureHistory::kNoValue);
+  EXPECT_FLOAT_EQ(static_cast<float>(panel.Graph()->Value(0, last - 1)), 0.25f);
+  EXPECT_TRUE(std::isnan(panel.Graph()->Value(0, last)));
+  EXPECT_GT(panel.Graph()->Value(1, last - 1), 2e-6);
+
+  // Zooming while the newest second is shown keeps it shown.
+  panel.ZoomSlider()->setValue(1);
+  EXPECT_EQ(panel.Graph()->WindowCount(), 10000);
+  panel.ZoomSlider()->setValue(1000);
+  EXPECT_EQ(panel.Graph()->WindowCount(), 10);
+  EXPECT_DOUBLE_EQ(panel.Graph()->XAxis().second, 0.5);
+
+  auto c = Sweep(147, 1, 10, 1);
+  c.operatingParameters.TargetPressureUnits = "Pascal";
+  c.plotParameters.PressureLogYAxis = 0;
+  panel.ApplyPlotSettings(c);
+  EXPECT_FALSE(panel.Graph()->Logarithmic());
+  EXPECT_FLOAT_EQ(static_cast<float>(panel.Graph()->Value(0, last - 1)), 0.25f * 133.3f);
+}
+
+TEST(GraphPersistence, SavedFileHoldsSliderPositionsAndReloadRestoresThem) {
+  config::SensorConfiguration c = Sweep(147, 1, 100, 10);
+  SensorGraphs graphs([&c]() -> const config::SensorConfiguration& { return c; });
+  graphs.ResetGraphs();
+  graphs.Main()->ScaleSlider()->setValue(412);
+  graphs.Main()->ZeroSlider()->setValue(136);
+  graphs.Main()->ZoomSlider()->setValue(37);
+  config::SensorConfiguration saved;
+  graphs.Gather(saved);
+  const std::string text = config::WriteConfigurationText(saved);
+  EXPECT_NE(text.find("             HScale=\"37\"\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("               ScaleAbsolute=\"412\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("               ZeroAbsolute=\"136\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("               Mode=\"0\"\r\n"), std::string::npos);
+
+  config::SensorConfiguration loaded;
+  ASSERT_EQ(config::LoadConfiguration(loaded, "saved.cfg", text, false), 1);
+  SensorGraphs other([&c]() -> const config::SensorConfiguration& { return c; });
+  other.Scatter(loaded);
+  other.ResetGraphs();
+  EXPECT_EQ(other.Main()->ScaleSlider()->value(), 412);
+  EXPECT_EQ(other.Main()->ZeroSlider()->value(), 136);
+  EXPECT_EQ(other.Main()->ZoomSlider()->value(), 37);
+  EXPECT_EQ(other.Main()->Graph()->WindowCount(), 640);
+}
+
+}  // namespace
+}  // namespace ostrimo::ui::graph
