@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -215,6 +216,48 @@ TEST_F(AppShellTest, ANewWindowLoadsTheLastFileUsed) {
   EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts[0];
   ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
   EXPECT_EQ(Frame()->ChildFrames()[0]->windowTitle(), "RGA mass sweep");  // its caption
+}
+
+TEST_F(AppShellTest, TheFirstWindowsLoadIsTracedWhenTheSwitchIsStored) {
+  config::RegistryIntValue(config::kIdTraceConfigurationRead).Write(1);
+  trace::Debug().traceConfigurationRead = false;
+  Start(kExample);
+  ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+  // The reader traces each element it meets, the root first.
+  EXPECT_TRUE(test::WaitFor([&] { return CountOf(LogMessages(view), "ConfigurationData") == 1; }));
+  EXPECT_EQ(CountOf(LogMessages(view), "...CommunicationParameters"), 1);
+  trace::Debug().traceConfigurationRead = false;
+}
+
+TEST_F(AppShellTest, ClosingAWindowWithAModifiedPageFollowsTheSaveAnswer) {
+  class Modified : public ui::CSetupPage {
+   public:
+    int IsModified() override { return 1; }
+  };
+  struct Case {
+    int answer;
+    bool closes;
+  };
+  for (const Case c : {Case{ui::kAnswerCancel, false}, Case{ui::kAnswerNo, true}}) {
+    SCOPED_TRACE(c.answer);
+    test::MessageBoxRecorder answers(c.answer);
+    Start();
+    CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+    view->SetupPages()->AddPage(7003, 134, 134, [] { return std::make_unique<Modified>(); });
+    test::ProcessEvents();
+    QPointer<ui::CChildFrame> frame = Frame()->ChildFrames()[0];
+    answers.texts.clear();
+    frame->close();
+    // A closed window goes before anything it posted, as in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::ProcessEvents();
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("Save modified configuration?"), std::string::npos);
+    EXPECT_EQ(frame.isNull(), c.closes);
+    EXPECT_EQ(Frame()->ChildFrames().size(), c.closes ? 0u : 1u);
+    app_.reset();
+  }
 }
 
 TEST_F(AppShellTest, AFileThatDoesNotLoadEndsTheStart) {

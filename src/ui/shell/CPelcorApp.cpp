@@ -46,6 +46,9 @@ CPelcorApp::~CPelcorApp() {
 }
 
 bool CPelcorApp::InitInstance(const std::string& file) {
+  // Before the first window loads its configuration, so that load is traced when asked for;
+  // forces the extended graph features on.
+  config::ReadDebugSwitches();
   mainFrame_ = std::make_unique<CMainFrame>(docTemplate_, sound_.get());
   // Until the queue exists, trace events are posted straight to the main frame.
   trace::SetFallbackReceiver(mainFrame_.get());
@@ -62,7 +65,6 @@ bool CPelcorApp::InitInstance(const std::string& file) {
   mainFrame_->show();
   // Set-up failures (no sound device) are told once to every sensor window's log.
   sound_->Setup(nullptr, data::kToneSampleRate, data::kToneFrames);
-  config::ReadDebugSwitches();  // forces the extended graph features on
   BroadcastDeep(mainFrame_.get(), UWM_CONFIGURE_GRAPH_UI, trace::Debug().extendedGraph ? 1 : 0);
   return true;
 }
