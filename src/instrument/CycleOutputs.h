@@ -1,7 +1,6 @@
 #pragma once
 // The outputs of the measurement cycle: the sweep outputs plus the calls the cycle makes on the
-// document's data recorder and XML stream server. The defaults do nothing, so a host without a
-// recorder or stream needs no code for them. Called on the GUI thread.
+// document's data recorder and XML stream server. Called on the GUI thread.
 
 #include <string>
 
@@ -13,12 +12,12 @@ namespace ostrimo::instrument {
 class CycleOutputs : public data::SweepOutputs {
  public:
   // Data recorder.
-  virtual void ConfigureRecorder(const config::SensorConfiguration& /*configuration*/) {}
-  virtual void RecorderHeaderNeeded() {}
-  virtual void RecorderSweepBoundary() {}
+  virtual void ConfigureRecorder(const config::SensorConfiguration& configuration) = 0;
+  virtual void RecorderHeaderNeeded() = 0;
+  virtual void RecorderSweepBoundary() = 0;
   // XML stream server: runs under the configured name (restarted when it changes), or closes.
-  virtual void EnsureStream(const config::SensorConfiguration& /*configuration*/) {}
-  virtual void CloseStream() {}
+  virtual void EnsureStream(const config::SensorConfiguration& configuration) = 0;
+  virtual void CloseStream() = 0;
 };
 
 }  // namespace ostrimo::instrument

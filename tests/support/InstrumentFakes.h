@@ -72,7 +72,11 @@ class FakeOutputs : public instrument::CycleOutputs {
   void RecordingSweepEnded() override { ++recordingEnded; }
   void TotalPressureUpdated(float, const std::string&) override {}
   void PiraniPressureUpdated(float, const std::string&) override {}
+  void ConfigureRecorder(const config::SensorConfiguration&) override {}
+  void RecorderHeaderNeeded() override {}
   void RecorderSweepBoundary() override { ++boundaries; }
+  void EnsureStream(const config::SensorConfiguration&) override {}
+  void CloseStream() override {}
 };
 
 }  // namespace ostrimo::test

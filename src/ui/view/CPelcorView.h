@@ -99,7 +99,8 @@ class CPelcorView : public QWidget,
  private:
   void Layout();
   void OnIdleRequest();
-  // The configuration page's load, until that page exists: 1 when the file loaded.
+  // Loads file through the session and shows it in the pages, for a page set without a
+  // configuration page to do it: 1 when the file loaded.
   int LoadConfiguration(const std::string& file);
   QWidget* Frame() const;
   std::string FrameTitle() const;
