@@ -1,15 +1,69 @@
 #include "app/GuiMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <cstdio>
 
 #include "config/ConfigurationReader.h"
 #include "instrument/CPelcorDoc.h"
 #include "ui/controls/UserPrompts.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPelcorApp.h"
 #include "ui/view/CPelcorView.h"
+#include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/SensorGraphs.h"
 
 namespace ostrimo::app {
+
+namespace {
+
+constexpr int kPictureTimeoutMs = 120000;
+
+// Writes the pictures the options ask for; false with a message when one could not be written.
+bool WritePictures(const GuiOptions& options, QWidget* mainFrame, ui::CPelcorView* view) {
+  bool ok = true;
+  if (!options.screenshot.empty() &&
+      !mainFrame->grab().save(QString::fromStdString(options.screenshot))) {
+    std::fprintf(stderr, "ostrimo: cannot write %s\n", options.screenshot.c_str());
+    ok = false;
+  }
+  if (!options.exportGraph.empty() &&
+      !view->Graphs()->Main()->Graph()->Export(QString::fromStdString(options.exportGraph))) {
+    std::fprintf(stderr, "ostrimo: cannot write %s\n", options.exportGraph.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
+// Waits for the sweeps of the first sensor window, then writes the pictures and ends the
+// application with 0, or with 1 when they could not be written or no sweeps came in time.
+void TakePicturesWhenReady(const GuiOptions& options, ui::CMainFrame* mainFrame) {
+  mainFrame->resize(1280, 900);
+  auto* poll = new QTimer(mainFrame);
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  QObject::connect(poll, &QTimer::timeout, mainFrame, [options, mainFrame, poll, clock] {
+    const auto frames = mainFrame->ChildFrames();
+    auto* view = frames.empty() ? nullptr : qobject_cast<ui::CPelcorView*>(frames[0]->View());
+    if (view && frames[0]->windowState() != Qt::WindowMaximized) frames[0]->showMaximized();
+    const bool ready = view && view->Sweeps() >= options.sweeps;
+    if (!ready && clock->elapsed() < kPictureTimeoutMs) return;
+    poll->stop();
+    delete clock;
+    if (!ready) std::fprintf(stderr, "ostrimo: no %ld sweeps in time\n", options.sweeps);
+    // One more frame so that the last sweep is drawn.
+    QTimer::singleShot(100, mainFrame, [options, mainFrame, view, ready] {
+      const bool ok = ready && WritePictures(options, mainFrame, view);
+      QCoreApplication::exit(ok ? 0 : 1);
+    });
+  });
+  poll->start(100);
+}
+
+}  // namespace
 
 int RunGui(int argc, char** argv, const GuiOptions& options) {
   QApplication application(argc, argv);
@@ -35,6 +89,8 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
     if (!app.InitInstance(options.file)) {
       std::fprintf(stderr, "ostrimo: cannot open the configuration %s\n", options.file.c_str());
     } else {
+      if (!options.screenshot.empty() || !options.exportGraph.empty())
+        TakePicturesWhenReady(options, app.MainFrame());
       code = QApplication::exec();
     }
   }

@@ -8,6 +8,12 @@ namespace ostrimo::app {
 struct GuiOptions {
   std::string file;       // configuration for the first sensor window; empty: the last one used
   bool simulate = false;  // sensor windows talk to the built-in simulated controller
+  // Pictures for scripts and documentation: after `sweeps` complete sweeps of the first sensor
+  // window, the main window is saved as `screenshot` and the main graph exported as
+  // `exportGraph` (either may be empty), and the application exits.
+  std::string screenshot;
+  std::string exportGraph;
+  long sweeps = 3;
 };
 
 // Runs the application until its main frame closes; returns the exit status.

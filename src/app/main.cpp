@@ -38,6 +38,12 @@ void Usage(std::FILE* out) {
       "                        is printed as its log line (standard error, or appended\n"
       "                        to the --log file); SIGINT/SIGTERM shut down cleanly\n"
       "  --simulate            talk to the built-in simulated controller\n"
+      "  --screenshot OUT.png [--sweeps N]\n"
+      "                        (windows) after N complete sweeps (default 3) of the\n"
+      "                        first sensor window, save a picture of the main window\n"
+      "                        and exit 0\n"
+      "  --export-graph OUT.{png,pdf,jpg,bmp,csv} [--sweeps N]\n"
+      "                        the same for the main graph alone (csv: its data)\n"
       "  --port DEVICE         serial device of the controller (/dev/ttyUSB0, COM1, ...)\n"
       "  --firmware FILE       download this section dump instead of the embedded image;\n"
       "                        a file that is no usable image ends the run with status 3\n"
@@ -54,7 +60,7 @@ void Usage(std::FILE* out) {
 struct Options {
   app::HeadlessOptions headless;
   bool headlessMode = false, simulate = false;
-  std::string checkConfig, writeTo, logFile, file;
+  std::string checkConfig, writeTo, logFile, file, screenshot, exportGraph;
 };
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
@@ -83,7 +89,8 @@ int Parse(int argc, char** argv, Options& o) {
     } else if (a == "--force-download") {
       o.headless.forceDownload = true;
     } else if (a == "--config" || a == "--port" || a == "--log" || a == "--firmware" ||
-               a == "--check-config" || a == "--write") {
+               a == "--check-config" || a == "--write" || a == "--screenshot" ||
+               a == "--export-graph") {
       if (!needs(v = next())) return 2;
       if (a == "--config") o.headless.configFile = v;
       if (a == "--port") o.headless.port = v;
@@ -91,6 +98,8 @@ int Parse(int argc, char** argv, Options& o) {
       if (a == "--firmware") o.headless.firmware = v;
       if (a == "--check-config") o.checkConfig = v;
       if (a == "--write") o.writeTo = v;
+      if (a == "--screenshot") o.screenshot = v;
+      if (a == "--export-graph") o.exportGraph = v;
     } else if (a == "--sweeps" || a == "--seconds") {
       if (!needs(v = next())) return 2;
       auto n = platform::ParseDouble(v);
@@ -178,5 +187,11 @@ int main(int argc, char** argv) {
   if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
   if (!o.checkConfig.empty()) return app::RunCheckConfig(o.checkConfig, o.writeTo);
   if (o.headlessMode) return RunHeadless(argc, argv, o);
-  return app::RunGui(argc, argv, {o.file, o.simulate});
+  app::GuiOptions gui;
+  gui.file = o.file;
+  gui.simulate = o.simulate;
+  gui.screenshot = o.screenshot;
+  gui.exportGraph = o.exportGraph;
+  if (o.headless.sweeps > 0) gui.sweeps = o.headless.sweeps;
+  return app::RunGui(argc, argv, gui);
 }

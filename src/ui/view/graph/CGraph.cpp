@@ -118,6 +118,8 @@ CGraph::CGraph(QWidget* parent)
   d_->plot->plotLayout()->addElement(0, 0, d_->title);
   d_->plot->xAxis->setTicker(d_->numberTicker);
   d_->plot->yAxis->setTicker(d_->linearTicker);
+  // The view writes its own Y labels; no power rendering by the library.
+  d_->plot->yAxis->setNumberFormat("g");
   d_->plot->yAxis->setNumberPrecision(2);
   d_->plot->legend->setVisible(false);
   d_->plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
