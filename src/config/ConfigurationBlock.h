@@ -26,15 +26,28 @@ inline constexpr int kReadNotMine = 2;
 
 class ConfigurationText;
 
+// What a block's read operation reports to: the window its traces go to, and the reader, which
+// knows where in the file the element stands.
+class ReadContext {
+ public:
+  virtual QObject* Owner() const = 0;
+  // An attribute whose value the field cannot take; the field keeps the value it had.
+  virtual void ReportUnreadable(std::string_view element, const Attribute& attribute) = 0;
+
+ protected:
+  ~ReadContext() = default;
+};
+
 class ConfigurationBlock {
  public:
   virtual ~ConfigurationBlock() = default;
 
   // Appends the block's XML text; 1 on success, 0 on failure.
   virtual int Write(ConfigurationText& out) = 0;
-  // Offered one start element; errors are traced to owner. Returns kReadNotMine, kReadTaken or
+  // Offered one start element; errors go to the context. Returns kReadNotMine, kReadTaken or
   // kReadRefused.
-  virtual int Read(QObject* owner, std::string_view element, const AttributeList& attributes) = 0;
+  virtual int Read(ReadContext& context, std::string_view element,
+                   const AttributeList& attributes) = 0;
 
   int Present = 0;  // non-zero when the block holds data
 

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,13 @@ namespace ostrimo::config {
 namespace {
 
 constexpr std::string_view kRoot = "ConfigurationData";
+constexpr int kUnreadableValue = 8540;
+constexpr int kReadTraceCut = 8541;
+constexpr int kNotAConfigurationFile = 8542;
+
+bool IsXmlBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 constexpr std::string_view kRootEnd = "/ConfigurationData";
 
 void PrintParseError(const std::string& message) {
@@ -55,9 +63,13 @@ bool ConfigurationReader::Parse(std::string_view text) {
   }
   XML_SetUserData(parser.get(), this);
   XML_SetElementHandler(parser.get(), &ConfigurationReader::OnStart, &ConfigurationReader::OnEnd);
-  if (XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE) ==
-      XML_STATUS_OK)
-    return true;
+  parser_ = parser.get();
+  text_ = text;
+  const bool ok = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE) ==
+                  XML_STATUS_OK;
+  parser_ = nullptr;
+  text_ = {};
+  if (ok) return true;
   errorLine_ = static_cast<int>(XML_GetCurrentLineNumber(parser.get()));
   errorText_ = XML_ErrorString(XML_GetErrorCode(parser.get()));
   return false;
@@ -71,8 +83,16 @@ void ConfigurationReader::OnEnd(void* self, const char* name) {
   static_cast<ConfigurationReader*>(self)->End(name);
 }
 
-void ConfigurationReader::TraceElement(std::string_view name, bool closing) const {
+void ConfigurationReader::TraceElement(std::string_view name, bool closing) {
   if (!trace_) return;
+  const size_t length = static_cast<size_t>(depth_) * 3 + name.size() + (closing ? 1 : 0);
+  if (traced_ + length > kMaxReadTraceCharacters) {
+    trace_ = false;
+    trace::Log<trace::TraceFormatData>(config_.owner, trace::StringId{kReadTraceCut},
+                                       static_cast<unsigned long long>(kMaxReadTraceCharacters));
+    return;
+  }
+  traced_ += length;
   std::string text;
   text.reserve(static_cast<size_t>(depth_) * 3 + name.size() + 1);
   for (int i = 0; i < depth_; ++i) text += "...";
@@ -91,12 +111,57 @@ void ConfigurationReader::Start(const char* name, const char** attributes) {
   for (const char** a = attributes; a[0] && a[1]; a += 2) attributes_.push_back({a[0], a[1]});
 
   for (ConfigurationBlock* block : config_.ReadOrder()) {
-    const int answer = block->Read(config_.owner, element, attributes_);
+    const int answer = block->Read(*this, element, attributes_);
     if (answer == kReadNotMine) continue;
     block->Present = answer == kReadTaken ? 1 : 0;
     return;
   }
   trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{255}, name);
+}
+
+void ConfigurationReader::ReportUnreadable(std::string_view element, const Attribute& attribute) {
+  ++unreadable_;
+  const std::string e(element), n(attribute.name);
+  trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{kUnreadableValue}, e.c_str(),
+                                      n.c_str(), LineOf(attribute));
+}
+
+// The line of the attribute's name: from the start of the element's tag, the attributes are
+// walked in document order until the name is found. The parser has already accepted the tag,
+// so its quotes are balanced.
+int ConfigurationReader::LineOf(const Attribute& attribute) const {
+  auto* parser = static_cast<XML_Parser>(parser_);
+  if (!parser) return 0;
+  int line = static_cast<int>(XML_GetCurrentLineNumber(parser));
+  const XML_Index at = XML_GetCurrentByteIndex(parser);
+  if (at < 0 || static_cast<size_t>(at) >= text_.size()) return line;
+  const std::string_view tag = text_.substr(static_cast<size_t>(at));
+  size_t i = 1;  // after "<"
+  while (i < tag.size() && !IsXmlBlank(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
+  while (i < tag.size() && tag[i] != '>') {
+    if (IsXmlBlank(tag[i])) {
+      if (tag[i] == '\n') ++line;
+      ++i;
+      continue;
+    }
+    const size_t nameStart = i;
+    while (i < tag.size() && tag[i] != '=' && tag[i] != '>' && tag[i] != '/' && !IsXmlBlank(tag[i]))
+      ++i;
+    if (i == nameStart) break;  // the "/" of "/>"
+    if (tag.substr(nameStart, i - nameStart) == attribute.name) return line;
+    while (i < tag.size() && tag[i] != '"' && tag[i] != '\'') {
+      if (tag[i] == '\n') ++line;
+      ++i;
+    }
+    if (i >= tag.size()) break;
+    const char quote = tag[i++];
+    while (i < tag.size() && tag[i] != quote) {
+      if (tag[i] == '\n') ++line;
+      ++i;
+    }
+    ++i;
+  }
+  return static_cast<int>(XML_GetCurrentLineNumber(parser));
 }
 
 void ConfigurationReader::End(const char* name) {
@@ -147,12 +212,25 @@ bool ReadUpTo(int fd, size_t max, std::string& out) {
 int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileName, bool report,
                           platform::ErrorCode* error) {
   QObject* owner = config.owner;
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a FIFO for reading waits for a writer, and a device may block on reads: open
+  // without waiting, then take regular files only.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const platform::ErrorCode code = platform::FromErrno(errno);
     trace::Log<trace::TraceFormatError>(owner, trace::StringId{211}, fileName.c_str());
     trace::Log<trace::TraceFormatMessage>(owner, code);
     if (error) *error = code;
+    return 0;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    trace::Log<trace::TraceFormatError>(owner, trace::StringId{kNotAConfigurationFile},
+                                        fileName.c_str());
+    if (report) {
+      Reporter()(platform::FormatRuntime(platform::StringOrEmpty(kNotAConfigurationFile),
+                                         fileName.c_str()));
+    }
     return 0;
   }
   trace::Log<trace::TraceFormatComment>(owner, trace::StringId{213}, fileName.c_str());

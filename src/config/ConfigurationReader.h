@@ -19,7 +19,12 @@ inline constexpr size_t kMaxConfigurationBytes = 20000;
 // characters, or only the first 19 characters when the name does not occur.
 std::string_view CutConfigurationText(std::string_view text);
 
-class ConfigurationReader {
+// The element trace of one read stops after this many characters of trace text; one line then
+// says that the rest was left out. Deeply nested text would otherwise trace its depth again on
+// every line.
+inline constexpr size_t kMaxReadTraceCharacters = 64 * 1024;
+
+class ConfigurationReader final : public ReadContext {
  public:
   explicit ConfigurationReader(SensorConfiguration& config);
 
@@ -28,18 +33,28 @@ class ConfigurationReader {
   bool Parse(std::string_view text);
   int ErrorLine() const { return errorLine_; }
   const std::string& ErrorText() const { return errorText_; }
+  // How many attribute values were reported as unreadable.
+  int UnreadableValues() const { return unreadable_; }
+
+  QObject* Owner() const override { return config_.owner; }
+  void ReportUnreadable(std::string_view element, const Attribute& attribute) override;
 
  private:
   static void OnStart(void* self, const char* name, const char** attributes);
   static void OnEnd(void* self, const char* name);
   void Start(const char* name, const char** attributes);
   void End(const char* name);
-  void TraceElement(std::string_view name, bool closing) const;
+  void TraceElement(std::string_view name, bool closing);
+  int LineOf(const Attribute& attribute) const;
 
   SensorConfiguration& config_;
   bool trace_ = false;
+  size_t traced_ = 0;  // characters of element trace so far
   int depth_ = 0;
   AttributeList attributes_;  // reused from element to element
+  void* parser_ = nullptr;    // the parser while Parse runs
+  std::string_view text_;     // the text while Parse runs
+  int unreadable_ = 0;
   int errorLine_ = 0;
   std::string errorText_;
 };
@@ -50,8 +65,10 @@ class ConfigurationReader {
 int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, std::string_view text,
                       bool report);
 
-// Reads a configuration file as the configuration page loads one: opens it, traces the reading,
-// reads at most kMaxConfigurationBytes, cuts and parses the text. 1 on success, 0 on failure;
+// Reads a configuration file as the configuration page loads one: opens it without waiting (a
+// FIFO or a device never blocks the caller), takes regular files only (anything else is traced
+// and, when report is set, shown as "not a configuration file"), traces the reading, reads at
+// most kMaxConfigurationBytes, cuts and parses the text. 1 on success, 0 on failure;
 // on an open or read failure *error (when given) receives the system error code.
 int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileName, bool report,
                           platform::ErrorCode* error = nullptr);

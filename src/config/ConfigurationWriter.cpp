@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "platform/SystemError.h"
 #include "trace/TraceLog.h"
@@ -25,33 +27,65 @@ std::string LocaleDateTimeText(const SystemTime& t) {
   return QLocale().toString(QDateTime(date, time), QLocale::ShortFormat).toStdString();
 }
 
-// Writes all of text to path, replacing what the file held; 0 on success, else the errno of the
-// failing call. The old contents are overwritten and the file is then cut to the new length:
-// the result is the same as opening with O_TRUNC, but ext4 flushes a file that was truncated to
-// zero and rewritten when it is closed, which made every save cost milliseconds.
-int WriteWholeFile(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  auto fail = [fd] {
-    const int err = errno;
-    ::close(fd);
-    return err;
-  };
+// Writes all of text to fd; 0 on success, else the errno of the failing call.
+int WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail();
+      return errno;
     }
     done += static_cast<size_t>(n);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail();
-  // Only regular files have a length to cut; a device or pipe just takes the text.
-  if (S_ISREG(st.st_mode) && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) return fail();
-  if (::close(fd) != 0) return errno;
   return 0;
+}
+
+// A device or pipe named as the file just takes the text.
+int WriteInPlace(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int err = WriteAll(fd, text);
+  if (::close(fd) != 0 && err == 0) return errno;
+  return err;
+}
+
+// A new file beside path that nobody else has made: O_EXCL never opens an existing file.
+int CreateBeside(const std::string& path, std::string& name) {
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = path + ".save-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Replaces the file at path by text, all or nothing: the text goes into a new file in the same
+// folder, which is then renamed over the old one. A save that fails part-way (full disk, file
+// size limit) leaves the old file as it was. A link is followed, so the file it names is the one
+// replaced, and an existing file keeps its permission bits. 0 on success, else the errno of the
+// failing call.
+int WriteWholeFile(const std::string& given, const std::string& text) {
+  std::string path = given;
+  if (char* real = ::realpath(given.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(path, text);
+
+  std::string temporary;
+  const int fd = CreateBeside(path, temporary);
+  if (fd < 0) return errno;
+  int err = WriteAll(fd, text);
+  if (err == 0 && exists && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(temporary.c_str());
+  return err;
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ namespace ostrimo::config {
 // marks the written window placements valid.
 std::string WriteConfigurationText(SensorConfiguration& config);
 
-// Writes the file named by ConfigurationParameters.Filename (created or truncated) and traces
-// the result to config.owner; 1 on success, 0 on failure.
+// Writes the file named by ConfigurationParameters.Filename and traces the result to
+// config.owner; 1 on success, 0 on failure. The file is replaced as a whole: after a failure the
+// old file is as it was.
 int SaveConfiguration(SensorConfiguration& config);
 
 // The time stamp as a date and time text in the user's locale; "" for a time stamp that is not a

@@ -20,7 +20,8 @@ inline constexpr const char* kOstrimoVersion = "1.0.47";
 // 1. The serial link.
 struct CommunicationParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   std::string Port;  // port name as listed by the communications page
   int Baud = 0;      // download speed, bit/s
@@ -50,7 +51,8 @@ struct SystemTime {
 // 2. Identity of the file and of the unit.
 struct ConfigurationParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   std::string Filename;  // full path of the file; the file a save writes
   std::string Description;
@@ -65,7 +67,8 @@ struct ConfigurationParameters final : ConfigurationBlock {
 // 3. The sweep.
 struct ScanParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   double ScanSpeed = 0;  // amu per second, one of kScanSpeeds
   int LowMass = 0;
@@ -87,7 +90,8 @@ struct OperatingSelections {
 // 4. How the head is operated.
 struct OperatingParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   std::string Mode;             // "Mass sweep", "Trend", "Calibration"
   int Focus1 = 0;               // V
@@ -110,7 +114,8 @@ struct OperatingParameters final : ConfigurationBlock {
 // 5. Calibration and the low-level electronics settings.
 struct CalibrationParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   int LowCalMass = 0;
   int LowCalResolution = 0;
@@ -147,7 +152,8 @@ struct CalibrationParameters final : ConfigurationBlock {
 // 6. Data file recording.
 struct LogFileParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   int Mode = 0;
   std::string FileName;
@@ -179,7 +185,8 @@ struct MassTableRow {
 // 7. The masses watched in the mass table modes.
 struct MassTableParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   int Samples = 0;
   int AudioOutput = 0;  // set by a gather or a read
@@ -194,7 +201,8 @@ struct MassTableParameters final : ConfigurationBlock {
 // 8. Printing.
 struct PrintingParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   int InvertColors = 1;
   int ShowConfigurationFile = 1;
@@ -226,7 +234,8 @@ struct GraphParameters {
 // 9. Graph axis settings per graph kind.
 struct GraphParametersData final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   std::vector<GraphParameters> Entries;
 };
@@ -257,7 +266,8 @@ struct WindowPlacementRecord {
 // 10. Window placements.
 struct WindowParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   WindowPlacementRecord Frame;  // the sensor window's frame
   WindowPlacementRecord Setup;  // its setup container
@@ -267,7 +277,8 @@ struct WindowParameters final : ConfigurationBlock {
 // 11. Plot colours and axes.
 struct PlotParameters final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   int MouseWheel = 0;
   std::string BkColor;
@@ -283,7 +294,8 @@ struct PlotParameters final : ConfigurationBlock {
 // read from a file.
 struct Outputs final : ConfigurationBlock {
   int Write(ConfigurationText& out) override;
-  int Read(QObject* owner, std::string_view element, const AttributeList& attributes) override;
+  int Read(ReadContext& context, std::string_view element,
+           const AttributeList& attributes) override;
 
   float DegasCurrent = 0;
   float ElectronicsTemperature = 0;

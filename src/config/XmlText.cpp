@@ -2,7 +2,9 @@
 
 #include <locale.h>
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "config/ConfigurationBlock.h"
@@ -91,19 +93,66 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// Sign and digits after leading blanks, saturated to the range of long long.
-long long ReadLongLong(std::string_view text) {
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+size_t SkipDigits(std::string_view text, size_t i) {
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  return i;
+}
+
+// The decimal number at the start of text after blanks: its first and end position, the end
+// being the first character that does not belong to it. Integers end before a point or an
+// exponent. Empty when there are no digits, or when the digits are the 0 of "0x".
+struct NumberSpan {
+  size_t begin = 0;
+  size_t end = 0;
+  bool empty() const { return end == begin; }
+};
+
+NumberSpan DecimalNumber(std::string_view text, bool floating) {
+  NumberSpan n;
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  n.begin = n.end = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const size_t digits = i;
+  i = SkipDigits(text, i);
+  bool any = i > digits;
+  if (any && i < text.size() && (text[i] == 'x' || text[i] == 'X')) return n;  // hexadecimal
+  if (floating && i < text.size() && text[i] == '.') {
+    const size_t fraction = i + 1;
+    i = SkipDigits(text, fraction);
+    any = any || i > fraction;
+  }
+  if (!any) return n;
+  if (floating && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t e = i + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+    const size_t exponentEnd = SkipDigits(text, e);
+    if (exponentEnd > e) i = exponentEnd;
+  }
+  n.end = i;
+  return n;
+}
+
+// The integer at the start of text, when it lies within [low, high].
+std::optional<long long> ReadInteger(std::string_view text, long long low, long long high) {
+  const NumberSpan n = DecimalNumber(text, false);
+  if (n.empty()) return std::nullopt;
+  size_t i = n.begin;
+  const bool negative = text[i] == '-';
+  if (text[i] == '+' || text[i] == '-') ++i;
   long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+  for (; i < n.end; ++i) {
     const int digit = text[i] - '0';
-    if (v > (LLONG_MAX - digit) / 10) return negative ? LLONG_MIN : LLONG_MAX;
+    if (v > (LLONG_MAX - digit) / 10) return std::nullopt;
     v = v * 10 + digit;
   }
-  return negative ? -v : v;
+  if (negative) v = -v;
+  if (v < low || v > high) return std::nullopt;
+  return v;
 }
 
 }  // namespace
@@ -158,25 +207,31 @@ std::string AttributeText(std::string_view text) {
   return out;
 }
 
-int ReadInt(std::string_view text) {
-  const long long v = ReadLongLong(text);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
+std::optional<int> ReadInt(std::string_view text) {
+  const auto v = ReadInteger(text, INT_MIN, INT_MAX);
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
-unsigned ReadUnsigned(std::string_view text) {
-  const long long v = ReadLongLong(text);
-  if (v > static_cast<long long>(UINT_MAX)) return UINT_MAX;
-  if (v < INT_MIN) return static_cast<unsigned>(INT_MIN);
-  return static_cast<unsigned>(static_cast<long long>(v) & 0xFFFFFFFFLL);
+std::optional<unsigned> ReadUnsigned(std::string_view text) {
+  const auto v = ReadInteger(text, INT_MIN, UINT_MAX);
+  if (!v) return std::nullopt;
+  return static_cast<unsigned>(static_cast<unsigned long long>(*v) & 0xFFFFFFFFull);
 }
 
-double ReadDouble(std::string_view text) {
-  const std::string s(text);  // strtod needs a terminated string
-  char* end = nullptr;
-  const double v = strtod_l(s.c_str(), &end, CLocale());
-  return end == s.c_str() ? 0.0 : v;
+std::optional<double> ReadDouble(std::string_view text) {
+  const NumberSpan n = DecimalNumber(text, true);
+  if (n.empty()) return std::nullopt;
+  const std::string s(text.substr(n.begin, n.end - n.begin));  // strtod needs a terminated string
+  const double v = strtod_l(s.c_str(), nullptr, CLocale());
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<float> ReadFloat(std::string_view text) {
+  const auto v = ReadDouble(text);
+  if (!v || std::fabs(*v) > static_cast<double>(FLT_MAX)) return std::nullopt;
+  return static_cast<float>(*v);
 }
 
 }  // namespace ostrimo::config

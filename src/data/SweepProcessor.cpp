@@ -139,8 +139,7 @@ bool ApplyOperatingStatus(const std::uint8_t* payload, std::size_t length,
     return false;
   }
   auto& o = c.outputs;
-  device::StoreReadBack(
-      device::DecodeReadBack(*status, c.calibrationParameters.TotalIntegratingCap), o);
+  device::DecodeReadBack(*status, c.calibrationParameters.TotalIntegratingCap, o);
   o.TotalPressureOut = SampleConverter(c).Store({status->totalPressureWord});
   o.TotalPressureText =
       PressureText(c.operatingParameters.Selections.PressureUnitsId, o.TotalPressureOut);

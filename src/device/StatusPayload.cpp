@@ -93,8 +93,7 @@ double LimitedFilamentCurrent(float g) {
 
 }  // namespace
 
-StatusReadBack DecodeReadBack(const StatusPayload& s, double totalIntegratingCap) {
-  StatusReadBack r;
+void DecodeReadBack(const StatusPayload& s, double totalIntegratingCap, config::Outputs& r) {
   r.GroundReference = static_cast<float>(s.groundReference * kAdcVolts);
   r.ReferenceVoltage = static_cast<float>(s.referenceVoltage * kAdcVolts);
   r.Source2Current = static_cast<float>(s.source2Current * 1000.0);
@@ -134,33 +133,6 @@ StatusReadBack DecodeReadBack(const StatusPayload& s, double totalIntegratingCap
   r.FilamentVoltage = static_cast<float>(e * (0.000061 * e + 0.004) + 0.025);
   r.FilamentResistance =
       static_cast<float>(r.FilamentVoltage / LimitedFilamentCurrent(s.filamentCurrent));
-  return r;
-}
-
-void StoreReadBack(const StatusReadBack& r, config::Outputs& o) {
-  o.GroundReference = r.GroundReference;
-  o.ReferenceVoltage = r.ReferenceVoltage;
-  o.Source1Current = r.Source1Current;
-  o.Source2Current = r.Source2Current;
-  o.RFAmpVoltage = r.RFAmpVoltage;
-  o.PiraniTemp = r.PiraniTemp;
-  o.PiraniCorr = r.PiraniCorr;
-  o.PiraniPress = r.PiraniPress;
-  o.DegasCurrent = r.DegasCurrent;
-  o.DCPlusFB = r.DCPlusFB;
-  o.DCMinusFB = r.DCMinusFB;
-  o.Focus1 = r.Focus1;
-  o.Focus2 = r.Focus2;
-  o.ElectronicsTemperature = r.ElectronicsTemperature;
-  o.PowerSupply = r.PowerSupply;
-  o.BACurrent = r.BACurrent;
-  o.SensorTemperature = r.SensorTemperature;
-  o.PiraniPressureOut = r.PiraniPressureOut;
-  o.FilamentDACCoarse = r.FilamentDACCoarse;
-  o.FilamentDACFine = r.FilamentDACFine;
-  o.FilamentPWM = r.FilamentPWM;
-  o.FilamentVoltage = r.FilamentVoltage;
-  o.FilamentResistance = r.FilamentResistance;
 }
 
 }  // namespace ostrimo::device

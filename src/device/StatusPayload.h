@@ -46,38 +46,10 @@ struct StatusPayload {
   std::array<std::uint8_t, kStatusPayloadSize> Encode() const;
 };
 
-// The read-back values of a status payload, named as in the configuration's Outputs block.
-struct StatusReadBack {
-  float GroundReference = 0;
-  float ReferenceVoltage = 0;
-  float Source1Current = 0;  // mA
-  float Source2Current = 0;  // mA
-  float RFAmpVoltage = 0;
-  float PiraniTemp = 0;
-  float PiraniCorr = 0;
-  float PiraniPress = 0;
-  float DegasCurrent = 0;  // mA
-  float DCPlusFB = 0;
-  float DCMinusFB = 0;
-  float Focus1 = 0;
-  float Focus2 = 0;
-  float ElectronicsTemperature = 0;
-  float PowerSupply = 0;
-  float BACurrent = 0;  // A
-  float SensorTemperature = 0;
-  float PiraniPressureOut = 0;
-  float FilamentDACCoarse = 0;
-  float FilamentDACFine = 0;
-  float FilamentPWM = 0;
-  float FilamentVoltage = 0;
-  float FilamentResistance = 0;
-};
-
-// totalIntegratingCap (pF) scales the total-pressure word when its bit 0 is clear.
-StatusReadBack DecodeReadBack(const StatusPayload& payload, double totalIntegratingCap);
-
-// Copies the read-back values into the configuration's Outputs block. FilamentStatus,
+// Decodes the payload's read-back values into the configuration's Outputs block.
+// totalIntegratingCap (pF) scales the total-pressure word when its bit 0 is clear. FilamentStatus,
 // DegasTimeLeft and the total pressure are not in the payload and are left alone.
-void StoreReadBack(const StatusReadBack& readBack, config::Outputs& outputs);
+void DecodeReadBack(const StatusPayload& payload, double totalIntegratingCap,
+                    config::Outputs& outputs);
 
 }  // namespace ostrimo::device

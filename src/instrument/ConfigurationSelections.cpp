@@ -54,10 +54,14 @@ bool DeriveSelections(config::SensorConfiguration& c, std::string& error) {
 
   // The scan speed list matches by speed x 10 as a 16-bit integer, as the sweep page does.
   auto& scan = c.scanParameters;
+  // A file may hold any finite speed: one beyond the range of a 64-bit integer matches nothing
+  // rather than being converted.
+  const double tenths = std::trunc(scan.ScanSpeed * 10);
+  const bool convertible = std::fabs(tenths) < 9.2e18;
   const auto wanted =
-      static_cast<std::uint16_t>(static_cast<long long>(std::trunc(scan.ScanSpeed * 10)));
+      convertible ? static_cast<std::uint16_t>(static_cast<long long>(tenths)) : std::uint16_t{0};
   int index = -1;
-  for (std::size_t i = 0; i < kScanSpeeds.size(); ++i) {
+  for (std::size_t i = 0; convertible && i < kScanSpeeds.size(); ++i) {
     if (static_cast<std::uint16_t>(std::lround(kScanSpeeds[i] * 10)) == wanted) {
       index = static_cast<int>(i);
       break;

@@ -153,6 +153,46 @@ SensorConfiguration FullConfiguration() {
   return c;
 }
 
+SensorConfiguration EveryAttributeConfiguration() {
+  SensorConfiguration c = FullConfiguration();
+  c.communicationParameters.UserTimeout = 12.5;
+  auto& op = c.operatingParameters;
+  op.FilamentForceOffStartup = 1;
+  op.TargetPressure = 2.5e-6;
+  op.TargetPressureUnits = "Pascal";
+  op.MultiplierScale = 2500;
+  auto& cal = c.calibrationParameters;
+  cal.Pirani1ATM = 2.5;
+  cal.PiraniZero = 0.25;
+  cal.DisablePressureProtection = 1;
+  cal.FilamentControlP = -120000;
+  cal.FilamentControlI = 8000;
+  cal.FilamentControlW = 0.25;
+  cal.GroundThreshold = 40;
+  cal.GroundThresholdVoltage = 0.004;
+  cal.PiraniThresholdVoltage = 0.5;
+  cal.ExternalIonSupply = 1;
+  c.logFileParameters.FileRecordingOn = 1;
+  auto& rows = c.massTableParameters.Rows;
+  rows[0].LowWarning = 1e-9;
+  rows[0].LowAlarm = 5e-10;
+  auto& print = c.printingParameters;
+  print.InvertColors = 0;
+  print.ShowDescription = 0;
+  print.ShowTotalPressure = 0;
+  auto& table = c.graphParametersData.Entries[2];
+  table.HScale = 5;
+  table.Axis.ScaleAbsolute = 30;
+  table.Axis.ZeroAbsolute = 70;
+  auto& win = c.windowParameters;
+  win.Frame.flags = 1;
+  win.Setup = {44, 4, 2, {3, 4}, {5, 6}, {330, 7, 810, 600}, 0};
+  win.Main.rcNormalPosition = {8, 9, 1280, 1000};
+  c.plotParameters.MouseWheel = 1;
+  c.plotParameters.PressureLogYAxis = 0;
+  return c;
+}
+
 std::string FullText() {
   std::string text = kHeader;
   for (const char* block : {kCommunicationText, kConfigurationText, kScanText, kOperatingText,

@@ -303,6 +303,11 @@ inline constexpr const char* kZeroOutputsText =
     "      TotalPressureOut=\"0.0000e+00\"\r\n"
     "   />\r\n";
 
+// FullConfiguration() with every attribute of every element away from its default (and from 0
+// or empty), each value one the file format writes exactly. FilamentForceOffStartup is set, so
+// Filament reads back as 0.
+SensorConfiguration EveryAttributeConfiguration();
+
 // The whole text of FullConfiguration().
 std::string FullText();
 

@@ -1,9 +1,11 @@
 // Reading configuration files: element offering, block rules, traces and the text limits.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "config/ConfigFixtures.h"
 #include "config/ConfigurationReader.h"
@@ -186,31 +188,109 @@ TEST_F(ConfigReader, OutputsAttributesAreNotRead) {
   EXPECT_EQ(config_.outputs.Present, 1);
 }
 
+// Each text goes into an integer and a floating-point field that hold other values before;
+// nullopt: the value is reported and the field keeps what it had.
 TEST_F(ConfigReader, ValueConversions) {
+  constexpr int kBefore = 77;
+  constexpr double kBeforeSpeed = 7.5;
   const struct {
     const char* text;
-    int asInt;
-    double asDouble;
+    std::optional<int> asInt;
+    std::optional<double> asDouble;
   } cases[] = {
       {"12", 12, 12},
       {"12abc", 12, 12},
-      {"abc", 0, 0},
       {" -5", -5, -5},
       {"+7", 7, 7},
       {"1e3", 1, 1000},
       {"2.5", 2, 2.5},
-      {"", 0, 0},
-      {"99999999999", 2147483647, 99999999999.0},
-      {"-99999999999", -2147483647 - 1, -99999999999.0},
+      {".5", std::nullopt, 0.5},
+      {"1e-999", 1, 0.0},
+      {"2147483647", 2147483647, 2147483647.0},
+      {"-2147483648", -2147483647 - 1, -2147483648.0},
+      {"99999999999", std::nullopt, 99999999999.0},
+      {"-99999999999", std::nullopt, -99999999999.0},
+      {"99999999999999999999999", std::nullopt, 1e23},
+      {"1e300", 1, 1e300},
+      {"1e999", 1, std::nullopt},
+      {"-1e999", -1, std::nullopt},
+      {"nan", std::nullopt, std::nullopt},
+      {"-nan", std::nullopt, std::nullopt},
+      {"inf", std::nullopt, std::nullopt},
+      {"Infinity", std::nullopt, std::nullopt},
+      {"0x1p4", std::nullopt, std::nullopt},
+      {"0x10", std::nullopt, std::nullopt},
+      {"abc", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"-", std::nullopt, std::nullopt},
+      {"e5", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     SensorConfiguration config;
+    config.scanParameters.LowMass = kBefore;
+    config.scanParameters.ScanSpeed = kBeforeSpeed;
     const std::string doc = Document(std::string("<ScanParameters LowMass=\"") + c.text +
                                      "\" ScanSpeed=\"" + c.text + "\"/>");
-    ASSERT_EQ(LoadConfiguration(config, "f", doc, false), 1) << c.text;
-    EXPECT_EQ(config.scanParameters.LowMass, c.asInt) << c.text;
-    EXPECT_EQ(config.scanParameters.ScanSpeed, c.asDouble) << c.text;
+    ASSERT_EQ(LoadConfiguration(config, "f", doc, false), 1);
+    EXPECT_EQ(config.scanParameters.LowMass, c.asInt.value_or(kBefore));
+    EXPECT_EQ(config.scanParameters.ScanSpeed, c.asDouble.value_or(kBeforeSpeed));
+    std::vector<Line> expected;
+    const auto E = trace::TraceKind::FormatError;
+    const std::string where = " in line 3; the field keeps its value";
+    if (!c.asInt) expected.push_back({E, "Unreadable value ScanParameters.LowMass" + where});
+    if (!c.asDouble) expected.push_back({E, "Unreadable value ScanParameters.ScanSpeed" + where});
+    EXPECT_EQ(Lines(), expected);
   }
+}
+
+// The line named is the attribute's own, also inside an element that spans several lines and
+// after values that hold what looks like the attribute.
+TEST_F(ConfigReader, UnreadableValueNamesTheLineOfItsAttribute) {
+  ASSERT_EQ(Load(Document("   <CalibrationParameters\r\n"
+                          "      LowCalMass=\"5\"\r\n"
+                          "      TotalIntegratingCap=\"inf\"\r\n"
+                          "      PiraniZero=\"0.5\"\r\n   />\r\n"
+                          "<ConfigurationParameters Description=\"Serial=&quot;x\r\ny\"\r\n"
+                          "   Serial=\"0x20\"/>\r\n")),
+            1);
+  const auto E = trace::TraceKind::FormatError;
+  const std::string keeps = "; the field keeps its value";
+  EXPECT_EQ(Lines(),
+            (std::vector<Line>{
+                {E, "Unreadable value CalibrationParameters.TotalIntegratingCap in line 5" + keeps},
+                {E, "Unreadable value ConfigurationParameters.Serial in line 10" + keeps}}));
+  EXPECT_EQ(config_.calibrationParameters.LowCalMass, 5);
+  EXPECT_EQ(config_.calibrationParameters.TotalIntegratingCap, 0.0);
+  EXPECT_EQ(config_.calibrationParameters.PiraniZero, 0.5);
+  EXPECT_EQ(config_.configurationParameters.Serial, 0);
+}
+
+// Deep nesting would trace its depth again on every line: the trace stops at a bound and says
+// so once.
+TEST_F(ConfigReader, DeeplyNestedElementsTraceABoundedText) {
+  trace::Debug().traceConfigurationRead = true;
+  std::string body;
+  constexpr int kDepth = 3000;
+  for (int i = 0; i < kDepth; ++i) body += "<a>";
+  for (int i = 0; i < kDepth; ++i) body += "</a>";
+  ASSERT_EQ(Load(Document(body)), 1);
+  size_t traced = 0;
+  int cuts = 0;
+  const std::string cut =
+      "The element trace stops after 65536 characters; the rest of the file "
+      "is read without it";
+  for (const Line& l : Lines()) {
+    if (l.kind != trace::TraceKind::Data) continue;
+    if (l.text == cut) {
+      ++cuts;
+    } else {
+      traced += l.text.size();
+    }
+  }
+  EXPECT_EQ(cuts, 1);
+  EXPECT_LE(traced, kMaxReadTraceCharacters);
+  EXPECT_GT(traced, kMaxReadTraceCharacters / 2);
 }
 
 TEST_F(ConfigReader, UnsignedFieldsWrapNegativeTexts) {
@@ -315,13 +395,20 @@ TEST_F(ConfigFile, MissingFileIsTraced) {
   EXPECT_TRUE(reported_.empty());
 }
 
-TEST_F(ConfigFile, DirectoryIsAReadError) {
-  platform::ErrorCode error = 0;
-  EXPECT_EQ(LoadConfigurationFile(config_, dir_, true, &error), 0);
-  EXPECT_NE(error, 0u);
-  const auto lines = Lines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], (Line{trace::TraceKind::Error, "Error reading file"}));
+// A directory, a FIFO without a writer and a character device are refused at once: none of
+// them blocks the caller, and the user is told why.
+TEST_F(ConfigFile, OnlyRegularFilesAreRead) {
+  const std::string fifo = dir_ + "/pipe.cfg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {dir_, fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    SensorConfiguration config;
+    EXPECT_EQ(LoadConfigurationFile(config, path, true), 0);
+    EXPECT_EQ(Lines(), (std::vector<Line>{{trace::TraceKind::FormatError,
+                                           "\"" + path + "\" is not a configuration file"}}));
+    EXPECT_EQ(reported_, std::vector<std::string>{"\"" + path + "\" is not a configuration file"});
+    reported_.clear();
+  }
 }
 
 }  // namespace

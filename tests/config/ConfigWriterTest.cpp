@@ -1,7 +1,12 @@
 // The file text of the writer against texts written out by hand.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -313,6 +318,70 @@ TEST_F(ConfigSave, FailureToCreateIsTraced) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Creation of output file \"" + dir_ + "/missing/a.cfg\" failed");
   EXPECT_FALSE(lines[1].empty());
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A save that cannot be completed, because a file-size limit stops it part-way or because the
+// name leads to a device that is full, reports the failure and leaves the old file byte for byte,
+// with nothing else left in its folder.
+TEST_F(ConfigSave, FailedSaveLeavesTheOldFile) {
+  SensorConfiguration previous = FullConfiguration();
+  previous.configurationParameters.Description = std::string(3000, 'o');
+  const std::string old = WriteConfigurationText(previous);
+  const std::string path = dir_ + "/a.cfg";
+  std::ofstream(path, std::ios::binary) << old;
+  const std::string link = dir_ + "/full.cfg";
+  ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  for (const bool sizeLimit : {true, false}) {
+    SCOPED_TRACE(sizeLimit ? "file size limit" : "full device");
+    SensorConfiguration config = FullConfiguration();
+    config.configurationParameters.Description = std::string(4000, 'n');
+    config.configurationParameters.Filename = sizeLimit ? path : link;
+    struct rlimit limit = saved;
+    if (sizeLimit) limit.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int saved_ok = SaveConfiguration(config);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    EXPECT_EQ(saved_ok, 0);
+    EXPECT_EQ(FileBytes(path), old);
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "Creation of output file \"" + config.configurationParameters.Filename + "\" failed");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.cfg", "full.cfg"}));
+  }
+  std::signal(SIGXFSZ, previousHandler);
+}
+
+// A save through a link replaces the file the link names, and the file keeps its permissions.
+TEST_F(ConfigSave, SaveFollowsALinkAndKeepsThePermissions) {
+  const std::string real = dir_ + "/real.cfg", link = dir_ + "/link.cfg";
+  std::ofstream(real) << "old";
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  SensorConfiguration config = FullConfiguration();
+  config.configurationParameters.Filename = link;
+  ASSERT_EQ(SaveConfiguration(config), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(FileBytes(real), WriteConfigurationText(config));
+  struct stat st {};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 }  // namespace

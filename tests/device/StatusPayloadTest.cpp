@@ -37,60 +37,78 @@ struct Payload {
     PutF32(b + 28, 1.2e-3f);  // Pirani pressure (copied)
     PutF32(b + 32, 0.02f);    // degas current, A
     PutF32(b + 36, 15.1f);    // DC+ feedback (copied)
-    PutF32(b + 40, 1.0f);     // focus 2
+    PutF32(b + 40, 1.5f);     // focus 2
     PutF32(b + 44, -15.05f);  // DC- feedback (copied)
-    PutF32(b + 48, 1.0f);     // electronics temperature
+    PutF32(b + 48, 0.9f);     // electronics temperature
     PutF32(b + 52, 2.0f);     // focus 1
-    PutF32(b + 60, 2.0f);     // power supply
+    PutF32(b + 60, 2.2f);     // power supply
     PutU32(b + 64, (std::bit_cast<std::uint32_t>(-0.001f) & ~7u) | 3u);  // total, tag 3
-    PutF32(b + 68, 2.0f);                                                // filament current g
+    PutF32(b + 68, 2.5f);                                                // filament current g
     PutF32(b + 72, 35.0f);    // sensor temperature (copied)
-    PutF32(b + 76, 1.2e-3f);  // Pirani pressure out (copied)
+    PutF32(b + 76, 3.4e-4f);  // Pirani pressure out (copied)
     PutU16(b + 84, 120);      // filament DAC a
     PutU16(b + 86, 150);      // filament DAC b
     PutU16(b + 88, 300);      // coarse
     PutU16(b + 90, 400);      // fine
   }
-  StatusReadBack Decode(double totalCap = 10.0) const {
+  config::Outputs Decode(double totalCap = 10.0) const {
     auto s = StatusPayload::Decode(b, sizeof b);
     EXPECT_TRUE(s.has_value());
-    return DecodeReadBack(*s, totalCap);
+    config::Outputs o;
+    if (s) DecodeReadBack(*s, totalCap, o);
+    return o;
   }
 };
 
+// Every payload field carries its own value, so a read-back taken from the wrong offset or
+// stored in the wrong field shows.
 TEST(StatusPayload, HandMadePayloadDecodesToTheReadBacks) {
-  const StatusReadBack r = Payload().Decode();
-  EXPECT_NEAR(r.GroundReference, 0.0010000001, 1e-9);
-  EXPECT_NEAR(r.ReferenceVoltage, 2.5000003, 1e-6);
-  EXPECT_FLOAT_EQ(r.Source2Current, 0.9f);
-  EXPECT_FLOAT_EQ(r.Source1Current, 1.0f);
-  EXPECT_NEAR(r.RFAmpVoltage, 93.928571, 1e-4);
-  EXPECT_EQ(r.PiraniTemp, 38.5f);
-  EXPECT_EQ(r.PiraniCorr, 1.25f);
-  EXPECT_EQ(r.PiraniPress, 1.2e-3f);
-  EXPECT_NEAR(r.DegasCurrent, 20.0, 1e-5);
-  EXPECT_EQ(r.DCPlusFB, 15.1f);
-  EXPECT_EQ(r.DCMinusFB, -15.05f);
-  // d = 160.72784810126586 - 330 x 0.001 - 0.7 = 159.697848
-  EXPECT_NEAR(r.Focus2, -95.406709, 1e-4);
-  EXPECT_NEAR(r.Focus1, -31.115570, 1e-4);
-  EXPECT_NEAR(r.ElectronicsTemperature, 40.0, 1e-5);
-  EXPECT_NEAR(r.PowerSupply, 24.531646, 1e-4);
-  EXPECT_NEAR(r.BACurrent, 3.012048e-9, 1e-14);  // tag 3: x -1/332000
-  EXPECT_EQ(r.SensorTemperature, 35.0f);
-  EXPECT_EQ(r.PiraniPressureOut, 1.2e-3f);
-  EXPECT_EQ(r.FilamentDACCoarse, 300.0f);
-  EXPECT_EQ(r.FilamentDACFine, 400.0f);
-  // e = 150 x 0.0033333334 + 120 = 120.5
-  EXPECT_NEAR(r.FilamentPWM, 63.0, 1e-5);
-  EXPECT_NEAR(r.FilamentVoltage, 1.39273525, 1e-6);
-  EXPECT_NEAR(r.FilamentResistance, 0.696367625, 1e-6);
+  const config::Outputs r = Payload().Decode();
+  const struct {
+    const char* name;
+    float config::Outputs::*field;
+    double expected;
+    double tolerance;
+  } rows[] = {
+      {"GroundReference", &config::Outputs::GroundReference, 0.0010000001, 1e-9},
+      {"ReferenceVoltage", &config::Outputs::ReferenceVoltage, 2.5000003, 1e-6},
+      {"Source2Current", &config::Outputs::Source2Current, 0.9, 1e-6},
+      {"Source1Current", &config::Outputs::Source1Current, 1.0, 1e-6},
+      {"RFAmpVoltage", &config::Outputs::RFAmpVoltage, 93.928571, 1e-4},
+      {"PiraniTemp", &config::Outputs::PiraniTemp, 38.5, 0},
+      {"PiraniCorr", &config::Outputs::PiraniCorr, 1.25, 0},
+      {"PiraniPress", &config::Outputs::PiraniPress, 1.2e-3f, 0},
+      {"DegasCurrent", &config::Outputs::DegasCurrent, 20.0, 1e-5},
+      {"DCPlusFB", &config::Outputs::DCPlusFB, 15.1f, 0},
+      {"DCMinusFB", &config::Outputs::DCMinusFB, -15.05f, 0},
+      // d = 160.72784810126586 - 330 x 0.001 - 0.7 = 159.697848; focus = f x 64.291139 - d
+      {"Focus2", &config::Outputs::Focus2, -63.261139, 1e-4},
+      {"Focus1", &config::Outputs::Focus1, -31.115570, 1e-4},
+      {"ElectronicsTemperature", &config::Outputs::ElectronicsTemperature, 30.0, 1e-4},
+      {"PowerSupply", &config::Outputs::PowerSupply, 26.984810, 1e-4},
+      {"BACurrent", &config::Outputs::BACurrent, 3.012048e-9, 1e-14},  // tag 3: x -1/332000
+      {"SensorTemperature", &config::Outputs::SensorTemperature, 35.0, 0},
+      {"PiraniPressureOut", &config::Outputs::PiraniPressureOut, 3.4e-4f, 0},
+      {"FilamentDACCoarse", &config::Outputs::FilamentDACCoarse, 300.0, 0},
+      {"FilamentDACFine", &config::Outputs::FilamentDACFine, 400.0, 0},
+      // e = 150 x 0.0033333334 + 120 = 120.5
+      {"FilamentPWM", &config::Outputs::FilamentPWM, 63.0, 1e-5},
+      {"FilamentVoltage", &config::Outputs::FilamentVoltage, 1.39273525, 1e-6},
+      {"FilamentResistance", &config::Outputs::FilamentResistance, 1.39273525 / 2.5, 1e-6},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_NEAR(r.*row.field, row.expected, row.tolerance);
+    for (const auto& other : rows) {
+      if (&other != &row) EXPECT_NE(row.expected, other.expected) << "with " << other.name;
+    }
+  }
 }
 
 TEST(StatusPayload, SmallSecondSourceCurrentSharesTheFirst) {
   Payload p;
   PutF32(p.b + 8, 0.00005f);  // 0.05 mA < 0.1 x 1.0 mA
-  const StatusReadBack r = p.Decode();
+  const config::Outputs r = p.Decode();
   EXPECT_FLOAT_EQ(r.Source1Current, 0.5f);
   EXPECT_FLOAT_EQ(r.Source2Current, 0.5f);
 }
@@ -111,7 +129,7 @@ TEST(StatusPayload, FilamentCurrentLimits) {
     SCOPED_TRACE(k.g);
     Payload p;
     PutF32(p.b + 68, k.g);
-    const StatusReadBack r = p.Decode();
+    const config::Outputs r = p.Decode();
     EXPECT_NEAR(r.FilamentResistance, r.FilamentVoltage / k.divisor,
                 std::fabs(r.FilamentVoltage / k.divisor) * 1e-6);
   }
@@ -134,7 +152,7 @@ TEST(StatusPayload, EncodeRoundTripsAndReadBacksReachTheOutputsBlock) {
   config::Outputs o;
   o.FilamentStatus = 3;
   o.TotalPressureOut = 7.0f;
-  StoreReadBack(DecodeReadBack(*s, 10.0), o);
+  DecodeReadBack(*s, 10.0, o);
   EXPECT_NEAR(o.FilamentVoltage, 1.39273525, 1e-6);
   EXPECT_EQ(o.PiraniTemp, 38.5f);
   EXPECT_EQ(o.FilamentStatus, 3);       // not in the payload

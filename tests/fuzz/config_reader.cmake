@@ -1,1 +1,2 @@
-ostrimo_fuzz(fuzz_config_reader SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_config_reader.cpp DEPS ostrimo_config)
+ostrimo_fuzz(fuzz_config_reader SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_config_reader.cpp DEPS ostrimo_config
+  DICT ${CMAKE_CURRENT_LIST_DIR}/fuzz_config_reader.dict)

@@ -1,6 +1,7 @@
 // Feeds arbitrary file contents to the configuration reader through the same limits as a load
 // (the first 20000 bytes, cut after "/ConfigurationData"), with the element trace on. Whatever a
-// file held, a configuration that loaded must write a text that loads again.
+// file held, a configuration that loaded must write a text that loads again, every value in it
+// readable.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (config::ConfigurationBlock* block : configuration.WriteOrder()) block->Present = 1;
   const std::string written = config::WriteConfigurationText(configuration);
   config::SensorConfiguration again;
-  // The cut must keep the whole text: no value may end it early.
-  if (!config::LoadConfiguration(again, "again.cfg", config::CutConfigurationText(written), false))
+  config::ConfigurationReader reader(again);
+  // The cut must keep the whole text: no value may end it early. Every number written must be
+  // one the reader takes.
+  if (!reader.Parse(config::CutConfigurationText(written)) || reader.UnreadableValues() != 0)
     __builtin_trap();
   return 0;
 }

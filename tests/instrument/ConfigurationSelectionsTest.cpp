@@ -56,6 +56,17 @@ TEST(ConfigurationSelections, AnUnknownTextIsALoadError) {
          c.scanParameters.ScanSpeed = 47;
        },
        "ScanSpeed"},
+      // Speeds a file may hold that no integer can: refused by name, never converted.
+      {[](auto& c) {
+         c.operatingParameters.Mode = "Mass sweep";
+         c.scanParameters.ScanSpeed = 1e300;
+       },
+       "ScanSpeed 1e+300"},
+      {[](auto& c) {
+         c.operatingParameters.Mode = "Mass sweep";
+         c.scanParameters.ScanSpeed = -1e19;
+       },
+       "ScanSpeed -1e+19"},
       {[](auto& c) { c.massTableParameters.Rows[0].Dwell = "43 ms"; }, "Dwell"},
   };
   for (const auto& k : cases) {

@@ -5,11 +5,13 @@
 // configuration back into them. The page's own code keeps only its special rules. GUI thread.
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "config/ConfigurationFields.h"
 #include "config/SensorConfiguration.h"
 #include "platform/Format.h"
 #include "ui/controls/Combos.h"
@@ -36,6 +38,12 @@ inline QString ToText(int v, const char*) {
 inline QString ToText(unsigned v, const char*) {
   return QString::number(v);
 }
+inline QString ToText(const config::SystemTime&, const char*) {
+  return {};
+}
+inline QString ToText(float v, const char* format) {
+  return QString::fromStdString(platform::FormatRuntime(format ? format : "%g", v));
+}
 inline QString ToText(double v, const char* format) {
   return QString::fromStdString(platform::FormatRuntime(format ? format : "%g", v));
 }
@@ -51,8 +59,21 @@ inline void FromText(const QString& t, unsigned& v) {
 inline void FromText(const QString& t, double& v) {
   if (auto n = platform::ParseDouble(t.toStdString())) v = *n;
 }
+inline void FromText(const QString& t, float& v) {
+  if (auto n = platform::ParseDouble(t.toStdString())) v = static_cast<float>(*n);
+}
 inline void FromText(const QString& t, std::string& v) {
   v = t.toStdString();
+}
+inline void FromText(const QString&, config::SystemTime&) {}
+
+// The field of an attribute of the record; a name the table does not hold is a mistake in the
+// page's own table and stops the program at once rather than binding nothing.
+template <class Record>
+const config::Field<Record>& FieldNamed(std::string_view name) {
+  const config::Field<Record>* field = config::FindField<Record>(name);
+  if (!field) qFatal("no configuration attribute named %.*s", int(name.size()), name.data());
+  return *field;
 }
 }  // namespace detail
 
@@ -65,6 +86,22 @@ FieldBinding Bind(Block config::SensorConfiguration::*block, T Block::*field,
           },
           [block, field](config::SensorConfiguration& c, const QString& text) {
             detail::FromText(text, c.*block.*field);
+          }};
+}
+
+// Binds the attribute `name` of block `block` through the block's field table. The page keeps
+// its own display format (and range, in its control entry).
+template <class Block>
+FieldBinding BindAttribute(Block config::SensorConfiguration::*block, std::string_view name,
+                           const char* format = nullptr) {
+  const auto at = detail::FieldNamed<Block>(name).at;
+  return {[block, at, format](const config::SensorConfiguration& c) {
+            // The accessor wants a record it may write through; this one only reads.
+            auto& record = const_cast<Block&>(c.*block);
+            return std::visit([format](auto* v) { return detail::ToText(*v, format); }, at(record));
+          },
+          [block, at](config::SensorConfiguration& c, const QString& text) {
+            std::visit([&text](auto* v) { detail::FromText(text, *v); }, at(c.*block));
           }};
 }
 
