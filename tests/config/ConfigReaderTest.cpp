@@ -281,12 +281,8 @@ TEST_F(ConfigReader, DeeplyNestedElementsTraceABoundedText) {
       "The element trace stops after 65536 characters; the rest of the file "
       "is read without it";
   for (const Line& l : Lines()) {
-    if (l.kind != trace::TraceKind::Data) continue;
-    if (l.text == cut) {
-      ++cuts;
-    } else {
-      traced += l.text.size();
-    }
+    if (l.kind == trace::TraceKind::FormatData) cuts += l.text == cut ? 1 : 100;
+    if (l.kind == trace::TraceKind::Data) traced += l.text.size();
   }
   EXPECT_EQ(cuts, 1);
   EXPECT_LE(traced, kMaxReadTraceCharacters);
