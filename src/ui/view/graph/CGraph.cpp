@@ -191,17 +191,17 @@ void CGraph::SetPointLabels(const std::vector<PointLabel>& labels) {
 
 void CGraph::SetValues(int subset, const float* values, std::size_t count) {
   if (subset < 0 || subset >= SubsetCount()) return;
-  auto data = d_->graphs[static_cast<std::size_t>(subset)]->data();
+  auto series = d_->graphs[static_cast<std::size_t>(subset)]->data();
   std::size_t i = 0;
-  for (auto it = data->begin(); it != data->end() && i < count; ++it, ++i)
+  for (auto it = series->begin(); it != series->end() && i < count; ++it, ++i)
     it->value = values[i] == kNoValue ? Nan() : static_cast<double>(values[i]);
 }
 
 void CGraph::SetValues(int subset, const std::vector<double>& values) {
   if (subset < 0 || subset >= SubsetCount()) return;
-  auto data = d_->graphs[static_cast<std::size_t>(subset)]->data();
+  auto series = d_->graphs[static_cast<std::size_t>(subset)]->data();
   std::size_t i = 0;
-  for (auto it = data->begin(); it != data->end() && i < values.size(); ++it, ++i)
+  for (auto it = series->begin(); it != series->end() && i < values.size(); ++it, ++i)
     it->value = values[i];
 }
 
