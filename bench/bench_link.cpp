@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Headline.h"
+#include "device/CSerialThread.h"
 #include "device/FrameReceiver.h"
-#include "device/SerialThread.h"
 #include "platform/Endian.h"
 #include "platform/MessageCatalogue.h"
 #include "sim/PtyServer.h"

@@ -7,6 +7,7 @@
 
 #include "config/ConfigurationReader.h"
 #include "instrument/CPelcorDoc.h"
+#include "platform/Version.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
@@ -69,7 +70,7 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Ostrimo");
   QApplication::setApplicationDisplayName("Ostrimo");
-  QApplication::setApplicationVersion("1.0.47");
+  QApplication::setApplicationVersion(platform::kProgramVersion);
   config::SetParseErrorReporter([](const std::string& message) {
     ui::MessageBox(QApplication::activeWindow(), message, ui::BoxButtons::Ok, ui::BoxIcon::Error);
   });

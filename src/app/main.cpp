@@ -13,13 +13,12 @@
 #include "app/HeadlessRunner.h"
 #include "config/DebugSettings.h"
 #include "platform/Format.h"
+#include "platform/Version.h"
 #include "trace/TraceLog.h"
 
 using namespace ostrimo;
 
 namespace {
-
-constexpr const char* kVersion = "Version 1.0.47";
 
 std::atomic<bool> g_stop{false};
 void OnSignal(int) {
@@ -80,7 +79,7 @@ int Parse(int argc, char** argv, Options& o) {
       Usage(stdout);
       return 0;
     } else if (a == "--version") {
-      std::printf("Ostrimo %s\n", kVersion);
+      std::printf("Ostrimo Version %s\n", platform::kProgramVersion);
       return 0;
     } else if (a == "--headless") {
       o.headlessMode = true;

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "config/ConfigurationBlock.h"
+#include "platform/Version.h"
 
 class QObject;
 
 namespace ostrimo::config {
 
-inline constexpr const char* kOstrimoVersion = "1.0.47";
+inline constexpr const char* kOstrimoVersion = platform::kProgramVersion;
 
 // 1. The serial link.
 struct CommunicationParameters final : ConfigurationBlock {

@@ -1,5 +1,5 @@
 #pragma once
-// XmlStreamServer (CXMLThread): offers one sensor window's sweep data, as it arrives, as XML text
+// XmlStreamServer: offers one sensor window's sweep data, as it arrives, as XML text
 // on a local socket named after the window's service port, to one client at a time. Writes are
 // asynchronous; a client that reads too slowly makes whole chunks be dropped and counted, so the
 // instrument window never waits for it.
@@ -82,7 +82,5 @@ class XmlStreamServer {
   Stream* stream_ = nullptr;
   std::unique_ptr<platform::WorkerThread> thread_;
 };
-
-using CXMLThread = XmlStreamServer;
 
 }  // namespace ostrimo::data

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <string>
 
+#include "device/CSerialThread.h"
 #include "device/FirmwareImage.h"
-#include "device/SerialThread.h"
 
 namespace ostrimo::device {
 

@@ -10,9 +10,9 @@
 
 #include "config/SensorConfiguration.h"
 #include "data/SampleArray.h"
+#include "device/CSerialThread.h"
 #include "device/DevicePacket.h"
 #include "device/OperatingParameterBlock.h"
-#include "device/SerialThread.h"
 #include "instrument/ChunkPlan.h"
 
 namespace ostrimo::device {

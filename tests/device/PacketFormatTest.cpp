@@ -5,7 +5,7 @@
 
 #include "device/DevicePacket.h"
 #include "device/PacketTrace.h"
-#include "device/SerialThread.h"
+#include "device/CSerialThread.h"
 #include "platform/Endian.h"
 #include "support/TraceCapture.h"
 #include "trace/DebugSwitches.h"

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <memory>
 
-#include "device/SerialThread.h"
+#include "device/CSerialThread.h"
 #include "platform/MessageCatalogue.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/Version.h"
 #include "ui/controls/ControlId.h"
 
 namespace ostrimo::ui {
@@ -48,7 +49,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   QFont bold = name->font();
   bold.setBold(true);
   name->setFont(bold);
-  auto* version = new QLabel("Version 1.0.47", this);
+  auto* version = new QLabel(QString("Version %1").arg(platform::kProgramVersion), this);
   auto* text = new QVBoxLayout;
   text->addWidget(name);
   text->addWidget(version);

@@ -1,4 +1,4 @@
-#include "device/SerialThread.h"
+#include "device/CSerialThread.h"
 
 #include <QPointer>
 #include <thread>
