@@ -26,7 +26,7 @@ config::SensorConfiguration Typical() {
   op.ElectronEnergy = 70;
   op.FilamentEmission = 2;
   op.Filament = 1;
-  op.Selections.PressureUnitsId = data::kUnitsTorr;
+  op.Selections.PressureUnitsId = config::kIdUnitsTorr;
   c.scanParameters.LowMass = 1;
   c.scanParameters.HighMass = 100;
   c.scanParameters.SamplesPerAMU = 10;

@@ -1,5 +1,6 @@
 #include "data/MassTableMonitor.h"
 
+#include "config/EnumerationTexts.h"
 #include "config/SensorConfiguration.h"
 #include "platform/Format.h"
 #include "platform/StringTable.h"
@@ -8,7 +9,6 @@ namespace ostrimo::data {
 
 namespace {
 
-constexpr int kAutoZeroPerSample = 138;
 constexpr int kTextSeconds = 307, kTextMassTable = 308, kTextMassLabel = 309;
 
 }  // namespace
@@ -40,7 +40,7 @@ int MassTableSweepLayout::TableRowOf(std::uint32_t element) const {
 
 double MassTablePassTime(const config::SensorConfiguration& c) {
   const double t = c.massTableParameters.CycleSum();
-  return c.operatingParameters.Selections.AutoZeroId == kAutoZeroPerSample ? 2.0 * t : t;
+  return c.operatingParameters.Selections.AutoZeroId == config::kIdAutoZeroPerSample ? 2.0 * t : t;
 }
 
 MassTableGraphLayout MassTableGraphLayout::From(const config::SensorConfiguration& c) {

@@ -15,13 +15,13 @@ constexpr int kWordTorr = 243, kWordPascal = 244, kWordAmps = 245;
 std::string PressureText(int pressureUnitsId, double value) {
   int word = 0;
   switch (pressureUnitsId) {
-    case kUnitsIonCurrent:
+    case config::kIdUnitsIonCurrent:
       word = kWordAmps;
       break;
-    case kUnitsTorr:
+    case config::kIdUnitsTorr:
       word = kWordTorr;
       break;
-    case kUnitsPascal:
+    case config::kIdUnitsPascal:
       word = kWordPascal;
       break;
     default:
@@ -31,7 +31,7 @@ std::string PressureText(int pressureUnitsId, double value) {
 }
 
 std::string PiraniText(int pressureUnitsId, double value) {
-  const int word = pressureUnitsId == kUnitsPascal ? kWordPascal : kWordTorr;
+  const int word = pressureUnitsId == config::kIdUnitsPascal ? kWordPascal : kWordTorr;
   return platform::Format("%.2e %s", value, platform::StringOrEmpty(word));
 }
 

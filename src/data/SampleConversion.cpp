@@ -39,8 +39,8 @@ ConversionSettings ConversionSettings::From(const config::SensorConfiguration& c
 }
 
 SampleConverter::SampleConverter(const ConversionSettings& s) {
-  const bool torr = s.pressureUnitsId == kUnitsTorr;
-  const bool pascal = s.pressureUnitsId == kUnitsPascal;
+  const bool torr = s.pressureUnitsId == config::kIdUnitsTorr;
+  const bool pascal = s.pressureUnitsId == config::kIdUnitsPascal;
   const bool pressure = torr || pascal;
   const double post = pascal ? kTorrToPascal : 1.0;
 

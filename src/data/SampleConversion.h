@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/EnumerationTexts.h"
 #include "data/SampleWord.h"
 
 namespace ostrimo::config {
@@ -20,16 +21,12 @@ namespace ostrimo::data {
 inline constexpr float kNoValue = 99999.0f;
 
 // Pressure unit choices (string ids).
-inline constexpr int kUnitsIonCurrent = 143;
-inline constexpr int kUnitsTorr = 144;
-inline constexpr int kUnitsPascal = 145;
-inline constexpr int kUnitsUserCal = 146;
 
 inline constexpr double kTorrToPascal = 133.3;
 
 // The configuration values a conversion reads.
 struct ConversionSettings {
-  int pressureUnitsId = kUnitsTorr;
+  int pressureUnitsId = config::kIdUnitsTorr;
   bool logYAxis = false;
   int modeCode = 0;
   int filamentStatus = 0;

@@ -2,6 +2,8 @@
 // The controller's scan modes. The selected mode is kept both as its text's string id
 // (ModeTextId, 147 to 153) and as the controller's mode number (ModeCode = ModeTextId - 147).
 
+#include "config/EnumerationTexts.h"
+
 namespace ostrimo::data {
 
 enum ModeCode : int {
@@ -14,7 +16,7 @@ enum ModeCode : int {
   kModeCalibration = 6,  // RF calibration, 100 points
 };
 
-inline constexpr int kModeTextIdFirst = 147;
+inline constexpr int kModeTextIdFirst = config::kIdModeMassSweep;
 
 inline constexpr int ModeTextId(int modeCode) {
   return modeCode + kModeTextIdFirst;

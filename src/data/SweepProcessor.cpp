@@ -152,7 +152,7 @@ void ApplyPiraniPressure(float piraniTorr, config::SensorConfiguration& c, Sweep
   const int units = c.operatingParameters.Selections.PressureUnitsId;
   o.PiraniPressureTorr = piraniTorr;
   o.PiraniPressureOut =
-      static_cast<float>(units == kUnitsPascal ? piraniTorr * kTorrToPascal : piraniTorr);
+      static_cast<float>(units == config::kIdUnitsPascal ? piraniTorr * kTorrToPascal : piraniTorr);
   o.PiraniPressureText = PiraniText(units, o.PiraniPressureOut);
   outputs.PiraniPressureUpdated(o.PiraniPressureOut, o.PiraniPressureText);
 }

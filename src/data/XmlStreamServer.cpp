@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "data/StringIds.h"
 #include "data/XmlDataItem.h"
 #include "data/XmlStreamShared.h"
 #include "platform/MessageCatalogue.h"
@@ -31,7 +32,6 @@ constexpr int kFlushedEnqueuedMissing = 2017;
 constexpr int kFlushedWriting = 2014;
 constexpr int kFlushedWritingMissing = 2015;
 constexpr int kFlushedShutdown = 2018;
-constexpr int kNameRefused = 8510;
 
 unsigned Identity(const void* p) {
   return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p));
@@ -197,7 +197,7 @@ void XmlStreamServer::Stream::Open(std::unique_ptr<std::string> name, QObject* r
   const std::string given = name ? *name : std::string();
   // The name becomes a file name: it must not lead anywhere else.
   if (!ValidServicePortName(given)) {
-    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kNameRefused}, given.c_str());
+    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kIdStreamNameRefused}, given.c_str());
     Quit();
     return;
   }

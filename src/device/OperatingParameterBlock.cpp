@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "config/EnumerationTexts.h"
 #include "config/SensorConfiguration.h"
 #include "device/PiraniCurve.h"
 #include "platform/Endian.h"
@@ -29,8 +30,6 @@ std::int64_t TruncateTowardZero(double value) {
 namespace {
 
 constexpr double kVoltsToDac = 25.477849970466625;  // source voltages to DAC counts
-constexpr int kAutoZeroOff = 136, kAutoZeroPerScan = 137, kAutoZeroPerSample = 138;
-constexpr int kUnitsPascal = 145;
 
 std::int32_t I32(double v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(TruncateTowardZero(v)));
@@ -140,7 +139,7 @@ void OperatingParameterBlock::Build(const config::SensorConfiguration& c) {
   dwell = U16(static_cast<long long>(scan.Dwell));
   Filament = U16(static_cast<long long>(op.Filament));
   externalIonSupply = U16(static_cast<long long>(cal.ExternalIonSupply));
-  targetPressureTorr = op.Selections.TargetPressureUnitsId == kUnitsPascal
+  targetPressureTorr = op.Selections.TargetPressureUnitsId == config::kIdUnitsPascal
                            ? static_cast<float>(op.TargetPressure) * 0.007501875516f
                            : static_cast<float>(op.TargetPressure);
   groundThreshold = U16(cal.GroundThreshold);
@@ -156,13 +155,13 @@ void OperatingParameterBlock::Build(const config::SensorConfiguration& c) {
   piraniZero = static_cast<float>(cal.PiraniZero);
   pirani1Atm = static_cast<float>(cal.Pirani1ATM);
   switch (op.Selections.AutoZeroId) {
-    case kAutoZeroOff:
+    case config::kIdAutoZeroOff:
       autozero = 0;
       break;
-    case kAutoZeroPerSample:
+    case config::kIdAutoZeroPerSample:
       autozero = 1;
       break;
-    case kAutoZeroPerScan:
+    case config::kIdAutoZeroPerScan:
       autozero = 2;
       break;
     default:

@@ -5,6 +5,7 @@
 #include "config/ConfigurationWriter.h"
 #include "config/EnumerationTexts.h"
 #include "data/SoundPlayer.h"
+#include "data/StringIds.h"
 #include "data/XmlDataItem.h"
 #include "data/XmlStreamServer.h"
 #include "instrument/CPelcorDoc.h"
@@ -19,7 +20,6 @@ using platform::AsMessage;
 
 namespace {
 
-constexpr int kNameRefused = 8510;
 // How long the end of a stream may take: its client gets a short time to read what is on its way.
 constexpr unsigned long kStreamEndMs = 2000;
 
@@ -175,7 +175,7 @@ void DocumentOutputs::StartStream(const std::string& name) {
   if (!data::ValidServicePortName(name)) {
     // Checked at every cycle: said once per name.
     if (name != refusedName_) {
-      trace::Log<trace::TraceFormatError>(log_, trace::StringId{kNameRefused}, name.c_str());
+      trace::Log<trace::TraceFormatError>(log_, trace::StringId{data::kIdStreamNameRefused}, name.c_str());
       refusedName_ = name;
     }
     return;

@@ -21,7 +21,7 @@ namespace {
 // 10 pF, filament on.
 ConversionSettings Base() {
   ConversionSettings s;
-  s.pressureUnitsId = kUnitsTorr;
+  s.pressureUnitsId = config::kIdUnitsTorr;
   s.partialIntegratingCap = 3.0;
   s.totalIntegratingCap = 10.0;
   s.partialSensitivity = 6e-4;
@@ -53,36 +53,43 @@ TEST(SampleConversion, EveryTagAndUnit) {
     bool logY;
     double expected;
   } cases[] = {
-      {"partial current, Torr", -1e-5f, SampleTag::PartialCurrent, kUnitsTorr, false, 1.6666667e-8},
-      {"partial current, Pascal", -1e-5f, SampleTag::PartialCurrent, kUnitsPascal, false,
+      {"partial current, Torr", -1e-5f, SampleTag::PartialCurrent, config::kIdUnitsTorr, false,
+       1.6666667e-8},
+      {"partial current, Pascal", -1e-5f, SampleTag::PartialCurrent, config::kIdUnitsPascal, false,
        2.2216667e-6},
-      {"partial current, amperes", -1e-5f, SampleTag::PartialCurrent, kUnitsIonCurrent, false,
-       1e-11},
-      {"partial current, user cal", -1e-5f, SampleTag::PartialCurrent, kUnitsUserCal, false, 1e-11},
-      {"negative partial, log axis", 1e-5f, SampleTag::PartialCurrent, kUnitsTorr, true, 0.0},
-      {"negative partial, log axis, Pa", 1e-5f, SampleTag::PartialCurrent, kUnitsPascal, true, 0.0},
-      {"negative partial, log axis, A", 1e-5f, SampleTag::PartialCurrent, kUnitsIonCurrent, true,
+      {"partial current, amperes", -1e-5f, SampleTag::PartialCurrent, config::kIdUnitsIonCurrent,
+       false, 1e-11},
+      {"partial current, user cal", -1e-5f, SampleTag::PartialCurrent, config::kIdUnitsUserCal,
+       false, 1e-11},
+      {"negative partial, log axis", 1e-5f, SampleTag::PartialCurrent, config::kIdUnitsTorr, true,
        0.0},
-      {"negative partial, linear axis", 1e-5f, SampleTag::PartialCurrent, kUnitsTorr, false,
-       -1.6666667e-8},
-      {"partial charge", -1000.0f, SampleTag::PartialCharge, kUnitsTorr, false, 8.7893098e-8},
-      {"negative partial charge, log axis", 1000.0f, SampleTag::PartialCharge, kUnitsTorr, true,
-       0.0},
-      {"total charge never clamped", 1000.0f, SampleTag::TotalCharge, kUnitsTorr, true,
+      {"negative partial, log axis, Pa", 1e-5f, SampleTag::PartialCurrent, config::kIdUnitsPascal,
+       true, 0.0},
+      {"negative partial, log axis, A", 1e-5f, SampleTag::PartialCurrent,
+       config::kIdUnitsIonCurrent, true, 0.0},
+      {"negative partial, linear axis", 1e-5f, SampleTag::PartialCurrent, config::kIdUnitsTorr,
+       false, -1.6666667e-8},
+      {"partial charge", -1000.0f, SampleTag::PartialCharge, config::kIdUnitsTorr, false,
+       8.7893098e-8},
+      {"negative partial charge, log axis", 1000.0f, SampleTag::PartialCharge, config::kIdUnitsTorr,
+       true, 0.0},
+      {"total charge never clamped", 1000.0f, SampleTag::TotalCharge, config::kIdUnitsTorr, true,
        -1.7578620e-8},
-      {"total current, Torr", -0.001f, SampleTag::TotalCurrent, kUnitsTorr, false, 3.0120482e-7},
-      {"total current, amperes", -0.001f, SampleTag::TotalCurrent, kUnitsIonCurrent, false,
-       3.0120482e-9},
-      {"negative total current, log axis", 0.001f, SampleTag::TotalCurrent, kUnitsTorr, true,
-       -3.0120482e-7},
-      {"degas charge", -1000.0f, SampleTag::DegasCharge, kUnitsTorr, false, 2.9297699e-9},
-      {"degas current, Torr", -0.001f, SampleTag::DegasCurrent, kUnitsTorr, false, 5.0200803e-8},
-      {"degas current, Pascal", -0.001f, SampleTag::DegasCurrent, kUnitsPascal, false,
+      {"total current, Torr", -0.001f, SampleTag::TotalCurrent, config::kIdUnitsTorr, false,
+       3.0120482e-7},
+      {"total current, amperes", -0.001f, SampleTag::TotalCurrent, config::kIdUnitsIonCurrent,
+       false, 3.0120482e-9},
+      {"negative total current, log axis", 0.001f, SampleTag::TotalCurrent, config::kIdUnitsTorr,
+       true, -3.0120482e-7},
+      {"degas charge", -1000.0f, SampleTag::DegasCharge, config::kIdUnitsTorr, false, 2.9297699e-9},
+      {"degas current, Torr", -0.001f, SampleTag::DegasCurrent, config::kIdUnitsTorr, false,
+       5.0200803e-8},
+      {"degas current, Pascal", -0.001f, SampleTag::DegasCurrent, config::kIdUnitsPascal, false,
        6.6917671e-6},
-      {"Torr value, Torr", 2.5e-7f, SampleTag::Torr, kUnitsTorr, false, 2.5e-7},
-      {"Torr value, Pascal", 2.5e-7f, SampleTag::Torr, kUnitsPascal, false, 3.3325e-5},
-      {"Torr value, amperes", 2.5e-7f, SampleTag::Torr, kUnitsIonCurrent, false, 2.5e-7},
-      {"raw value", 42.0f, SampleTag::Raw, kUnitsPascal, true, 42.0},
+      {"Torr value, Torr", 2.5e-7f, SampleTag::Torr, config::kIdUnitsTorr, false, 2.5e-7},
+      {"Torr value, Pascal", 2.5e-7f, SampleTag::Torr, config::kIdUnitsPascal, false, 3.3325e-5},
+      {"Torr value, amperes", 2.5e-7f, SampleTag::Torr, config::kIdUnitsIonCurrent, false, 2.5e-7},
+      {"raw value", 42.0f, SampleTag::Raw, config::kIdUnitsPascal, true, 42.0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -164,12 +171,12 @@ TEST(SampleConversion, ZeroDivisorsStoreTheNoValueMarker) {
       EXPECT_EQ(converter.Store(SampleWord::Make(v, k.tag)), kNoValue) << v;
     }
     // In amperes nothing is divided: the current stays.
-    s.pressureUnitsId = kUnitsIonCurrent;
+    s.pressureUnitsId = config::kIdUnitsIonCurrent;
     EXPECT_NE(SampleConverter(s).Store(SampleWord::Make(-1e-5f, k.tag)), kNoValue);
   }
   // A word that is not a number, and an overflow of the float range, likewise.
   ConversionSettings pascal = Base();
-  pascal.pressureUnitsId = kUnitsPascal;
+  pascal.pressureUnitsId = config::kIdUnitsPascal;
   const SampleConverter converter(pascal);
   EXPECT_EQ(converter.Store({0x7FC00007u}), kNoValue);
   EXPECT_EQ(converter.Store(SampleWord::Make(3e38f, SampleTag::Torr)), kNoValue);
@@ -199,13 +206,13 @@ TEST(SampleConversion, ChunkReadsLittleEndianWords) {
 }
 
 TEST(PressureText, UnitWords) {
-  EXPECT_EQ(PressureText(kUnitsTorr, 3.0120482e-7), "3.012e-07 torr");
-  EXPECT_EQ(PressureText(kUnitsPascal, 4.0150602e-5), "4.015e-05 pa");
-  EXPECT_EQ(PressureText(kUnitsIonCurrent, 3.0120482e-9), "3.012e-09 amps");
-  EXPECT_EQ(PressureText(kUnitsUserCal, 3.0120482e-9), "3.012e-09");
-  EXPECT_EQ(PiraniText(kUnitsTorr, 1.2e-3), "1.20e-03 torr");
-  EXPECT_EQ(PiraniText(kUnitsPascal, 0.15996), "1.60e-01 pa");
-  EXPECT_EQ(PiraniText(kUnitsIonCurrent, 1.2e-3), "1.20e-03 torr");  // never amperes
+  EXPECT_EQ(PressureText(config::kIdUnitsTorr, 3.0120482e-7), "3.012e-07 torr");
+  EXPECT_EQ(PressureText(config::kIdUnitsPascal, 4.0150602e-5), "4.015e-05 pa");
+  EXPECT_EQ(PressureText(config::kIdUnitsIonCurrent, 3.0120482e-9), "3.012e-09 amps");
+  EXPECT_EQ(PressureText(config::kIdUnitsUserCal, 3.0120482e-9), "3.012e-09");
+  EXPECT_EQ(PiraniText(config::kIdUnitsTorr, 1.2e-3), "1.20e-03 torr");
+  EXPECT_EQ(PiraniText(config::kIdUnitsPascal, 0.15996), "1.60e-01 pa");
+  EXPECT_EQ(PiraniText(config::kIdUnitsIonCurrent, 1.2e-3), "1.20e-03 torr");  // never amperes
 }
 
 config::MassTableRow Row(int enabled, int mass) {
