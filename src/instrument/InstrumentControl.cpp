@@ -102,7 +102,7 @@ void InstrumentControl::OnPacketSent(std::unique_ptr<DevicePacket> packet, Error
     case DeviceCommand::stop_sweep: OnStopSweep(std::move(packet), failed); break;
     default: CPelcorDoc::Release(std::move(packet), this); break;
   }
-  if (DeferredDownload || (failed && !IsStopping())) RestartCommunications();
+  if (deferredDownload_ || (failed && !IsStopping())) RestartCommunications();
 }
 
 void InstrumentControl::OnLoadOperatingParams(std::unique_ptr<DevicePacket> packet, bool failed) {
@@ -110,13 +110,13 @@ void InstrumentControl::OnLoadOperatingParams(std::unique_ptr<DevicePacket> pack
   CPelcorDoc::Release(std::move(packet), this);
   // A forced download is over once its connection has sent the parameters; one requested while
   // this reply was on its way waits for the stop it asked for.
-  if (DeferredDownload && deferredDownloadStarted_) {
-    DeferredDownload = false;
+  if (deferredDownload_ && deferredDownloadStarted_) {
+    deferredDownload_ = false;
     deferredDownloadStarted_ = false;
-    StopRequested = false;
+    stopRequested_ = false;
   }
   if (failed || IsStopping()) return;
-  if (ApplyPending > 0) {
+  if (applyPending_ > 0) {
     ApplyOne();
     StartCycle(true);
   } else {
@@ -129,7 +129,7 @@ void InstrumentControl::OnStartSweep(std::unique_ptr<DevicePacket> packet, bool 
   doc_.ElapsedSeconds = 0;
   CPelcorDoc::Release(std::move(packet), this);
   if (failed || IsStopping()) return;
-  if (ApplyPending > 0) {
+  if (applyPending_ > 0) {
     TraceApplyPending(2);
     doc_.StopSweep(this);
   } else {
@@ -145,12 +145,12 @@ void InstrumentControl::OnReadSweepData(std::unique_ptr<DevicePacket> packet, bo
   TakeStatusWords(*packet);
   data::ProcessSweepReply(*packet, doc_.configuration, doc_.SampleArray, outputs_, this);
   if (IsStopping()) {
-    if (StopRequested) Log<TraceComment>(this, "Scan stopped");
-    if (ShutdownRequested) Log<TraceComment>(this, "Shutdown in progress");
+    if (stopRequested_) Log<TraceComment>(this, "Scan stopped");
+    if (shutdownRequested_) Log<TraceComment>(this, "Shutdown in progress");
     outputs_.StreamSweepEnded();
     CPelcorDoc::Release(std::move(packet), this);
     outputs_.RecordingSweepEnded();
-  } else if (ApplyPending > 0) {
+  } else if (applyPending_ > 0) {
     CPelcorDoc::Release(std::move(packet), this);
     TraceApplyPending(3);
     doc_.StopSweep(this);
@@ -176,8 +176,8 @@ void InstrumentControl::OnOperatingStatus(std::unique_ptr<DevicePacket> packet, 
   outputs_.RecorderSweepBoundary();
   CPelcorDoc::Release(std::move(packet), this);
   if (failed || IsStopping()) return;
-  if (OneScan) {
-    OneScan = false;
+  if (oneScan_) {
+    oneScan_ = false;
     StopScan();
   } else {
     StartCycle(false);
@@ -188,7 +188,7 @@ void InstrumentControl::OnStopSweep(std::unique_ptr<DevicePacket> packet, bool f
   CPelcorDoc::Release(std::move(packet), this);
   outputs_.StreamSweepEnded();
   if (failed || IsStopping()) return;
-  StartCycle(ApplyPending > 0);
+  StartCycle(applyPending_ > 0);
 }
 
 void InstrumentControl::StartCycle(bool fullRestart) {
@@ -198,7 +198,7 @@ void InstrumentControl::StartCycle(bool fullRestart) {
   }
   // A sweep longer than the controller's sample counter must never reach it.
   if (!data::SweepSizeSupported(doc_.configuration, this)) {
-    StopRequested = true;
+    stopRequested_ = true;
     status_.SetCommActivity(0);
     notices_.ShowMessage(Format("The sweep has %u points, more than the %u the controller can take. "
                              "Reduce the mass range or the samples per amu.",
@@ -212,9 +212,9 @@ void InstrumentControl::StartCycle(bool fullRestart) {
 }
 
 bool InstrumentControl::IsStopping() {
-  if (!StopRequested && !ShutdownRequested) return false;
+  if (!stopRequested_ && !shutdownRequested_) return false;
   status_.SetCommActivity(0);
-  if (ShutdownRequested) {
+  if (shutdownRequested_) {
     Log<TraceComment>(this, "Deferred shutdown may now be completed");
     PostMessage(this, UWM_SHUTDOWN_OK);
     outputs_.CloseStream();
@@ -224,7 +224,7 @@ bool InstrumentControl::IsStopping() {
 
 void InstrumentControl::TraceApplyPending(int where) {
   if (trace::Debug().traceDataPackets) {
-    Log<TraceFormatComment>(this, StringId{159}, where, ApplyPending);
+    Log<TraceFormatComment>(this, StringId{159}, where, applyPending_);
   }
 }
 
@@ -241,14 +241,14 @@ void InstrumentControl::TakeStatusWords(const DevicePacket& packet) {
 void InstrumentControl::FilamentDisplay(int filamentState, std::uint32_t sleepWord) {
   doc_.configuration.outputs.FilamentStatus = filamentState;
   const int test = static_cast<int>((sleepWord >> 1) & 3u);
-  if (test != TestState) {
+  if (test != testState_) {
     Log<TraceComment>(this, StringOrEmpty(kTestTraceIds[test]));
-    TestState = test;
+    testState_ = test;
   }
-  if (filamentState != FilamentState) {
+  if (filamentState != filamentState_) {
     const int id = kFilamentTraceIds[filamentState & 7];
     Log<TraceComment>(this, id ? StringOrEmpty(id) : "");
-    FilamentState = filamentState;
+    filamentState_ = filamentState;
   }
   status_.FilamentDisplay(filamentState, sleepWord);
 }
@@ -296,7 +296,7 @@ void InstrumentControl::StartInstrument(bool forced) {
   }
   request->progress = host_.CreateProgressWindow();
   download_ = std::move(request);
-  DownloadBusy = true;
+  downloadBusy_ = true;
   notices_.SetBusy(true);
   doc_.OpenConnection(com.Port, this);
 }
@@ -315,15 +315,15 @@ void InstrumentControl::OnPortOpen(std::unique_ptr<std::string> name, ErrorCode 
   Log<TraceFormatMessage>(this, rc);
   if (rc == kErrorAccessDenied) Log<TraceComment>(this, "The serial port is in use by another program");
   PostMessage(this, UWM_DOWNLOAD_COMPLETE, 0, static_cast<LParam>(rc), Hand(std::move(download_)));
-  DownloadBusy = false;
+  downloadBusy_ = false;
   notices_.SetBusy(false);
 }
 
 void InstrumentControl::OnDownloadComplete(ErrorCode rc) {
   download_.reset();
-  DownloadBusy = false;
+  downloadBusy_ = false;
   notices_.SetBusy(false);
-  lastDownloadResult = rc;
+  lastDownloadResult_ = rc;
   if (rc != kErrorSuccess) {
     Log<trace::TraceError>(this,
                            "Device is not responding. Check connections and power supply and try an "
@@ -342,7 +342,7 @@ void InstrumentControl::GatherIntoDocument() {
 }
 
 void InstrumentControl::RestartCommunications() {
-  RestartRequested = true;
+  restartRequested_ = true;
   status_.RefreshPressureDisplay();
   GatherIntoDocument();
   outputs_.EnsureStream(doc_.configuration);
@@ -352,21 +352,21 @@ void InstrumentControl::RestartCommunications() {
 void InstrumentControl::OnThreadTerminated() {
   Log<TraceComment>(this, "Communications thread terminated successfully");
   doc_.ForgetThread();
-  if (NewConfigurationPending) {
-    NewConfigurationPending = false;
+  if (newConfigurationPending_) {
+    newConfigurationPending_ = false;
     ApplyNewConfiguration();
     return;
   }
-  if (!ShutdownRequested && RestartRequested) {
+  if (!shutdownRequested_ && restartRequested_) {
     Log<TraceComment>(this, "Communication thread is restarting");
-    const bool forced = DeferredDownload || forceOnRestart_;
-    deferredDownloadStarted_ = DeferredDownload;
+    const bool forced = deferredDownload_ || forceOnRestart_;
+    deferredDownloadStarted_ = deferredDownload_;
     forceOnRestart_ = false;
     StartInstrument(forced);
     GatherIntoDocument();
   }
-  RestartRequested = false;
-  if (ShutdownRequested) notices_.PostCloseRequest();
+  restartRequested_ = false;
+  if (shutdownRequested_) notices_.PostCloseRequest();
 }
 
 void InstrumentControl::ApplyNewConfiguration() {
@@ -383,13 +383,13 @@ void InstrumentControl::ApplyNewConfiguration() {
 }
 
 void InstrumentControl::ApplyOne() {
-  if (NewConfigurationPending) {
+  if (newConfigurationPending_) {
     RestartCommunications();
     return;
   }
   GatherIntoDocument();
   TraceApplyPending(1);
-  --ApplyPending;
+  --applyPending_;
 }
 
 // ---- commands and requests ----
@@ -399,71 +399,71 @@ void InstrumentControl::NewConfiguration(bool available) {
     notices_.ShowNoConfiguration();
     return;
   }
-  if (ConfigurationApplied) {
-    ++ApplyPending;
-    Log<TraceFormatComment>(this, "New configuration request accepted (%d)", ApplyPending);
-    NewConfigurationPending = true;
+  if (configurationApplied_) {
+    ++applyPending_;
+    Log<TraceFormatComment>(this, "New configuration request accepted (%d)", applyPending_);
+    newConfigurationPending_ = true;
     return;
   }
   ApplyNewConfiguration();
-  ConfigurationApplied = true;
+  configurationApplied_ = true;
 }
 
 void InstrumentControl::RestartScan() {
-  ++ApplyPending;
-  Log<TraceFormatComment>(this, "Scan restarted (%d)", ApplyPending);
+  ++applyPending_;
+  Log<TraceFormatComment>(this, "Scan restarted (%d)", applyPending_);
 }
 
 void InstrumentControl::PlotChanged() {
-  ++ApplyPending;
-  Log<TraceFormatComment>(this, "Restarting communications (%d)", ApplyPending);
+  ++applyPending_;
+  Log<TraceFormatComment>(this, "Restarting communications (%d)", applyPending_);
 }
 
 void InstrumentControl::ForceStartScan() { StartCycle(true); }
 
 void InstrumentControl::StopScan() {
-  if (StopRequested) return;
-  StopRequested = true;
+  if (stopRequested_) return;
+  stopRequested_ = true;
   Log<TraceComment>(this, "User requested scan STOP");
   status_.SetCommActivity(1);
 }
 
 void InstrumentControl::Resume() {
-  StopRequested = false;
+  stopRequested_ = false;
   Log<TraceComment>(this, "User requested scan RESUME");
   status_.SetCommActivity(1);
   StartCycle(true);
 }
 
 void InstrumentControl::StartScan() {
-  OneScan = false;
-  if (StopRequested) Resume();
+  oneScan_ = false;
+  if (stopRequested_) Resume();
 }
 
 void InstrumentControl::OneScanCommand() {
-  OneScan = true;
-  if (StopRequested) Resume();
+  oneScan_ = true;
+  if (stopRequested_) Resume();
 }
 
 void InstrumentControl::ReinitializeDevice() {
-  if (DownloadBusy) return;
-  if (StopRequested) {
+  if (downloadBusy_) return;
+  if (stopRequested_) {
     // End the old connection first, so that the new one does not find the port held by it.
     Log<TraceComment>(this, "User requested download; can start immediately");
     forceOnRestart_ = true;
     RestartCommunications();
     return;
   }
-  StopRequested = true;
-  DeferredDownload = true;
+  stopRequested_ = true;
+  deferredDownload_ = true;
   Log<TraceComment>(this, "User requested download; waiting for active communications to stop");
 }
 
 void InstrumentControl::StartDegas() {
   if (doc_.configuration.outputs.DegasTimeLeft == 0 && !host_.ConfirmDegas()) return;
   doc_.ToggleDegas();
-  ++ApplyPending;
-  Log<TraceFormatComment>(this, "Restarting communications (%d)", ApplyPending);
+  ++applyPending_;
+  Log<TraceFormatComment>(this, "Restarting communications (%d)", applyPending_);
 }
 
 void InstrumentControl::ExtendSleep() { doc_.ToggleSleepExtension(); }
@@ -503,8 +503,8 @@ void InstrumentControl::QueryShutdown(int* answer) {
     }
   }
   *answer = MergeShutdownAnswer(*answer, doc_.RequestTermination(this));
-  ShutdownRequested = true;
-  StopRequested = true;
+  shutdownRequested_ = true;
+  stopRequested_ = true;
   if (!identity.Filename.empty()) notices_.StoreLastFileName(identity.Filename);
 }
 

@@ -61,19 +61,14 @@ class InstrumentControl : public QObject {
   // The firmware dump downloads use; empty for the embedded image.
   void SetFirmware(std::string path) { firmware_ = std::move(path); }
 
-  // State, read by the view's command updates and by tests.
-  bool StopRequested = false;
-  bool OneScan = false;
-  bool ShutdownRequested = false;
-  bool DeferredDownload = false;
-  int ApplyPending = 0;
-  bool NewConfigurationPending = false;
-  bool ConfigurationApplied = false;
-  bool RestartRequested = false;
-  bool DownloadBusy = false;
-  int FilamentState = -1;  // none yet
-  int TestState = 999;     // none yet
-  platform::ErrorCode lastDownloadResult = 0;
+  // The cycle's state, read by tests.
+  bool StopRequested() const { return stopRequested_; }
+  bool OneScan() const { return oneScan_; }
+  bool ShutdownRequested() const { return shutdownRequested_; }
+  bool DeferredDownload() const { return deferredDownload_; }
+  int ApplyPending() const { return applyPending_; }
+  bool NewConfigurationPending() const { return newConfigurationPending_; }
+  bool DownloadBusy() const { return downloadBusy_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -101,6 +96,18 @@ class InstrumentControl : public QObject {
   void DegasDisplay(std::uint32_t degasWord);
   void TraceApplyPending(int where);
 
+  bool stopRequested_ = false;
+  bool oneScan_ = false;
+  bool shutdownRequested_ = false;
+  bool deferredDownload_ = false;
+  int applyPending_ = 0;
+  bool newConfigurationPending_ = false;
+  bool configurationApplied_ = false;
+  bool restartRequested_ = false;
+  bool downloadBusy_ = false;
+  int filamentState_ = -1;  // none yet
+  int testState_ = 999;     // none yet
+  platform::ErrorCode lastDownloadResult_ = 0;
   CPelcorDoc& doc_;
   InstrumentHost& host_;
   InstrumentNotices& notices_;

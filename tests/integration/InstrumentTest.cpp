@@ -135,8 +135,8 @@ TEST_F(Instrument, OneScanFinishesTheSweepReadsItsStatusThenStops) {
   StartScanning();
   control->OneScanCommand();
   WaitIdle();
-  EXPECT_TRUE(control->StopRequested);
-  EXPECT_FALSE(control->OneScan);
+  EXPECT_TRUE(control->StopRequested());
+  EXPECT_FALSE(control->OneScan());
   EXPECT_EQ(capture.Count("User requested scan STOP"), 1);
   auto log = Requests();
   ASSERT_GE(log.size(), 2u);
@@ -164,7 +164,7 @@ TEST_F(Instrument, ThreeAppliesDuringOneSweepStopItOnceAndSendTheParametersFourT
   EXPECT_EQ(capture.Count("Apply operation(s) pending [1]: 2"), 1);
   EXPECT_EQ(capture.Count("Apply operation(s) pending [1]: 1"), 1);
   EXPECT_EQ(capture.Count("Scan restarted (3)"), 1);
-  EXPECT_EQ(control->ApplyPending, 0);
+  EXPECT_EQ(control->ApplyPending(), 0);
 }
 
 TEST_F(Instrument, NewConfigurationWhileScanningRestartsWithAFirmwareCheck) {
@@ -175,8 +175,8 @@ TEST_F(Instrument, NewConfigurationWhileScanningRestartsWithAFirmwareCheck) {
   ASSERT_TRUE(WaitForCount(DeviceCommand::start_sweep, 1, from, 15000));
   EXPECT_GE(Count(DeviceCommand::read_firmware_checksum, from), 1);
   EXPECT_GE(capture.Count("Communications thread terminated successfully"), 2);
-  EXPECT_EQ(control->ApplyPending, 0);
-  EXPECT_FALSE(control->NewConfigurationPending);
+  EXPECT_EQ(control->ApplyPending(), 0);
+  EXPECT_FALSE(control->NewConfigurationPending());
 }
 
 TEST_F(Instrument, ClosingWhileSweepingWaitsForTheThread) {
@@ -213,7 +213,7 @@ TEST_F(Instrument, ReinitializeWhileStoppedEndsTheOldConnectionFirst) {
   EXPECT_EQ(host.connectionResults[1], 0u);
   EXPECT_EQ(server->Stats().resets, 1u);
   EXPECT_EQ(capture.Count("The serial port is in use by another program"), 0);
-  EXPECT_TRUE(control->StopRequested);  // it was stopped, and stays so
+  EXPECT_TRUE(control->StopRequested());  // it was stopped, and stays so
 }
 
 TEST_F(Instrument, ForcedDownloadRequestedWhileParametersTravelIsHeldOver) {
@@ -226,8 +226,8 @@ TEST_F(Instrument, ForcedDownloadRequestedWhileParametersTravelIsHeldOver) {
   ASSERT_TRUE(test::WaitFor([&] { return server->Stats().resets == 1; }, 20000));
   const std::size_t from = Requests().size();
   ASSERT_TRUE(WaitForCount(DeviceCommand::start_sweep, 1, from, 15000));  // sweeping resumes
-  EXPECT_FALSE(control->DeferredDownload);
-  EXPECT_FALSE(control->StopRequested);
+  EXPECT_FALSE(control->DeferredDownload());
+  EXPECT_FALSE(control->StopRequested());
 }
 
 TEST_F(Instrument, NoGreetingStillStartsTheCycle) {
