@@ -122,13 +122,13 @@ TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) 
     ASSERT_NE(dialog, nullptr);
     inspected = true;
     EXPECT_EQ(dialog->windowTitle(), "Debug Options");
-    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, 1143)->text(), "5");
-    auto* extended = ui::FindById<QCheckBox>(dialog, 1139);
+    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, ui::kIdDebugLogLimit)->text(), "5");
+    auto* extended = ui::FindById<QCheckBox>(dialog, ui::kIdDebugExtendedGraph);
     EXPECT_TRUE(extended->isChecked());
     EXPECT_FALSE(extended->isEnabled());
     extended->setChecked(false);
-    ui::FindById<QCheckBox>(dialog, 1110)->setChecked(true);
-    ui::FindById<QPushButton>(dialog, 1)->click();
+    ui::FindById<QCheckBox>(dialog, ui::kIdDebugDataPackets)->setChecked(true);
+    ui::FindById<QPushButton>(dialog, ui::kIdDebugOk)->click();
   });
   view->LogPage()->OnOptions();
   EXPECT_TRUE(inspected);
@@ -147,9 +147,9 @@ TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) 
   QTimer::singleShot(0, [&] {
     auto* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, 1143)->text(), "5");
-    ui::FindById<QLineEdit>(dialog, 1143)->setText("12");
-    ui::FindById<QPushButton>(dialog, 2)->click();
+    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, ui::kIdDebugLogLimit)->text(), "5");
+    ui::FindById<QLineEdit>(dialog, ui::kIdDebugLogLimit)->setText("12");
+    ui::FindById<QPushButton>(dialog, ui::kIdDebugCancel)->click();
   });
   view->LogPage()->OnOptions();
   EXPECT_EQ(config::RegistryIntValue(config::kIdLogMessageLimit).Read(-1), 5000);

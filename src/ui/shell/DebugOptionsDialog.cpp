@@ -30,7 +30,7 @@ constexpr int kLimitNoneShown = 5;  // thousands, when no limit is stored
 
 DebugOptionsDialog::DebugOptionsDialog(QWidget* parent, QWidget* broadcastRoot, QObject* activeView)
     : QDialog(parent), broadcastRoot_(broadcastRoot), activeView_(activeView) {
-  SetId(this, 143);
+  SetId(this, kIdDebugOptionsDialog);
   setWindowTitle("Debug Options");
   auto check = [this](int id, const char* text) {
     auto* box = new QCheckBox(text, this);
@@ -38,23 +38,23 @@ DebugOptionsDialog::DebugOptionsDialog(QWidget* parent, QWidget* broadcastRoot, 
     return box;
   };
   limit_ = new QLineEdit(this);
-  SetId(limit_, 1143);
+  SetId(limit_, kIdDebugLogLimit);
   limit_->setMaximumWidth(48);
   limitSpin_ = new ui::ScaledSpinButton(this);
-  SetId(limitSpin_, 1144);
+  SetId(limitSpin_, kIdDebugLogLimitSpin);
   limitSpin_->SetRange(1, 25);
   limitSpin_->SetBuddy(limit_);
-  configurationRead_ = check(1100, "Trace &Read of configuration file");
-  dataPackets_ = check(1110, "Trace &Data packets");
-  rawPackets_ = check(1118, "Trace Ra&w Packets");
-  datapoints_ = check(1138, "Trace Data&Points");
-  extendedGraph_ = check(1139, "Extended &Graph Features");
+  configurationRead_ = check(kIdDebugConfigurationRead, "Trace &Read of configuration file");
+  dataPackets_ = check(kIdDebugDataPackets, "Trace &Data packets");
+  rawPackets_ = check(kIdDebugRawPackets, "Trace Ra&w Packets");
+  datapoints_ = check(kIdDebugDatapoints, "Trace Data&Points");
+  extendedGraph_ = check(kIdDebugExtendedGraph, "Extended &Graph Features");
   extendedGraph_->setEnabled(false);
-  xml_ = check(1183, "Trace &XML");
+  xml_ = check(kIdDebugXml, "Trace &XML");
   startScan_ = new QPushButton("&Start Scan", this);
-  SetId(startScan_, 1116);
+  SetId(startScan_, kIdDebugStartScan);
   operatingParameters_ = new QPushButton("Load &Operating Parameters", this);
-  SetId(operatingParameters_, 1117);
+  SetId(operatingParameters_, kIdDebugOperatingParameters);
   for (QPushButton* b : {startScan_, operatingParameters_}) {
     b->setAutoDefault(false);
     b->setEnabled(activeView_ != nullptr);
@@ -77,8 +77,8 @@ DebugOptionsDialog::DebugOptionsDialog(QWidget* parent, QWidget* broadcastRoot, 
   forceLayout->addWidget(startScan_);
   forceLayout->addWidget(operatingParameters_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  SetId(buttons->button(QDialogButtonBox::Ok), 1);
-  SetId(buttons->button(QDialogButtonBox::Cancel), 2);
+  SetId(buttons->button(QDialogButtonBox::Ok), kIdDebugOk);
+  SetId(buttons->button(QDialogButtonBox::Cancel), kIdDebugCancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -16,6 +16,21 @@ class ScaledSpinButton;
 
 namespace ostrimo::ui {
 
+// The dialog's control ids.
+inline constexpr int kIdDebugOptionsDialog = 143;
+inline constexpr int kIdDebugLogLimit = 1143;  // thousands of log entries
+inline constexpr int kIdDebugLogLimitSpin = 1144;
+inline constexpr int kIdDebugConfigurationRead = 1100;
+inline constexpr int kIdDebugDataPackets = 1110;
+inline constexpr int kIdDebugRawPackets = 1118;
+inline constexpr int kIdDebugDatapoints = 1138;
+inline constexpr int kIdDebugExtendedGraph = 1139;
+inline constexpr int kIdDebugXml = 1183;
+inline constexpr int kIdDebugStartScan = 1116;
+inline constexpr int kIdDebugOperatingParameters = 1117;
+inline constexpr int kIdDebugOk = 1;
+inline constexpr int kIdDebugCancel = 2;
+
 class DebugOptionsDialog : public QDialog {
   Q_OBJECT
  public:
