@@ -6,11 +6,15 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #include "data/StringIds.h"
 #include "data/XmlDataItem.h"
 #include "data/XmlStreamShared.h"
+#include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "platform/WorkerThread.h"
@@ -59,10 +63,54 @@ bool ValidServicePortName(std::string_view name) {
   return true;
 }
 
-std::string StreamSocketDirectory() {
+namespace {
+
+std::string PreferredSocketDirectory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (IsDirectory(runtime)) return std::string(runtime) + "/ostrimo";
   return "/tmp/ostrimo-" + std::to_string(::getuid());
+}
+
+// A private folder made in place of a preferred one that could not be used, for this process.
+struct SocketFallback {
+  std::mutex lock;
+  std::string preferred;
+  std::string replacement;
+};
+
+SocketFallback& Fallback() {
+  static SocketFallback fallback;
+  return fallback;
+}
+
+// Why an existing directory cannot hold the sockets, for the log.
+std::string DirectoryProblem(const std::string& directory) {
+  struct stat st {};
+  if (::lstat(directory.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != ::geteuid()) {
+    return Format("it is owned by another user (user id %u)", static_cast<unsigned>(st.st_uid));
+  }
+  return "it cannot be made private";
+}
+
+// Makes a new private folder in the temporary directory; empty when that fails.
+std::string MakePrivateFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = (IsDirectory(tmp) ? std::string(tmp) : std::string("/tmp")) + "/ostrimo-" +
+                        std::to_string(::getuid()) + "-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+}  // namespace
+
+std::string StreamSocketDirectory() {
+  const std::string preferred = PreferredSocketDirectory();
+  SocketFallback& fallback = Fallback();
+  std::lock_guard guard(fallback.lock);
+  return fallback.preferred == preferred ? fallback.replacement : preferred;
 }
 
 std::string StreamSocketPath(const std::string& name) {
@@ -175,6 +223,7 @@ class XmlStreamServer::Stream : public QObject {
  private:
   void Open(std::unique_ptr<std::string> name, QObject* report);
   void Data(std::unique_ptr<XmlDataItem> item);
+  void ReportDrops();  // the running count of dropped chunks, when it grew since the last report
   bool CloseElement();
   void Close();
   static void Quit() { QThread::currentThread()->quit(); }
@@ -188,6 +237,8 @@ class XmlStreamServer::Stream : public QObject {
   std::shared_ptr<Shared> shared_;
   QObject* report_ = nullptr;
   std::string openElement_;  // empty while no element is open
+  long reportedDrops_ = 0;
+  std::chrono::steady_clock::time_point lastDropReport_;
   std::unique_ptr<WorkerThread> io_;
   XmlStreamIo* ioWorker_ = nullptr;
 };
@@ -201,12 +252,27 @@ void XmlStreamServer::Stream::Open(std::unique_ptr<std::string> name, QObject* r
     Quit();
     return;
   }
-  const std::string directory = StreamSocketDirectory();
-  const std::string path = directory + "/" + given;
+  std::string directory = StreamSocketDirectory();
   if (const ErrorCode error = EnsurePrivateDirectory(directory); error != kErrorSuccess) {
-    Refuse(path, error);
-    return;
+    // A folder someone else made under our name (in /tmp, say) is never used; a new private
+    // one takes its place, and the log names it for the clients.
+    const std::string replacement = MakePrivateFolder();
+    if (replacement.empty()) {
+      Refuse(directory + "/" + given, error);
+      return;
+    }
+    trace::Log<trace::TraceFormatError>(
+        shared_->log, "XML stream folder \"%s\" not used: %s; the streams are in \"%s\"",
+        directory.c_str(), DirectoryProblem(directory).c_str(), replacement.c_str());
+    {
+      SocketFallback& fallback = Fallback();
+      std::lock_guard guard(fallback.lock);
+      fallback.preferred = PreferredSocketDirectory();
+      fallback.replacement = replacement;
+    }
+    directory = replacement;
   }
+  const std::string path = directory + "/" + given;
   auto worker = std::make_unique<XmlStreamIo>(shared_);
   ioWorker_ = worker.get();
   io_ = std::make_unique<WorkerThread>(std::move(worker), [w = ioWorker_] { w->Teardown(); });
@@ -225,11 +291,17 @@ void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
     if (shared_->discarded.load() == 0) {
       trace::Log<trace::TraceError>(shared_->log, StringOrEmpty(kStartedDiscarding));
     }
-    const long count = shared_->discarded.fetch_add(1) + 1;
-    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kDiscarded},
-                                        static_cast<int>(count));
+    shared_->discarded.fetch_add(1);
+    // A client that never reads would otherwise make one line per chunk: the running count is
+    // reported at most once a second, and once more when the dropping ends.
+    const auto now = std::chrono::steady_clock::now();
+    if (reportedDrops_ == 0 || now - lastDropReport_ >= std::chrono::seconds(1)) {
+      lastDropReport_ = now;
+      ReportDrops();
+    }
     return;
   }
+  ReportDrops();
   if (openElement_ != XmlDataItem::ElementName()) {
     if (!CloseElement()) return;
     if (shared_->Queue(item->StartTag())) openElement_ = XmlDataItem::ElementName();
@@ -240,7 +312,15 @@ void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
   shared_->Queue(std::move(texts));
 }
 
+void XmlStreamServer::Stream::ReportDrops() {
+  const long count = shared_->discarded.load();
+  if (count == reportedDrops_) return;
+  reportedDrops_ = count;
+  trace::Log<trace::TraceFormatError>(shared_->log, StringId{kDiscarded}, static_cast<int>(count));
+}
+
 bool XmlStreamServer::Stream::CloseElement() {
+  ReportDrops();
   if (openElement_.empty()) return true;
   if (!shared_->connected.load()) return false;
   const bool queued = shared_->Queue("</" + openElement_ + ">\n");

@@ -28,7 +28,8 @@ class XmlDataItem;
 // A service port name becomes a file name: letters, digits, ".", "_" and "-" only, never "."
 // or anything with "..".
 bool ValidServicePortName(std::string_view name);
-// $XDG_RUNTIME_DIR/ostrimo when that directory exists, else /tmp/ostrimo-<uid>.
+// $XDG_RUNTIME_DIR/ostrimo when that directory exists, else /tmp/ostrimo-<uid>; when a stream
+// found that folder unusable (another user's, say), the private folder made in its place.
 std::string StreamSocketDirectory();
 // The socket of a service port: the directory above and the name.
 std::string StreamSocketPath(const std::string& name);

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "data/StreamClient.h"
@@ -135,6 +138,8 @@ TEST_F(StreamTest, ASlowClientLosesWholeChunksCountedAndMemoryStaysBounded) {
   ASSERT_TRUE(WaitFor([&] { return server.Connected(); }));
 
   // The client reads nothing more: items pile up as outstanding writes.
+  QElapsedTimer elapsed;
+  elapsed.start();
   constexpr int kItems = 400;
   constexpr int kSize = 100;
   for (int i = 0; i < kItems; ++i) {
@@ -152,22 +157,24 @@ TEST_F(StreamTest, ASlowClientLosesWholeChunksCountedAndMemoryStaysBounded) {
   ASSERT_GT(dropped, 0);
   ASSERT_LT(dropped, kItems);
 
-  std::vector<std::string> counts;
-  for (const auto& m : traces.Messages()) {
-    if (m.rfind("XML client slow to respond", 0) == 0) counts.push_back(m);
-  }
-  ASSERT_EQ(counts.size(), static_cast<std::size_t>(dropped) + 1);
-  EXPECT_EQ(counts[0], "XML client slow to respond, started discarding packets");
-  for (long k = 1; k <= dropped; ++k) {
-    EXPECT_EQ(counts[static_cast<std::size_t>(k)],
-              "XML client slow to respond, " + std::to_string(k) + " packets have been discarded");
-  }
-
   // Reading again: everything that was not dropped arrives, item by item.
   client.StartReading();
   server.PostEndOfSweep();
   ASSERT_TRUE(
       client.WaitFor([](const std::string& t) { return t.find("</Data>\n") != t.npos; }, 30000));
+
+  // The drops are reported with their running count, the first at once, then at most once a
+  // second, the last with the total when the sweep ends.
+  std::vector<std::string> counts;
+  for (const auto& m : traces.Messages()) {
+    if (m.rfind("XML client slow to respond", 0) == 0) counts.push_back(m);
+  }
+  ASSERT_GE(counts.size(), 2u);
+  EXPECT_EQ(counts[0], "XML client slow to respond, started discarding packets");
+  EXPECT_EQ(counts[1], "XML client slow to respond, 1 packets have been discarded");
+  EXPECT_EQ(counts.back(), "XML client slow to respond, " + std::to_string(dropped) +
+                               " packets have been discarded");
+  EXPECT_LE(counts.size(), 3u + static_cast<std::size_t>(elapsed.elapsed() / 1000));
   const auto elements = Elements(client.Text());
   ASSERT_EQ(elements.size(), 1u);
   EXPECT_EQ(elements[0].sample, 0);
@@ -269,6 +276,61 @@ TEST_F(StreamTest, SocketsLiveInAPrivateDirectoryUnderACheckedName) {
   EXPECT_NE(EnsurePrivateDirectory(link), 0u);
   if (::chown(loose.c_str(), 65534, 65534) == 0) {  // possible as root only
     EXPECT_EQ(EnsurePrivateDirectory(loose), platform::kErrorAccessDenied);
+  }
+}
+
+// The stream folder was made beforehand by someone else (or is a file, or a link): it is never
+// used; the stream goes to a new private folder, and the log says why and where.
+TEST_F(StreamTest, AnUnusableStreamFolderGivesWayToAPrivateOne) {
+  const std::string preferred = runtime.filePath("ostrimo").toStdString();
+  const std::string elsewhere = runtime.filePath("elsewhere").toStdString();
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  struct Case {
+    std::function<bool()> plant;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {[&] {
+         return ::mkdir(preferred.c_str(), 0700) == 0 &&
+                ::chown(preferred.c_str(), 65534, 65534) == 0;
+       },
+       "it is owned by another user (user id 65534)"},
+      {[&] { return ::symlink(elsewhere.c_str(), preferred.c_str()) == 0; },
+       "it is a symbolic link"},
+      {[&] {
+         QFile f(QString::fromStdString(preferred));
+         return f.open(QIODevice::WriteOnly);
+       },
+       "it is not a folder"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    QDir(QString::fromStdString(preferred)).removeRecursively();
+    ::unlink(preferred.c_str());
+    if (!c.plant()) {
+      ADD_FAILURE() << "cannot plant " << c.problem;  // only the first needs root
+      continue;
+    }
+    const std::string name = "fallback" + std::to_string(++n);
+    XmlStreamServer server(nullptr);
+    Open(server, name);
+    ASSERT_TRUE(WaitFor([&] {
+      return traces.CountPrefix("XML output stream \"" + name + "\" successfully created") == 1;
+    }));
+    const std::string directory = StreamSocketDirectory();
+    EXPECT_NE(directory, preferred);
+    EXPECT_EQ(traces.Count("XML stream folder \"" + preferred + "\" not used: " + c.problem +
+                           "; the streams are in \"" + directory + "\""),
+              1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(directory.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    StreamClient client;
+    Attach(server, client, name);
+    QDir(QString::fromStdString(directory)).removeRecursively();
   }
 }
 
