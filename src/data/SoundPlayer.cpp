@@ -5,6 +5,7 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 #include <cstring>
+#include <string>
 
 #include "data/ToneFrequency.h"
 #include "trace/TraceLog.h"
@@ -13,13 +14,22 @@ namespace ostrimo::data {
 
 namespace {
 
-// The set-up texts name the steps of the original sound interface; each failing step of ours is
-// reported with the text of the step it stands for.
-constexpr const char* kNoDevice =
-    "Error creating DirectSound8:primary sound device, continue without sound features";
-constexpr const char* kFormatRefused =
-    "Error SetFormat pri buffer, continue without sound features";
-constexpr const char* kSinkFailed = "Error SetFormat sec buffer 1, continue without sound features";
+// Qt's reason for a sink that did not open.
+const char* SinkErrorText(QAudio::Error error) {
+  switch (error) {
+    case QAudio::OpenError:
+      return "the device could not be opened (QAudio::OpenError)";
+    case QAudio::IOError:
+      return "the device failed to read or write (QAudio::IOError)";
+    case QAudio::UnderrunError:
+      return "the device ran out of data (QAudio::UnderrunError)";
+    case QAudio::FatalError:
+      return "the audio device is unusable (QAudio::FatalError)";
+    case QAudio::NoError:
+      break;
+  }
+  return "no reason given";
+}
 
 }  // namespace
 
@@ -32,21 +42,26 @@ SoundPlayer::~SoundPlayer() {
 
 bool SoundPlayer::Setup(QObject* log, int sampleRate, int frames) {
   ready_ = false;
-  auto fail = [log](const char* text) {
-    trace::Log<trace::TraceComment>(log, text);
+  auto fail = [log](const std::string& reason) {
+    trace::Log<trace::TraceFormatComment>(
+        log, "Audio output could not be opened: %s; continuing without sound", reason.c_str());
     return false;
   };
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull()) return fail(kNoDevice);
+  if (device.isNull()) return fail("there is no audio output device");
   QAudioFormat format;
   format.setSampleRate(sampleRate);
   format.setChannelCount(kToneChannels);
   format.setSampleFormat(QAudioFormat::UInt8);
-  if (!device.isFormatSupported(format)) return fail(kFormatRefused);
+  if (!device.isFormatSupported(format)) {
+    return fail("\"" + device.description().toStdString() + "\" does not play 8-bit " +
+                std::to_string(kToneChannels) + "-channel sound at " +
+                std::to_string(sampleRate) + " samples per second");
+  }
   sink_ = std::make_unique<QAudioSink>(device, format);
-  if (sink_->error() != QAudio::NoError) {
+  if (const QAudio::Error error = sink_->error(); error != QAudio::NoError) {
     sink_.reset();
-    return fail(kSinkFailed);
+    return fail(SinkErrorText(error));
   }
   frames_ = frames > 0 ? frames : 0;
   samples_.resize(static_cast<qsizetype>(frames_) * kToneChannels);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,6 +65,11 @@ bool SerialPort::Open(const std::string& requested) {
   const std::string name = requested.empty() ? name_ : requested;
   if (name.empty()) return Fail(kErrorInvalidParameter);
 
+  // Only a character device is opened at all: opening a file, FIFO or folder that a
+  // configuration names as its port could have effects of its own.
+  struct stat st {};
+  if (::stat(DevicePath(name).c_str(), &st) != 0) return Fail(FromErrno(errno));
+  if (!S_ISCHR(st.st_mode)) return Fail(kErrorNotSerialDevice);
   int fd = ::open(DevicePath(name).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Fail(FromErrno(errno));
   auto failWith = [&](ErrorCode code) {

@@ -313,7 +313,11 @@ void InstrumentControl::OnPortOpen(std::unique_ptr<std::string> name, ErrorCode 
   notices_.SetCommunicationsError(trace::ErrorMessageText(rc) + "\n" + opened);
   Log<trace::TraceError>(this, opened);
   Log<TraceFormatMessage>(this, rc);
-  if (rc == kErrorAccessDenied) Log<TraceComment>(this, "The serial port is in use by another program");
+  if (rc == kErrorAccessDenied) {
+    Log<TraceComment>(this,
+                      "The serial port is in use by another program, or this user may not open it: "
+                      "serial ports need membership of the dialout group");
+  }
   PostMessage(this, UWM_DOWNLOAD_COMPLETE, 0, static_cast<LParam>(rc), Hand(std::move(download_)));
   downloadBusy_ = false;
   notices_.SetBusy(false);

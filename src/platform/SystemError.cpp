@@ -35,9 +35,7 @@ std::optional<std::string> SystemErrorText(ErrorCode code) {
     case kErrorNotSerialDevice: return "The device is not a serial port.";
     case kErrorFileNotFound: return "The system cannot find the file specified.";
     case kErrorPathNotFound: return "The system cannot find the path specified.";
-    case kErrorAccessDenied:
-      return "Access is denied (the device is held by another program, or the user lacks "
-             "permission: serial ports need membership of the dialout group).";
+    case kErrorAccessDenied: return "Access is denied.";
     case kErrorInvalidHandle: return "The handle is invalid (no open port).";
     case kErrorBadFormat: return "An attempt was made to load a program with an incorrect format.";
     case kErrorWriteFault: return "The system cannot write to the specified device.";

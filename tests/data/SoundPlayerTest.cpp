@@ -55,7 +55,11 @@ TEST(SoundPlayer, WithoutADeviceSaysSoOnceAndStaysSilent) {
   // The test machines have no sound device; where one exists the set-up says nothing.
   ASSERT_EQ(setup.size(), ready ? 0u : 1u);
   if (!ready) {
-    EXPECT_NE(setup[0].find("continue without sound features"), std::string::npos);
+    EXPECT_TRUE(setup[0] ==
+                    "Audio output could not be opened: there is no audio output device; "
+                    "continuing without sound" ||
+                setup[0].rfind("Audio output could not be opened: \"", 0) == 0)
+        << setup[0];
   }
   for (int hz : {100, 2550, 5000}) player.PlayTone(hz);
   EXPECT_EQ(traces.Messages().size(), setup.size());

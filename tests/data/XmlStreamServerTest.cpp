@@ -309,7 +309,7 @@ TEST_F(StreamTest, AnUnusableStreamFolderGivesWayToAPrivateOne) {
     QDir(QString::fromStdString(preferred)).removeRecursively();
     ::unlink(preferred.c_str());
     if (!c.plant()) {
-      ADD_FAILURE() << "cannot plant " << c.problem;  // only the first needs root
+      EXPECT_NE(::geteuid(), 0u) << "cannot plant: " << c.problem;  // chown needs root
       continue;
     }
     const std::string name = "fallback" + std::to_string(++n);

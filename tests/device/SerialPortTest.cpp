@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <chrono>
 
 #include "device/SerialPort.h"
@@ -120,4 +124,31 @@ TEST(SerialPort, PortNamesMapToDevices) {
   EXPECT_EQ(SerialPort::DevicePath("ttyUSB0"), "/dev/ttyUSB0");
   EXPECT_EQ(SerialPort::DevicePath("/dev/pts/3"), "/dev/pts/3");
   EXPECT_EQ(SerialPort::DevicePath("COMX"), "/dev/COMX");
+}
+
+// A configured port that is not a character device is refused before it is opened: a file, a
+// FIFO or a folder named as the port sees no open at all.
+TEST(SerialPort, OnlyCharacterDevicesAreOpened) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("bashrc").toStdString();
+  {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const std::string fifo = dir.filePath("fifo").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir.filePath("folder").toStdString();
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  for (const std::string& path : {file, fifo, folder}) {
+    SCOPED_TRACE(path);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    SerialPort port;
+    EXPECT_FALSE(port.Open(path));
+    EXPECT_EQ(port.LastError(), platform::kErrorNotSerialDevice);
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the port was opened";
+    ::close(watch);
+  }
 }

@@ -7,6 +7,7 @@
 
 #include "config/ConfigurationReader.h"
 #include "device/FirmwareImage.h"
+#include "device/SerialPort.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/ConfigurationSelections.h"
 #include "instrument/CycleOutputs.h"
@@ -241,4 +242,23 @@ TEST_F(Instrument, NoGreetingStillStartsTheCycle) {
   ASSERT_TRUE(test::WaitFor([&] { return !host.connectionResults.empty(); }, 20000));
   EXPECT_EQ(host.connectionResults[0], 1460u);
   EXPECT_TRUE(WaitForCount(DeviceCommand::load_operating_params, 1));
+}
+
+// A port that cannot be opened for want of access: the advice about the dialout group comes
+// with the serial port's failure only, never with the system's text for access denied, which
+// data, configuration and socket files share.
+TEST_F(Instrument, ThePortHeldElsewhereGetsTheSerialAdviceAndOnlyIt) {
+  device::SerialPort holder;
+  ASSERT_TRUE(holder.Open(server->SlavePath()));
+  control->NewConfiguration(true);
+  ASSERT_TRUE(test::WaitFor([&] { return !host.connectionResults.empty(); }));
+  EXPECT_EQ(host.connectionResults[0], platform::kErrorAccessDenied);
+  EXPECT_EQ(capture.Count("Access is denied."), 1);
+  EXPECT_EQ(capture.Count("The serial port is in use by another program, or this user may not "
+                          "open it: serial ports need membership of the dialout group"),
+            1);
+  int dialout = 0;
+  for (const auto& m : capture.Messages()) dialout += m.find("dialout") != std::string::npos;
+  EXPECT_EQ(dialout, 1);
+  holder.Close(nullptr);
 }

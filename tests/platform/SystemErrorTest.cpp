@@ -22,7 +22,8 @@ TEST(SystemError, EveryDistinguishedCodeHasATextAndUnmappedErrnoKeepsTheSystemTe
     EXPECT_FALSE(text->empty());
     EXPECT_EQ(text->find('\n'), std::string::npos);
   }
-  EXPECT_NE(SystemErrorText(5)->find("dialout"), std::string::npos);
+  // Files, folders and sockets share this text: serial advice does not belong in it.
+  EXPECT_EQ(*SystemErrorText(5), "Access is denied.");
   ErrorCode unmapped = FromErrno(ENOLINK);
   EXPECT_EQ(unmapped, kErrnoBase + ENOLINK);
   EXPECT_EQ(*SystemErrorText(unmapped), std::string(strerror(ENOLINK)));
