@@ -83,6 +83,21 @@ bool SameSettings(const config::LogFileParameters& a, const config::LogFileParam
 
 }  // namespace
 
+std::string HeaderFileName(const std::string& path, const std::string& home) {
+  if (path.empty()) return path;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path full = fs::absolute(fs::path(path), error);
+  if (error) full = path;
+  full = full.lexically_normal();
+  const fs::path base = fs::path(home).lexically_normal();
+  if (!home.empty() && base.is_absolute() && base != base.root_path()) {
+    const fs::path inside = full.lexically_relative(base);
+    if (!inside.empty() && *inside.begin() != ".." && inside != ".") return full.string();
+  }
+  return full.filename().string();
+}
+
 std::string DataFileStart(const std::string& header) {
   constexpr std::string_view kRoot = "<ConfigurationData>";
   const auto root = header.find(kRoot);

@@ -40,6 +40,11 @@ std::string AutomaticFileName(int fileNumber, const config::SystemTime& created)
 std::string AutomaticFilePath(const std::string& directory, int fileNumber,
                               const config::SystemTime& created);
 
+// The configuration's file as a data file header names it: the full path when it lies under the
+// user's home folder, else the file name alone (a header travels with the data and should not
+// tell where other people's files are).
+std::string HeaderFileName(const std::string& path, const std::string& home);
+
 // How every data file begins: the header's text up to its root element.
 std::string DataFileStart(const std::string& header);
 

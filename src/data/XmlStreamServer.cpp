@@ -223,7 +223,9 @@ class XmlStreamServer::Stream : public QObject {
  private:
   void Open(std::unique_ptr<std::string> name, QObject* report);
   void Data(std::unique_ptr<XmlDataItem> item);
-  void ReportDrops();  // the running count of dropped chunks, when it grew since the last report
+  // The running count of dropped chunks when it grew since the last report: at most once a
+  // second, and a final time when the stream ends.
+  void ReportDrops(bool final);
   bool CloseElement();
   void Close();
   static void Quit() { QThread::currentThread()->quit(); }
@@ -294,14 +296,9 @@ void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
     shared_->discarded.fetch_add(1);
     // A client that never reads would otherwise make one line per chunk: the running count is
     // reported at most once a second, and once more when the dropping ends.
-    const auto now = std::chrono::steady_clock::now();
-    if (reportedDrops_ == 0 || now - lastDropReport_ >= std::chrono::seconds(1)) {
-      lastDropReport_ = now;
-      ReportDrops();
-    }
+    ReportDrops(false);
     return;
   }
-  ReportDrops();
   if (openElement_ != XmlDataItem::ElementName()) {
     if (!CloseElement()) return;
     if (shared_->Queue(item->StartTag())) openElement_ = XmlDataItem::ElementName();
@@ -312,15 +309,18 @@ void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
   shared_->Queue(std::move(texts));
 }
 
-void XmlStreamServer::Stream::ReportDrops() {
+void XmlStreamServer::Stream::ReportDrops(bool final) {
   const long count = shared_->discarded.load();
   if (count == reportedDrops_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!final && reportedDrops_ != 0 && now - lastDropReport_ < std::chrono::seconds(1)) return;
+  lastDropReport_ = now;
   reportedDrops_ = count;
   trace::Log<trace::TraceFormatError>(shared_->log, StringId{kDiscarded}, static_cast<int>(count));
 }
 
 bool XmlStreamServer::Stream::CloseElement() {
-  ReportDrops();
+  ReportDrops(false);
   if (openElement_.empty()) return true;
   if (!shared_->connected.load()) return false;
   const bool queued = shared_->Queue("</" + openElement_ + ">\n");
@@ -334,6 +334,7 @@ void XmlStreamServer::Stream::Close() {
 }
 
 void XmlStreamServer::Stream::Finish() {
+  ReportDrops(true);
   if (io_) {
     io_->Quit();
     io_->Wait();

@@ -1,5 +1,6 @@
 #include "instrument/DocumentOutputs.h"
 
+#include <QDir>
 #include <algorithm>
 
 #include "config/ConfigurationWriter.h"
@@ -37,6 +38,8 @@ DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound,
       recorder_(log) {
   recorder_.SetHeaderSource([this] {
     config::SensorConfiguration copy = doc_.configuration;
+    auto& file = copy.configurationParameters.Filename;
+    file = data::HeaderFileName(file, QDir::homePath().toStdString());
     return config::WriteConfigurationText(copy);
   });
   recorder_.SetStopNotice(

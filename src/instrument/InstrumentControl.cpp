@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include "data/PointsPerSweep.h"
@@ -342,6 +344,8 @@ void InstrumentControl::OnDownloadComplete(ErrorCode rc) {
 void InstrumentControl::GatherIntoDocument() {
   config::SensorConfiguration gathered;
   host_.GatherConfiguration(gathered);
+  // The configuration as gathered now: data file headers carry this moment.
+  gathered.configurationParameters.TimeStamp = config::SystemTime::LocalNow();
   doc_.ApplyConfiguration(gathered);
 }
 
@@ -491,15 +495,19 @@ void InstrumentControl::QueryShutdown(int* answer) {
       return;
     }
     if (choice == 1) {
+      // An unnamed configuration gets a new name in the current folder, reserved by creating
+      // the file (for the user alone) so that no one can plant a file or link under it first.
+      QString reserved;
       if (identity.Filename.empty()) {
-        QTemporaryFile temp(QDir::current().filePath("cfgXXXXXX"));
+        QTemporaryFile temp(QDir::current().filePath("cfgXXXXXX.cfg"));
         temp.setAutoRemove(false);
         if (temp.open()) {
-          identity.Filename = QFileInfo(temp.fileName()).absoluteFilePath().toStdString() + ".cfg";
-          temp.remove();
+          reserved = QFileInfo(temp.fileName()).absoluteFilePath();
+          identity.Filename = reserved.toStdString();
         }
       }
       if (!host_.RequestSave()) {
+        if (!reserved.isEmpty() && QFileInfo(reserved).size() == 0) QFile::remove(reserved);
         notices_.ShowMessage("Save operation failed. See log for explanation");
         *answer = MergeShutdownAnswer(*answer, 0);
         return;

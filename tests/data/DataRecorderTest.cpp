@@ -212,6 +212,25 @@ TEST(RecorderNames, AutomaticNamesAndPaths) {
   EXPECT_EQ(TimeStampText(kStart + 12'345'678), "2024/01/31 13:05:08.234");
 }
 
+TEST(RecorderNames, HeadersNameTheFolderOnlyUnderTheHomeFolder) {
+  const std::string cwd = QDir::currentPath().toStdString();
+  struct Case {
+    std::string path, home, expected;
+  } cases[] = {
+      {"/home/ann/runs/a.cfg", "/home/ann", "/home/ann/runs/a.cfg"},
+      {"/home/ann/../bob/a.cfg", "/home/ann", "a.cfg"},
+      {"/home/annex/a.cfg", "/home/ann", "a.cfg"},
+      {"/srv/projects/secret/a.cfg", "/home/ann", "a.cfg"},
+      {"/home/ann/a.cfg", "", "a.cfg"},
+      {"/home/ann/a.cfg", "/", "a.cfg"},
+      {"run.cfg", cwd, cwd + "/run.cfg"},
+      {"", "/home/ann", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HeaderFileName(c.path, c.home), c.expected) << c.path << " in " << c.home;
+  }
+}
+
 TEST_F(RecorderTest, AfterNSweepsStartsANewFileEveryNthBoundary) {
   for (unsigned n : {3u, 1u}) {
     SCOPED_TRACE(n);

@@ -164,7 +164,10 @@ TEST_F(StreamTest, ASlowClientLosesWholeChunksCountedAndMemoryStaysBounded) {
       client.WaitFor([](const std::string& t) { return t.find("</Data>\n") != t.npos; }, 30000));
 
   // The drops are reported with their running count, the first at once, then at most once a
-  // second, the last with the total when the sweep ends.
+  // second, the last with the total when the stream ends.
+  const qint64 dropping = elapsed.elapsed();
+  server.PostClose();
+  ASSERT_TRUE(WaitFor([&] { return report.closed.size() == 1; }));
   std::vector<std::string> counts;
   for (const auto& m : traces.Messages()) {
     if (m.rfind("XML client slow to respond", 0) == 0) counts.push_back(m);
@@ -174,7 +177,7 @@ TEST_F(StreamTest, ASlowClientLosesWholeChunksCountedAndMemoryStaysBounded) {
   EXPECT_EQ(counts[1], "XML client slow to respond, 1 packets have been discarded");
   EXPECT_EQ(counts.back(), "XML client slow to respond, " + std::to_string(dropped) +
                                " packets have been discarded");
-  EXPECT_LE(counts.size(), 3u + static_cast<std::size_t>(elapsed.elapsed() / 1000));
+  EXPECT_LE(counts.size(), 3u + static_cast<std::size_t>(dropping / 1000));
   const auto elements = Elements(client.Text());
   ASSERT_EQ(elements.size(), 1u);
   EXPECT_EQ(elements[0].sample, 0);
@@ -282,23 +285,21 @@ TEST_F(StreamTest, SocketsLiveInAPrivateDirectoryUnderACheckedName) {
 // The stream folder was made beforehand by someone else (or is a file, or a link): it is never
 // used; the stream goes to a new private folder, and the log says why and where.
 TEST_F(StreamTest, AnUnusableStreamFolderGivesWayToAPrivateOne) {
-  const std::string preferred = runtime.filePath("ostrimo").toStdString();
   const std::string elsewhere = runtime.filePath("elsewhere").toStdString();
   ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
   struct Case {
-    std::function<bool()> plant;
+    std::function<bool(const std::string&)> plant;
     std::string problem;
   };
   const Case cases[] = {
-      {[&] {
-         return ::mkdir(preferred.c_str(), 0700) == 0 &&
-                ::chown(preferred.c_str(), 65534, 65534) == 0;
+      {[](const std::string& p) {
+         return ::mkdir(p.c_str(), 0700) == 0 && ::chown(p.c_str(), 65534, 65534) == 0;
        },
        "it is owned by another user (user id 65534)"},
-      {[&] { return ::symlink(elsewhere.c_str(), preferred.c_str()) == 0; },
+      {[&](const std::string& p) { return ::symlink(elsewhere.c_str(), p.c_str()) == 0; },
        "it is a symbolic link"},
-      {[&] {
-         QFile f(QString::fromStdString(preferred));
+      {[](const std::string& p) {
+         QFile f(QString::fromStdString(p));
          return f.open(QIODevice::WriteOnly);
        },
        "it is not a folder"},
@@ -306,13 +307,16 @@ TEST_F(StreamTest, AnUnusableStreamFolderGivesWayToAPrivateOne) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
-    QDir(QString::fromStdString(preferred)).removeRecursively();
-    ::unlink(preferred.c_str());
-    if (!c.plant()) {
+    // A runtime folder of its own for each case: the private folder is kept for the process.
+    const QString caseRuntime = runtime.filePath(QString("r%1").arg(++n));
+    ASSERT_TRUE(QDir().mkpath(caseRuntime));
+    qputenv("XDG_RUNTIME_DIR", caseRuntime.toUtf8());
+    const std::string preferred = caseRuntime.toStdString() + "/ostrimo";
+    if (!c.plant(preferred)) {
       EXPECT_NE(::geteuid(), 0u) << "cannot plant: " << c.problem;  // chown needs root
       continue;
     }
-    const std::string name = "fallback" + std::to_string(++n);
+    const std::string name = "fallback" + std::to_string(n);
     XmlStreamServer server(nullptr);
     Open(server, name);
     ASSERT_TRUE(WaitFor([&] {
@@ -330,6 +334,8 @@ TEST_F(StreamTest, AnUnusableStreamFolderGivesWayToAPrivateOne) {
     EXPECT_EQ(st.st_uid, ::geteuid());
     StreamClient client;
     Attach(server, client, name);
+    server.PostClose();
+    ASSERT_TRUE(WaitFor([&] { return report.closed.size() == static_cast<std::size_t>(n); }));
     QDir(QString::fromStdString(directory)).removeRecursively();
   }
 }

@@ -4,22 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "app/HeadlessRunner.h"
+#include "config/SensorConfiguration.h"
 #include "data/StreamClient.h"
 #include "data/XmlStreamServer.h"
 #include "device/DeviceCommand.h"
 #include "device/DevicePacket.h"
 #include "platform/Endian.h"
+#include "platform/Format.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
 #include "support/EventLoop.h"
@@ -99,14 +105,16 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(pty->Start(&error)) << error;
   }
 
-  // examples/mass-sweep.cfg recording to dataFile and streaming as "e2e".
-  std::string Configuration(const std::string& dataFile) {
+  // examples/mass-sweep.cfg recording to dataFile and streaming as "e2e"; edit changes it more.
+  std::string Configuration(const std::string& dataFile,
+                            const std::function<void(QByteArray&)>& edit = {}) {
     QFile in(OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg");
     EXPECT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray text = in.readAll();
     text.replace("NamedPort=\"ostrimo\"", "NamedPort=\"e2e\"");
     text.replace("FileName=\"\"", "FileName=\"" + QByteArray::fromStdString(dataFile) + "\"");
     text.replace("FileRecordingOn=\"0\"", "FileRecordingOn=\"1\"");
+    if (edit) edit(text);
     const QString path = dir.filePath("run.cfg");
     QFile out(path);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly));
@@ -218,6 +226,92 @@ TEST_F(EndToEnd, ADataFileOnADeviceIsRefusedAndTheMeasurementGoesOn) {
                          "data is written to it"),
             1);
   EXPECT_EQ(traces.CountPrefix("Now writing to"), 0);
+}
+
+// "After N sweeps" through the real cycle: with N = 2, five sweeps make three files of two, two
+// and one sweep, each headed by the configuration as gathered, naming the file loaded.
+TEST_F(EndToEnd, ANewFileEveryTwoSweepsThroughTheCycle) {
+  const QString series = dir.filePath("series");
+  ASSERT_TRUE(QDir().mkpath(series));
+  qputenv("HOME", dir.path().toUtf8());
+  const std::string configuration = Configuration("", [&](QByteArray& text) {
+    text.replace("Mode=\"1\"", "Mode=\"2\"");
+    text.replace("DirectoryName=\"\"", "DirectoryName=\"" + series.toUtf8() + "\"");
+    text.replace("CreationOption=\"0\"", "CreationOption=\"3\"");
+    text.replace("NSweeps=\"1\"", "NSweeps=\"2\"");
+  });
+  const config::SystemTime before = config::SystemTime::LocalNow();
+  EXPECT_EQ(Run(configuration, 5), 0);
+  ASSERT_EQ(instrument->Words().size(), 5000u);
+
+  // Files started within one second share a name and follow each other in it: what counts is
+  // the order of the headers and the lines after each.
+  std::vector<std::size_t> linesPerHeader;
+  std::vector<std::string> headers;
+  const QStringList files = QDir(series).entryList({"*.csv"}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString& name : files) {
+    QFile f(QDir(series).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string text = f.readAll().toStdString();
+    ASSERT_EQ(text.rfind("<?xml", 0), 0u) << name.toStdString();
+    for (std::size_t at = 0; at < text.size();) {
+      const auto end = text.find("</ConfigurationData>\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      headers.push_back(text.substr(at, end - at));
+      at = end + 22;
+      const auto next = std::min(text.find("<?xml", at), text.size());
+      linesPerHeader.push_back(static_cast<std::size_t>(std::count(
+          text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(next), '\n')));
+      at = next;
+    }
+  }
+  EXPECT_EQ(linesPerHeader, (std::vector<std::size_t>{2000, 2000, 1000}));
+  const std::string loaded =
+      QFileInfo(QString::fromStdString(configuration)).absoluteFilePath().toStdString();
+  for (const std::string& header : headers) {
+    EXPECT_NE(header.find("Filename=\"" + loaded + "\""), std::string::npos) << header;
+    EXPECT_EQ(header.find("TimeStamp=\"00000000"), std::string::npos) << header;
+    EXPECT_EQ(header.find("DateTime=\"\""), std::string::npos) << header;
+    EXPECT_NE(header.find(platform::Format("TimeStamp=\"%04x%04x", before.year, before.month)),
+              std::string::npos)
+        << header;
+  }
+}
+
+// Each sweep's Data element reaches the stream client closed before the controller is asked for
+// the next sweep: the next sweep is held back until the client has it.
+TEST_F(EndToEnd, TheClientSeesEachSweepClosedBeforeTheNextOneStarts) {
+  const std::string configuration = Configuration(dir.filePath("data.csv").toStdString());
+  test::StreamClient client;
+  std::atomic<bool> attached{false};
+  std::thread attach([&] {
+    if (!client.Connect(data::StreamSocketPath("e2e"), 60000)) return;
+    if (client.ReadExactly(std::string(test::kDeclaration).size()) != test::kDeclaration) return;
+    client.StartReading();
+    attached = true;
+  });
+  int started = 0;
+  std::vector<int> closedAtStart;
+  instrument->beforeSweep = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!attached && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Every sweep before this one must have arrived closed; a late end never arrives while the
+    // sweep is held, so a bounded wait tells the two apart.
+    const int ended = started++;
+    client.WaitFor(
+        [&](const std::string& t) {
+          return static_cast<int>(test::CountOf(t, "</Data>")) >= ended;
+        },
+        3000);
+    closedAtStart.push_back(static_cast<int>(test::CountOf(client.Text(), "</Data>")));
+  };
+  EXPECT_EQ(Run(configuration, 4), 0);
+  attach.join();
+  ASSERT_TRUE(attached);
+  EXPECT_EQ(closedAtStart, (std::vector<int>{0, 1, 2, 3}));
 }
 
 }  // namespace
