@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -112,6 +115,30 @@ TEST(ValidatingEdit, TypingFiltersCharactersAndBeepsForRefusedSigns) {
   EXPECT_EQ(beeps, 3);
   EXPECT_EQ(edit->text(), "13.5");
   SetBeepHandler({});
+}
+
+// Text that arrives without key presses (a paste, an input method's commit) meets the same
+// filter as typing: refused characters are dropped, the rest goes in where it was put.
+TEST(ValidatingEdit, PastedAndInputMethodTextIsFiltered) {
+  Owner owner;
+  auto* edit = new ValidatingEdit(&owner);
+  edit->SetFlags(0);
+  edit->SetDecimals(1);
+  edit->setText("12");
+  edit->setCursorPosition(1);
+  QGuiApplication::clipboard()->setText("-3e4x\n;rm 5");
+  edit->paste();
+  EXPECT_EQ(edit->text(), "13452");
+  EXPECT_EQ(edit->cursorPosition(), 4);
+
+  QInputMethodEvent commit;
+  commit.setCommitString("x.7\x1b");
+  QCoreApplication::sendEvent(edit, &commit);
+  EXPECT_EQ(edit->text(), "1345.72");
+
+  // Programmatic texts (a value shown from the configuration) are left as they are.
+  edit->SetTextSilently("1e-9");
+  EXPECT_EQ(edit->text(), "1e-9");
 }
 
 TEST(ValidatingEdit, ColoursFollowTheParseAndTheOwnersAnswer) {

@@ -1,6 +1,9 @@
 // The log page: the limit with its deletion marker, navigation between error entries, clearing,
 // saving with CR LF lines, and the limit taken from the settings store.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QPushButton>
@@ -195,6 +198,24 @@ TEST_F(LogPageTest, SaveFailureIsReportedAndTheListStays) {
   EXPECT_EQ(boxes.texts[0], "Log file open failed");
   EXPECT_EQ(boxes.icons[0], BoxIcon::Error);
   EXPECT_EQ(list->Count(), 3);
+
+  // A file another writer holds is neither emptied nor written to.
+  QTemporaryDir dir;
+  const QString held = dir.filePath("held.log");
+  {
+    QFile f(held);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("another writer's lines\r\n");
+  }
+  const int holder = ::open(QFile::encodeName(held).constData(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(page->SaveTo(held));
+  QFile check(held);
+  ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+  EXPECT_EQ(check.readAll(), "another writer's lines\r\n");
+  ::close(holder);
+  EXPECT_TRUE(page->SaveTo(held));
 }
 
 TEST_F(LogPageTest, LogMessagesHandTheEventOverOnce) {

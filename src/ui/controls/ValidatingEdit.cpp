@@ -102,11 +102,38 @@ bool CharacterAllowed(QChar c, int flags, int decimals, bool* beep) {
 }
 
 ValidatingEdit::ValidatingEdit(QWidget* parent) : QLineEdit(parent) {
+  // Pasted, dropped and input-method text reaches the edit without key presses: what such an
+  // edit inserted goes through the same character filter as typing.
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& now) { FilterInserted(now); });
   connect(this, &QLineEdit::textChanged, this, [this] {
+    before_ = text();
     Revalidate();
     if (!silent_) emit Changed();
   });
   Paint();
+}
+
+void ValidatingEdit::FilterInserted(const QString& now) {
+  // The inserted part is what lies between the text's unchanged start and end.
+  qsizetype head = 0;
+  while (head < now.size() && head < before_.size() && now[head] == before_[head]) ++head;
+  qsizetype tail = 0;
+  while (tail < now.size() - head && tail < before_.size() - head &&
+         now[now.size() - 1 - tail] == before_[before_.size() - 1 - tail]) {
+    ++tail;
+  }
+  const QString inserted = now.mid(head, now.size() - head - tail);
+  QString kept;
+  bool beep = false;
+  for (const QChar c : inserted) {
+    bool refused = false;
+    if (CharacterAllowed(c, flags_, decimals_, &refused)) kept += c;
+    beep = beep || refused;
+  }
+  if (kept.size() == inserted.size()) return;
+  if (beep) Beep();
+  setText(now.left(head) + kept + now.right(tail));
+  setCursorPosition(static_cast<int>(head + kept.size()));
 }
 
 void ValidatingEdit::SetInvalidColour(const QColor& colour) {

@@ -59,7 +59,10 @@ class ValidatingEdit : public QLineEdit {
  private:
   void Revalidate();
   void Paint();
+  // Drops the characters the filter refuses from what a paste, drop or input method inserted.
+  void FilterInserted(const QString& now);
 
+  QString before_;  // the text before the latest change
   int flags_ = 7;
   int decimals_ = 15;
   QColor invalid_ = kDefaultInvalid;

@@ -1,5 +1,9 @@
 #include "ui/pages/CLogPage.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -112,8 +116,18 @@ bool CLogPage::SaveTo(const QString& path) const {
     text += list_->EventAt(i).Line();
     text += "\r\n";
   }
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  // Written exclusively: the file is emptied only once no one else holds it for writing.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return false;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
   const bool written =
       file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
   file.close();
