@@ -58,6 +58,7 @@ void SimController::ApplyScripted(ScriptedFault fault, std::uint32_t serial, Sim
       break;
     case ScriptedFault::Nack:
       ++stats_.nacks;
+      nextRate_ = 0;  // a refused set_badrate changes nothing
       b = BuildReply(serial, DeviceCommand::nack, nullptr, 0);
       break;
     case ScriptedFault::Drop:
@@ -115,6 +116,7 @@ bool SimController::AnswerFirmware(const FrameView& request, std::vector<std::ui
       return true;
     }
     case DeviceCommand::set_badrate:
+      nextRate_ = RateOfDivisor(request.P1());
       reply = BuildReply(request.Serial(), DeviceCommand::ack, nullptr, 0);
       return true;
     case DeviceCommand::write_arm_mem: {
@@ -140,6 +142,14 @@ bool SimController::AnswerFirmware(const FrameView& request, std::vector<std::ui
   }
 }
 
+std::uint8_t SimController::Garbled() { return static_cast<std::uint8_t>(lineNoise_()); }
+
+void SimController::GarbleOutput(std::vector<std::uint8_t>& bytes, std::uint32_t lineBaud) {
+  if (!RateMismatch(lineBaud)) return;
+  stats_.garbledOut += bytes.size();
+  for (auto& b : bytes) b = Garbled();
+}
+
 std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::size_t n,
                                               std::uint32_t lineBaud) {
   std::vector<SimOutput> out;
@@ -154,25 +164,40 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
       if (faults_.bootNoGreeting) continue;
       ++stats_.resets;
       mode_ = Mode::BootRecord;
+      // The boot loader always starts at 9600 baud.
+      if (lineRate_ != kBootLoaderRate) ++stats_.rateChanges;
+      lineRate_ = kBootLoaderRate;
+      nextRate_ = 0;
       bootRecord_.clear();
       imageLength_ = 0;
       std::fill(memory_.begin(), memory_.end(), 0xFF);
-      out.push_back({{static_cast<std::uint8_t>(faults_.bootWrongGreeting ? 0x55 : 0xAC)},
-                     kGreetingDelayMs});
+      SimOutput greeting{{static_cast<std::uint8_t>(faults_.bootWrongGreeting ? 0x55 : 0xAC)},
+                         kGreetingDelayMs};
+      GarbleOutput(greeting.bytes, lineBaud);
+      out.push_back(std::move(greeting));
       continue;
+    }
+    std::uint8_t byte = data[i];
+    if (RateMismatch(lineBaud)) {
+      ++stats_.garbledIn;
+      byte = Garbled();
     }
     if (mode_ == Mode::BootRecord) {
       // The boot loader takes the boot record byte by byte, last byte first.
-      bootRecord_.insert(bootRecord_.begin(), data[i]);
+      bootRecord_.insert(bootRecord_.begin(), byte);
       if (bootRecord_.size() == kBootRecordSize) {
         mode_ = Mode::Application;
         ++stats_.bootRecords;
         receiver_.Reset();
-        if (!faults_.bootNoRecordAnswer) out.push_back({{0x06}, 10});
+        if (!faults_.bootNoRecordAnswer) {
+          SimOutput answer{{0x06}, 10};
+          GarbleOutput(answer.bytes, lineBaud);
+          out.push_back(std::move(answer));
+        }
       }
       continue;
     }
-    auto result = receiver_.Feed(data[i]);
+    auto result = receiver_.Feed(byte);
     if (result == FrameReceiver::Result::Pending) continue;
     if (result == FrameReceiver::Result::BadChecksum) {
       ++stats_.badRequests;
@@ -191,15 +216,23 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
       reply.bytes = Answer(request);
     }
     if (reply.bytes.empty()) continue;
+    // The reply leaves at the rate the request came in; an acknowledged set_badrate switches
+    // the controller right after it, whether or not the ack survives the line.
+    const bool garble = RateMismatch(lineBaud);
     if (!scripted_.empty()) {
       const ScriptedFault fault = scripted_.front();
       scripted_.pop_front();
       ApplyScripted(fault, request.Serial(), reply);
-      if (reply.bytes.empty()) continue;
     } else if (Chance(faults_.dropRate)) {
       ++stats_.dropped;
-      continue;
+      reply.bytes.clear();
     }
+    if (nextRate_) {
+      if (nextRate_ != lineRate_) ++stats_.rateChanges;
+      lineRate_ = nextRate_;
+      nextRate_ = 0;
+    }
+    if (reply.bytes.empty()) continue;
     if (Chance(faults_.noiseRate)) {
       ++stats_.noise;
       std::vector<std::uint8_t> noise(1 + rng_() % 40);
@@ -214,6 +247,10 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
     if (Chance(faults_.lateRate)) {
       ++stats_.late;
       reply.delayMs = faults_.lateMs;
+    }
+    if (garble) {
+      stats_.garbledOut += reply.bytes.size();
+      for (auto& b : reply.bytes) b = Garbled();
     }
     ++stats_.replies;
     stats_.bytesOut += reply.bytes.size();

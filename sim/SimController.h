@@ -56,6 +56,9 @@ struct SimStats {
   std::uint64_t resets = 0;        // resets into the boot loader
   std::uint64_t bootRecords = 0;   // boot records taken
   std::uint64_t blocks = 0;        // write_arm_mem blocks stored
+  std::uint64_t garbledIn = 0;     // bytes heard at a rate other than the controller's
+  std::uint64_t garbledOut = 0;    // bytes sent while the program listened at another rate
+  std::uint64_t rateChanges = 0;   // switches of the controller's line rate
 };
 
 struct SimRequestRecord {
@@ -94,9 +97,20 @@ class SimController {
   const std::deque<SimRequestRecord>& RequestLog() const { return requestLog_; }
   static constexpr std::size_t kRequestLogSize = 4096;
 
-  // Feeds bytes from the line, which runs at lineBaud (0: unknown); returns what the controller
-  // sends back, in order.
+  // Feeds bytes from the line, which the program drives at lineBaud (0: unknown); returns what
+  // the controller sends back, in order. Bytes that cross at a rate other than the controller's
+  // own arrive as noise, both ways.
   std::vector<SimOutput> Receive(const std::uint8_t* data, std::size_t n, std::uint32_t lineBaud = 0);
+
+  // The rate the controller's UART runs at. 0 (the start) means not set yet: the controller
+  // hears any rate until a reset (9600) or set_badrate fixes it.
+  void SetLineRate(std::uint32_t baud) { lineRate_ = baud; }
+  std::uint32_t LineRate() const { return lineRate_; }
+  static constexpr std::uint32_t kBootLoaderRate = 9600;
+  // The rate a set_badrate divisor selects (55296000 / (divisor x 16)); 0 for divisor 0.
+  static std::uint32_t RateOfDivisor(std::uint32_t divisor) {
+    return divisor ? 55296000u / (divisor * 16u) : 0u;
+  }
 
   // The firmware the controller runs: read_firmware_checksum is acknowledged only for it.
   void SetRunningImage(const std::vector<std::uint8_t>& image);
@@ -127,6 +141,12 @@ class SimController {
   bool Chance(double p);
   // Answers the commands of the controller's own firmware layer; false for the others.
   bool AnswerFirmware(const device::FrameView& request, std::vector<std::uint8_t>& reply);
+  bool RateMismatch(std::uint32_t lineBaud) const {
+    return lineRate_ != 0 && lineBaud != 0 && lineBaud != lineRate_;
+  }
+  // What a byte sent at the wrong rate turns into at the other end.
+  std::uint8_t Garbled();
+  void GarbleOutput(std::vector<std::uint8_t>& bytes, std::uint32_t lineBaud);
   void ApplyScripted(ScriptedFault fault, std::uint32_t serial, SimOutput& reply);
 
   device::Frame frame_{};
@@ -143,6 +163,9 @@ class SimController {
   std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(0x8000, 0xFF);
   std::uint32_t imageLength_ = 0;
   std::vector<std::uint8_t> bootRecord_;
+  std::uint32_t lineRate_ = 0;
+  std::uint32_t nextRate_ = 0;  // set_badrate takes effect once its ack has gone out
+  std::minstd_rand lineNoise_{12345};
 };
 
 }  // namespace ostrimo::sim

@@ -70,13 +70,17 @@ QObject* HeadlessRunner::CreateProgressWindow() {
   return progress_;
 }
 
-void HeadlessRunner::ConnectionResult(unsigned rc) {
+void HeadlessRunner::ConnectionResult(unsigned rc, bool measuring) {
+  if (measuring) return;
   // A firmware file that is no image ends the run with a status of its own: nothing was sent.
   if (rc == platform::kErrorInvalidImage) {
     Shutdown(kExitFirmwareRefused);
-  } else if (rc != platform::kErrorSuccess && rc != platform::kErrorTimeout) {
-    Shutdown(1);
+    return;
   }
+  if (rc == platform::kErrorTimeout) {
+    std::fprintf(stderr, "ostrimo: run again with --force-download to download the firmware\n");
+  }
+  Shutdown(1);
 }
 
 void HeadlessRunner::Shutdown(int exitCode) {

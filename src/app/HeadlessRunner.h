@@ -94,7 +94,7 @@ class HeadlessRunner : public QObject,
   void SetBusy(bool) override {}
   void PostCloseRequest() override;
   void StoreLastFileName(const std::string&) override {}
-  void ConnectionResult(unsigned rc) override;
+  void ConnectionResult(unsigned rc, bool measuring) override;
 
   void Close();
 

@@ -84,7 +84,7 @@ CSerialThread::CSerialThread(double extraSeconds, DownloadHandler download)
   worker_ = worker.get();
   thread_ = std::make_unique<WorkerThread>(std::move(worker), [this] {
     // The message loop has ended: report to the owner, if one was set.
-    PostMessage(worker_->owner.data(), UWM_THREAD_TERMINATED, 0, 0);
+    PostMessage(worker_->owner.data(), UWM_THREAD_TERMINATED, static_cast<WParam>(id_), 0);
   });
 }
 

@@ -34,6 +34,11 @@ class CSerialThread {
   CSerialThread(const CSerialThread&) = delete;
   CSerialThread& operator=(const CSerialThread&) = delete;
 
+  // The number the end-of-thread notice (UWM_THREAD_TERMINATED) carries as wParam, so that
+  // the owner can tell this thread's notice from those of earlier ones. Set before Start.
+  void SetId(std::uint64_t id) { id_ = id; }
+  std::uint64_t Id() const { return id_; }
+
   void Start();
   // The object messages are posted to (UWM_OPEN_PORT, UWM_SEND_PACKET, ...).
   QObject* Queue() const;
@@ -68,6 +73,7 @@ class CSerialThread {
   friend class Worker;
 
   double extraSeconds_;
+  std::uint64_t id_ = 0;
   std::atomic<std::uint32_t> serial_{0};
   std::atomic<bool> run_{true};
   SerialPort port_;

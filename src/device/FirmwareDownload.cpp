@@ -173,7 +173,16 @@ ErrorCode RunDownload(FirmwareDownloadRequest& r) {
     return kErrorSuccess;
   }
   PostMessage(r.progress.data(), UWM_PROGRESS_SHOW);
-  if (ErrorCode rc = ResetController(r); rc != kErrorSuccess) return rc;
+  if (ErrorCode rc = ResetController(r); rc != kErrorSuccess) {
+    if (rc == kErrorTimeout) {
+      // The reset did not take; the controller runs on at the configured rate.
+      r.resetUnanswered = true;
+      r.port->SetBaud(r.baudRate);
+      trace::Log<trace::TraceFormatComment>(r.logTarget, "Setting transmission baud rate to %d",
+                                            static_cast<int>(r.baudRate));
+    }
+    return rc;
+  }
   return DownloadImage(r, image);
 }
 

@@ -24,6 +24,10 @@ struct FirmwareDownloadRequest : DownloadRequest {
   SerialPort* port = nullptr;       // set by the thread
   std::uint32_t progressCount = 0;
   bool force = false;
+  // Set when the reset got no greeting: the controller may still run its firmware, at the
+  // configured rate, which the port is back at. Any other time-out leaves it in its boot
+  // loader or with a partly written image.
+  bool resetUnanswered = false;
   std::string firmware = kEmbeddedFirmware;  // resource path or file of the section dump
 };
 

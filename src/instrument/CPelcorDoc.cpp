@@ -29,6 +29,8 @@ void CPelcorDoc::EndCommunications() {
 bool CPelcorDoc::OpenConnection(const std::string& portName, QObject* view) {
   if (thread_) ending_.push_back(std::move(thread_));
   thread_ = std::make_unique<CSerialThread>(configuration.communicationParameters.PacketTimeout);
+  thread_->SetId(++lastThreadId_);
+  inFlight_ = 0;
   thread_->Start();
   trace::Log<trace::TraceComment>(view, "Opening COM port");
   thread_->PostOpenPort(portName, view);
@@ -57,6 +59,7 @@ std::unique_ptr<DevicePacket> CPelcorDoc::NewRequest(DeviceCommand command, std:
 
 void CPelcorDoc::Post(std::unique_ptr<DevicePacket> packet) {
   TraceRequest(*packet, packet->logTarget.data());
+  ++inFlight_;
   thread_->PostPacket(std::move(packet));
 }
 
@@ -72,6 +75,7 @@ void CPelcorDoc::SendOperatingParameters(QObject* view) {
                            static_cast<std::uint32_t>(bytes.size()), 0, 0, view);
   TraceRequest(*packet, view);
   if (trace::Debug().traceDataPackets) TraceDump(parameterBlock, view);
+  ++inFlight_;
   thread_->PostPacket(std::move(packet));
 }
 
@@ -133,10 +137,15 @@ void CPelcorDoc::CloseConnection(QObject* view) {
   thread->Wait(ULONG_MAX);
 }
 
-void CPelcorDoc::ForgetThread() {
-  // The thread has ended; its object can go now (it waits for nothing).
-  thread_.reset();
+bool CPelcorDoc::ForgetThread(std::uint64_t noticeId) {
+  const std::uint64_t current = thread_ ? thread_->Id() : 0;
+  // Ended threads can go now (their objects wait for nothing).
   std::erase_if(ending_, [](const auto& t) { return !t->IsRunning(); });
+  if (noticeId != current) return false;
+  // Requests still queued with the ended thread were freed with it, never answered.
+  thread_.reset();
+  inFlight_ = 0;
+  return true;
 }
 
 void CPelcorDoc::ApplyConfiguration(const config::SensorConfiguration& c) {

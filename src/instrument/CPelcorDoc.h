@@ -51,7 +51,14 @@ class CPelcorDoc : public QObject {
   void CloseConnection(QObject* view);
   // Closes the connection and waits until every communications thread of the document has ended.
   void EndCommunications();
-  void ForgetThread();
+  // Takes a UWM_THREAD_TERMINATED notice (its wParam). True when it reports the end of the
+  // current connection (or, without one, answers a termination request), which is then
+  // forgotten; false for a late notice of an earlier one, which must not touch the current.
+  bool ForgetThread(std::uint64_t noticeId);
+  // Whether a request is out with the communications thread and its reply still to come.
+  bool RequestInFlight() const { return inFlight_ > 0; }
+  // A reply (UWM_PACKET_SENT) has come back.
+  void ReplyArrived() { inFlight_ = inFlight_ > 0 ? inFlight_ - 1 : 0; }
   // The words that tell the controller to start or stop degas and to extend the sleep time: each
   // click inverts one, and the controller acts when it sees the word change.
   void ToggleDegas() { degasToggle_ = static_cast<std::uint16_t>(~degasToggle_); }
@@ -78,6 +85,8 @@ class CPelcorDoc : public QObject {
   std::unique_ptr<device::CSerialThread> thread_;
   // Threads that were asked to end but have not reported yet; kept until they have.
   std::vector<std::unique_ptr<device::CSerialThread>> ending_;
+  std::uint64_t lastThreadId_ = 0;  // threads are numbered from 1; 0 stands for none
+  int inFlight_ = 0;
 };
 
 }  // namespace ostrimo::instrument

@@ -67,11 +67,14 @@ bool InstrumentControl::event(QEvent* e) {
     return true;
   }
   if (auto* m = AsMessage(e, UWM_DOWNLOAD_COMPLETE)) {
-    m->Take<DownloadRequest>();  // destroying it closes the progress window
-    OnDownloadComplete(static_cast<ErrorCode>(m->lParam));
+    auto request = m->Take<DownloadRequest>();
+    const auto* firmware = dynamic_cast<const FirmwareDownloadRequest*>(request.get());
+    const bool firmwareMayRun = firmware && firmware->resetUnanswered;
+    request.reset();  // destroying it closes the progress window
+    OnDownloadComplete(static_cast<ErrorCode>(m->lParam), firmwareMayRun);
     return true;
   }
-  if (AsMessage(e, UWM_THREAD_TERMINATED)) return OnThreadTerminated(), true;
+  if (auto* m = AsMessage(e, UWM_THREAD_TERMINATED)) return OnThreadTerminated(m->wParam), true;
   if (AsMessage(e, UWM_RESTART_SCAN)) return RestartScan(), true;
   if (AsMessage(e, UWM_RESTART_COMMUNICATIONS)) return RestartCommunications(), true;
   if (AsMessage(e, UWM_FORCE_START_SCAN)) return ForceStartScan(), true;
@@ -95,6 +98,7 @@ void InstrumentControl::OnPacketSent(std::unique_ptr<DevicePacket> packet, Error
                           static_cast<int>(r.Command()), CommandName(r.Command()));
     Log<TraceFormatMessage>(this, result);
   }
+  doc_.ReplyArrived();
   status_.StepCommActivity();
   switch (static_cast<DeviceCommand>(packet->Request().Command())) {
     case DeviceCommand::load_operating_params: OnLoadOperatingParams(std::move(packet), failed); break;
@@ -325,7 +329,7 @@ void InstrumentControl::OnPortOpen(std::unique_ptr<std::string> name, ErrorCode 
   notices_.SetBusy(false);
 }
 
-void InstrumentControl::OnDownloadComplete(ErrorCode rc) {
+void InstrumentControl::OnDownloadComplete(ErrorCode rc, bool firmwareMayRun) {
   download_.reset();
   downloadBusy_ = false;
   notices_.SetBusy(false);
@@ -333,12 +337,24 @@ void InstrumentControl::OnDownloadComplete(ErrorCode rc) {
   if (rc != kErrorSuccess) {
     Log<trace::TraceError>(this,
                            "Device is not responding. Check connections and power supply and try an "
-                           "explicit File > Initialize Device");
+                           "explicit " +
+                               std::string(kReinitializeMenuPath));
     Log<TraceFormatMessage>(this, rc);
   }
-  // A controller that did not answer the reset may still run its firmware.
-  if (rc == kErrorSuccess || rc == kErrorTimeout) StartCycle(true);
-  notices_.ConnectionResult(rc);
+  // A controller that did not answer the reset may still run its firmware. One that went
+  // silent later sits in its boot loader or holds a partly written image: no cycle against it.
+  const bool measuring = rc == kErrorSuccess || (rc == kErrorTimeout && firmwareMayRun);
+  if (measuring) {
+    StartCycle(true);
+  } else if (rc == kErrorTimeout) {
+    Log<trace::TraceError>(this,
+                           "The controller stopped answering while it took its firmware; "
+                           "measuring does not start");
+    notices_.ShowMessage("The controller holds no complete firmware and cannot measure. Download it "
+                      "again with " +
+                      std::string(kReinitializeMenuPath) + ".");
+  }
+  notices_.ConnectionResult(rc, measuring);
 }
 
 void InstrumentControl::GatherIntoDocument() {
@@ -357,9 +373,10 @@ void InstrumentControl::RestartCommunications() {
   doc_.RequestTermination(this);
 }
 
-void InstrumentControl::OnThreadTerminated() {
+void InstrumentControl::OnThreadTerminated(std::uint64_t noticeId) {
+  // A late notice of an earlier connection must not end the one that replaced it.
+  if (!doc_.ForgetThread(noticeId)) return;
   Log<TraceComment>(this, "Communications thread terminated successfully");
-  doc_.ForgetThread();
   if (newConfigurationPending_) {
     newConfigurationPending_ = false;
     ApplyNewConfiguration();
@@ -455,7 +472,9 @@ void InstrumentControl::OneScanCommand() {
 
 void InstrumentControl::ReinitializeDevice() {
   if (downloadBusy_) return;
-  if (stopRequested_) {
+  // With the cycle stopped, or nothing under way (no connection, a failed one, a halted cycle),
+  // no reply will come to carry a deferred request: start now.
+  if (stopRequested_ || !doc_.RequestInFlight()) {
     // End the old connection first, so that the new one does not find the port held by it.
     Log<TraceComment>(this, "User requested download; can start immediately");
     forceOnRestart_ = true;

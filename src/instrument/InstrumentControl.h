@@ -26,6 +26,9 @@ class InstrumentNotices;
 class StatusDisplay;
 struct InstrumentSinks;
 
+// Where the sensor window offers the forced download; failure texts send the user there.
+inline constexpr const char* kReinitializeMenuPath = "Sensor > Reinitialize Device";
+
 class InstrumentControl : public QObject {
   Q_OBJECT
  public:
@@ -81,8 +84,8 @@ class InstrumentControl : public QObject {
   void OnOperatingStatus(std::unique_ptr<device::DevicePacket> packet, bool failed);
   void OnStopSweep(std::unique_ptr<device::DevicePacket> packet, bool failed);
   void OnPortOpen(std::unique_ptr<std::string> name, platform::ErrorCode rc);
-  void OnDownloadComplete(platform::ErrorCode rc);
-  void OnThreadTerminated();
+  void OnDownloadComplete(platform::ErrorCode rc, bool firmwareMayRun);
+  void OnThreadTerminated(std::uint64_t noticeId);
 
   bool IsStopping();
   void StartCycle(bool fullRestart);

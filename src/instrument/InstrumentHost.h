@@ -58,8 +58,9 @@ class InstrumentNotices {
   // The registry value "Last FileName".
   virtual void StoreLastFileName(const std::string& path) = 0;
   // A connection attempt ended (download finished, or the port could not be opened) with rc;
-  // after any code but 0 and 1460 the instrument stays idle.
-  virtual void ConnectionResult(unsigned rc) = 0;
+  // measuring tells whether the cycle started (0, or 1460 when the reset went unanswered) or
+  // the instrument stays idle until the user acts.
+  virtual void ConnectionResult(unsigned rc, bool measuring) = 0;
 };
 
 // Everything the instrument control talks to besides its document and its cycle outputs.

@@ -125,3 +125,22 @@ TEST_F(Receiver, BytesWithoutAnySignatureAreNeverAFrame) {
   auto o = FeedAll(rx, buf, f);
   EXPECT_EQ(o.good + o.bad, 0);
 }
+
+TEST_F(Receiver, FrameShorterThanItsHeaderIsNotTakenEvenWithAMatchingSum) {
+  // Signature, a length field below the header size and, where that length ends, the sum of
+  // the bytes before it: everything a frame needs except a possible length.
+  for (std::uint32_t length : {16u, 20u, 36u, 43u}) {
+    rx.Reset();
+    std::vector<std::uint8_t> f(length, 0);
+    std::memcpy(f.data(), "MORVIKV1", 8);
+    platform::WriteU32(f.data() + 8, length);
+    platform::WriteU32(f.data() + 12, 1);  // serial
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 4 < length; ++i) sum += f[i];
+    platform::WriteU32(f.data() + length - 4, sum);
+    auto o = FeedAll(rx, buf, Join({f, Reply(2, 4)}));
+    EXPECT_EQ(o.good, 1) << length;
+    EXPECT_EQ(o.lastSerial, 2u) << length;
+    EXPECT_EQ(o.lastLength, 48u) << length;
+  }
+}

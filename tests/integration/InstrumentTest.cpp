@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "config/ConfigurationReader.h"
 #include "device/FirmwareImage.h"
@@ -13,6 +14,7 @@
 #include "instrument/CycleOutputs.h"
 #include "instrument/InstrumentControl.h"
 #include "instrument/InstrumentHost.h"
+#include "platform/MessageCatalogue.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
 #include "support/EventLoop.h"
@@ -33,6 +35,8 @@ class Instrument : public ::testing::Test {
     ASSERT_EQ(device::ParseFirmwareImage(device::kEmbeddedFirmware, image, nullptr), 0u);
     auto controller = std::make_unique<sim::SimulatedInstrument>();
     controller->SetRunningImage({image.bytes.begin(), image.bytes.begin() + image.length});
+    // The controller runs that firmware at the configured rate.
+    controller->SetLineRate(115200);
     server = std::make_unique<sim::PtyServer>(std::move(controller));
     ASSERT_TRUE(server->Start());
     ASSERT_TRUE(config::LoadConfigurationFile(host.pages, OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg", false));
@@ -65,19 +69,31 @@ class Instrument : public ::testing::Test {
   bool WaitForCount(DeviceCommand command, int n, std::size_t from = 0, int ms = 10000) {
     return test::WaitFor([&] { return Count(command, from) >= n; }, ms);
   }
-  // Waits until the controller has heard nothing for a while.
-  void WaitIdle() {
-    std::size_t last = SIZE_MAX;
-    test::WaitFor([&] {
-      const std::size_t now = static_cast<std::size_t>(server->Stats().requests);
-      const bool still = now == last;
-      last = now;
-      return still;
-    }, 5000);
-    for (std::size_t seen = SIZE_MAX; seen != static_cast<std::size_t>(server->Stats().requests);) {
-      seen = static_cast<std::size_t>(server->Stats().requests);
+  // Waits until the controller has heard nothing for 300 ms; false if the line is still busy
+  // after ms, so that a cycle that never stops fails the test instead of hanging it.
+  [[nodiscard]] bool WaitIdle(int ms = 15000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (std::uint64_t seen = UINT64_MAX; elapsed.elapsed() < ms;) {
+      const std::uint64_t now = server->Stats().requests;
+      if (now == seen) return true;
+      seen = now;
       test::WaitFor([] { return false; }, 300);
     }
+    return false;
+  }
+  void Faults(const std::function<void(sim::SimFaults&)>& change) {
+    server->WithController([&](sim::SimController& c) {
+      auto f = c.Faults();
+      change(f);
+      c.SetFaults(f);
+    });
+  }
+  sim::SimStats Stats() { return server->Stats(); }
+  std::uint32_t ControllerRate() {
+    std::uint32_t rate = 0;
+    server->WithController([&](sim::SimController& c) { rate = c.LineRate(); });
+    return rate;
   }
   void StartScanning() {
     control->NewConfiguration(true);
@@ -123,7 +139,7 @@ TEST_F(Instrument, StopScanTwiceAndResume) {
   control->StopScan();
   control->StopScan();
   EXPECT_EQ(capture.Count("User requested scan STOP"), 1);
-  WaitIdle();
+  ASSERT_TRUE(WaitIdle());
   const auto stoppedAt = server->Stats().requests;
   test::WaitFor([] { return false; }, 300);
   EXPECT_EQ(server->Stats().requests, stoppedAt);  // the cycle sends nothing more
@@ -135,7 +151,7 @@ TEST_F(Instrument, StopScanTwiceAndResume) {
 TEST_F(Instrument, OneScanFinishesTheSweepReadsItsStatusThenStops) {
   StartScanning();
   control->OneScanCommand();
-  WaitIdle();
+  ASSERT_TRUE(WaitIdle());
   EXPECT_TRUE(control->StopRequested());
   EXPECT_FALSE(control->OneScan());
   EXPECT_EQ(capture.Count("User requested scan STOP"), 1);
@@ -207,7 +223,7 @@ TEST_F(Instrument, FailedExchangeRestartsCommunications) {
 TEST_F(Instrument, ReinitializeWhileStoppedEndsTheOldConnectionFirst) {
   StartScanning();
   control->StopScan();
-  WaitIdle();
+  ASSERT_TRUE(WaitIdle());
   control->ReinitializeDevice();
   EXPECT_EQ(capture.Count("User requested download; can start immediately"), 1);
   ASSERT_TRUE(test::WaitFor([&] { return host.connectionResults.size() == 2; }, 20000));
@@ -220,7 +236,7 @@ TEST_F(Instrument, ReinitializeWhileStoppedEndsTheOldConnectionFirst) {
 TEST_F(Instrument, ForcedDownloadRequestedWhileParametersTravelIsHeldOver) {
   StartScanning();
   control->StopScan();
-  WaitIdle();
+  ASSERT_TRUE(WaitIdle());
   // Resume posts load_operating_params; the download request meets its reply.
   control->StartScan();
   control->ReinitializeDevice();
@@ -231,17 +247,140 @@ TEST_F(Instrument, ForcedDownloadRequestedWhileParametersTravelIsHeldOver) {
   EXPECT_FALSE(control->StopRequested());
 }
 
-TEST_F(Instrument, NoGreetingStillStartsTheCycle) {
-  server->WithController([](sim::SimController& c) {
-    auto f = c.Faults();
-    f.bootNoGreeting = true;
-    c.SetFaults(f);
-  });
+TEST_F(Instrument, ProgramAndControllerAgreeOnTheRateThroughDownloadAndCycle) {
+  // Another image in the controller: reset at 9600, boot record, set_badrate, blocks, cycle.
+  server->WithController([](sim::SimController& c) { c.SetRunningImage({1, 2, 3}); });
+  control->NewConfiguration(true);
+  ASSERT_TRUE(WaitForCount(DeviceCommand::get_operating_status, 1, 0, 30000));
+  const auto s = Stats();
+  EXPECT_EQ(s.resets, 1u);
+  EXPECT_EQ(s.blocks, 25u);
+  EXPECT_EQ(s.rateChanges, 2u);  // to 9600 at the reset, back to 115200 at set_badrate
+  // Only the reset's zeros, sent at 9600 to the firmware at 115200, cross at the wrong rate
+  // (the last one completes the reset).
+  EXPECT_EQ(s.garbledIn, sim::SimController::kResetZeros - 1);
+  EXPECT_EQ(s.garbledOut, 0u);
+  EXPECT_EQ(ControllerRate(), 115200u);
+  EXPECT_EQ(host.connectionResults, std::vector<unsigned>{0});
+}
+
+TEST_F(Instrument, UnansweredResetCarriesOnAtTheConfiguredRate) {
+  Faults([](auto& f) { f.bootNoGreeting = true; });
   control->ForceNextDownload();
   control->NewConfiguration(true);
   ASSERT_TRUE(test::WaitFor([&] { return !host.connectionResults.empty(); }, 20000));
   EXPECT_EQ(host.connectionResults[0], 1460u);
-  EXPECT_TRUE(WaitForCount(DeviceCommand::load_operating_params, 1));
+  EXPECT_EQ(host.measuring, std::vector<bool>{true});
+  // The reset's zeros went out at 9600 and reached the controller as noise; after them the
+  // program speaks the controller's rate again, so the cycle's requests are understood.
+  const auto garbled = Stats().garbledIn;
+  ASSERT_TRUE(WaitForCount(DeviceCommand::get_operating_status, 2, 0, 20000));
+  EXPECT_EQ(Stats().garbledIn, garbled);
+  EXPECT_EQ(Stats().resets, 0u);
+  EXPECT_EQ(ControllerRate(), 115200u);
+  EXPECT_EQ(capture.Count("Communication thread is restarting"), 1);  // the first start only
+}
+
+TEST_F(Instrument, SilenceAfterTheResetLeavesTheInstrumentIdleWithAMessage) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::SimController&)> fault;
+  } cases[] = {
+      {"boot record unanswered", [](sim::SimController& c) {
+         auto f = c.Faults();
+         f.bootNoRecordAnswer = true;
+         c.SetFaults(f);
+       }},
+      {"set_badrate unanswered", [](sim::SimController& c) {
+         for (int i = 0; i < 3; ++i) c.QueueFault(sim::ScriptedFault::Drop);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (doc.HasThread()) {
+      int answer = 1;
+      control->QueryShutdown(&answer);
+      ASSERT_TRUE(test::WaitFor([&] { return !doc.HasThread(); }, 10000));
+    }
+    control = std::make_unique<InstrumentControl>(doc, host.Sinks(), outputs);
+    host.connectionResults.clear();
+    host.measuring.clear();
+    host.messages.clear();
+    server->WithController([&](sim::SimController& sc) {
+      sc.SetFaults(sim::SimFaults());
+      c.fault(sc);
+    });
+    const std::size_t from = Requests().size();
+    control->ForceNextDownload();
+    control->NewConfiguration(true);
+    ASSERT_TRUE(test::WaitFor([&] { return !host.connectionResults.empty(); }, 30000));
+    EXPECT_EQ(host.connectionResults[0], 1460u);
+    EXPECT_EQ(host.measuring, std::vector<bool>{false});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Count(DeviceCommand::load_operating_params, from), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("Sensor > Reinitialize Device"), std::string::npos);
+    EXPECT_GE(capture.Count("The controller stopped answering while it took its firmware; "
+                            "measuring does not start"), 1);
+  }
+}
+
+TEST_F(Instrument, ReinitializeAfterAFailedConnectionStartsAtOnce) {
+  struct Case {
+    const char* what;
+    std::string port;  // empty: the simulator's
+    std::function<void(sim::SimFaults&)> fault;
+    unsigned failure;
+  } cases[] = {
+      {"port that does not open", "/nonexistent/ttyQ9", [](sim::SimFaults&) {}, 2u},
+      {"download refused by the boot loader", "", [](sim::SimFaults& f) { f.bootWrongGreeting = true; },
+       11u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (doc.HasThread()) {
+      int answer = 1;
+      control->QueryShutdown(&answer);
+      ASSERT_TRUE(test::WaitFor([&] { return !doc.HasThread(); }, 10000));
+    }
+    control = std::make_unique<InstrumentControl>(doc, host.Sinks(), outputs);
+    host.connectionResults.clear();
+    capture.Clear();
+    host.pages.communicationParameters.Port = c.port.empty() ? server->SlavePath() : c.port;
+    Faults([&](auto& f) {
+      f = sim::SimFaults();
+      c.fault(f);
+    });
+    control->ForceNextDownload();
+    control->NewConfiguration(true);
+    ASSERT_TRUE(test::WaitFor([&] { return !host.connectionResults.empty(); }, 20000));
+    EXPECT_EQ(host.connectionResults[0], c.failure);
+    EXPECT_EQ(capture.Count("Device is not responding. Check connections and power supply and "
+                            "try an explicit Sensor > Reinitialize Device"),
+              1);
+    // The user mends the cause and asks once.
+    host.pages.communicationParameters.Port = server->SlavePath();
+    Faults([](auto& f) { f = sim::SimFaults(); });
+    const auto resets = Stats().resets;
+    control->ReinitializeDevice();
+    EXPECT_EQ(capture.Count("User requested download; can start immediately"), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return host.connectionResults.size() == 2; }, 20000));
+    EXPECT_EQ(host.connectionResults[1], 0u);
+    EXPECT_EQ(Stats().resets, resets + 1);  // a forced download
+    const std::size_t from = Requests().size();
+    EXPECT_TRUE(WaitForCount(DeviceCommand::start_sweep, 1, from, 15000));
+  }
+}
+
+TEST_F(Instrument, BackToBackRestartNoticesOpenOneConnection) {
+  // A communications-page apply on a fresh window.
+  platform::PostMessage(control.get(), platform::UWM_NEW_CONFIGURATION, 1);
+  platform::PostMessage(control.get(), platform::UWM_RESTART_COMMUNICATIONS);
+  ASSERT_TRUE(WaitForCount(DeviceCommand::get_operating_status, 2, 0, 20000));
+  EXPECT_EQ(capture.Count("Opening COM port"), 1);
+  EXPECT_EQ(host.connectionResults, std::vector<unsigned>{0});
+  EXPECT_FALSE(control->DownloadBusy());
+  EXPECT_TRUE(doc.HasThread());
 }
 
 // A port that cannot be opened for want of access: the advice about the dialout group comes

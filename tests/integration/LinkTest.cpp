@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "device/CSerialThread.h"
+#include "device/PacketExchange.h"
 #include "platform/MessageCatalogue.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
@@ -135,9 +138,7 @@ TEST_F(Link, FlippedBitIsRetriedWithTheSameSerial) {
 
 TEST_F(Link, NackIsSentThreeTimesWithoutRetryLines) {
   Script({ScriptedFault::Nack, ScriptedFault::Nack, ScriptedFault::Nack});
-  const ErrorCode rc = ExchangeOne();
-  EXPECT_NE(rc, kErrorSuccess);
-  EXPECT_NE(rc, kErrorTimeout);
+  EXPECT_EQ(ExchangeOne(), kErrorNotAcknowledged);
   auto log = Requests();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].serial, log[2].serial);
@@ -196,17 +197,39 @@ TEST_F(Link, TerminationWaitsForEveryQueuedRequest) {
   thread->PostPacket(Request(DeviceCommand::get_operating_status));
 }
 
-TEST_F(Link, SetControllerBaudSendsTheDivisorAndSwitchesThePort) {
-  // Runs on the communications thread as the download does.
-  std::atomic<ErrorCode> rc{1};
-  QObject* worker = thread->Queue();
-  QMetaObject::invokeMethod(worker, [&] { rc = thread->SetControllerBaud(115200); });
-  ASSERT_TRUE(test::WaitFor([&] { return rc.load() != 1; }, 15000));
-  EXPECT_EQ(rc.load(), kErrorSuccess);
-  auto log = Requests();
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].command, 6u);
-  EXPECT_EQ(log[0].p1, 30u);
+TEST_F(Link, SetControllerBaudSwitchesThePortOnlyWhenTheControllerAgreed) {
+  struct Case {
+    std::uint32_t rate, divisor;
+    int nacks;
+    ErrorCode result;
+    std::uint32_t portRate;  // afterwards
+  } cases[] = {
+      {115200, 30, 0, kErrorSuccess, 115200},
+      {9600, 360, 0, kErrorSuccess, 9600},
+      {57600, 60, 3, kErrorNotAcknowledged, 9600},  // refused: the old rate stays
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const auto before = Requests().size();
+    std::vector<ScriptedFault> nacks(static_cast<std::size_t>(c.nacks), ScriptedFault::Nack);
+    server->WithController([&](sim::SimController& sc) {
+      for (auto f : nacks) sc.QueueFault(f);
+    });
+    // Runs on the communications thread as the download does.
+    std::atomic<ErrorCode> rc{1};
+    std::atomic<std::uint32_t> portRate{0};
+    QMetaObject::invokeMethod(thread->Queue(), [&] {
+      rc = thread->SetControllerBaud(c.rate);
+      portRate = thread->Port().Baud();
+    });
+    ASSERT_TRUE(test::WaitFor([&] { return rc.load() != 1; }, 15000));
+    EXPECT_EQ(rc.load(), c.result);
+    EXPECT_EQ(portRate.load(), c.portRate);
+    auto log = Requests();
+    ASSERT_EQ(log.size(), before + std::max(1, c.nacks));
+    EXPECT_EQ(log.back().command, 6u);
+    EXPECT_EQ(log.back().p1, c.divisor);
+  }
 }
 
 TEST(LinkOpen, PortHeldByAnotherProgramReportsAccessDenied) {

@@ -21,6 +21,8 @@ class FakeHost : public instrument::InstrumentHost,
   int closeRequests = 0;
   int statusRefreshes = 0;
   std::vector<unsigned> connectionResults;
+  std::vector<bool> measuring;  // per connection result: whether the cycle started
+  std::vector<std::string> messages;
 
   // Everything the control talks to, with no graphs.
   instrument::InstrumentSinks Sinks() { return {*this, *this, *this, graphs}; }
@@ -32,7 +34,7 @@ class FakeHost : public instrument::InstrumentHost,
   bool ConfirmDegas() override { return false; }
   QObject* CreateProgressWindow() override { return nullptr; }
 
-  void ShowMessage(const std::string&) override {}
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void ShowNoConfiguration() override {}
   void ShowCommunicationsPage() override {}
   void SetCommunicationsError(const std::string&) override {}
@@ -41,7 +43,10 @@ class FakeHost : public instrument::InstrumentHost,
   void SetBusy(bool) override {}
   void PostCloseRequest() override { ++closeRequests; }
   void StoreLastFileName(const std::string&) override {}
-  void ConnectionResult(unsigned rc) override { connectionResults.push_back(rc); }
+  void ConnectionResult(unsigned rc, bool cycleStarted) override {
+    connectionResults.push_back(rc);
+    measuring.push_back(cycleStarted);
+  }
 
   void SetCommActivity(int) override {}
   void StepCommActivity() override {}

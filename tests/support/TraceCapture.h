@@ -33,6 +33,12 @@ class TraceCapture {
     seen_ = all.size();
     return out;
   }
+  // Forgets everything captured so far.
+  void Clear() {
+    queue_.Take(1u << 30);
+    events_.clear();
+    seen_ = 0;
+  }
   int Count(const std::string& message) {
     int n = 0;
     for (const auto& m : Messages()) n += m == message;

@@ -89,7 +89,7 @@ class CPelcorView : public QWidget,
   void SetBusy(bool busy) override;
   void PostCloseRequest() override;
   void StoreLastFileName(const std::string& path) override;
-  void ConnectionResult(unsigned) override {}
+  void ConnectionResult(unsigned, bool) override {}
 
  protected:
   bool event(QEvent* e) override;
