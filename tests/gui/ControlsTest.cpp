@@ -2,6 +2,10 @@
 // window and the Return-reporting edits.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+#include <optional>
+
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
@@ -233,6 +237,38 @@ TEST(ScaledSpinButton, ScaleRangeAndRoundingHalvesAwayFromZero) {
   spin->SetValue(4.0, false);
   spin->Step(+1);  // at the top of the range
   EXPECT_EQ(spin->Position(), 40);
+}
+
+TEST(ScaledSpinButton, ValuesBeyondAnIntAreRefusedNotConverted) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double v;
+    std::optional<int> rounded;
+  } cases[] = {
+      {2147483647.0, 2147483647}, {2147483647.4, 2147483647}, {2147483647.5, std::nullopt},
+      {-2147483648.0, -2147483648}, {-2147483648.5, std::nullopt}, {1e99, std::nullopt},
+      {-1e99, std::nullopt},      {inf, std::nullopt},        {-inf, std::nullopt},
+      {nan, std::nullopt},
+  };
+  QWidget owner;
+  auto* spin = new ScaledSpinButton(&owner);
+  spin->SetScale(1.0);
+  spin->SetRange(-1e12, 1e12);  // held at int's ends
+  EXPECT_EQ(spin->Lower(), INT_MIN);
+  EXPECT_EQ(spin->Upper(), INT_MAX);
+  ASSERT_TRUE(spin->SetValue(7, false));
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundHalfAway(c.v), c.rounded) << c.v;
+    EXPECT_EQ(spin->CheckValue(c.v), c.rounded.has_value()) << c.v;
+    if (!c.rounded) {
+      EXPECT_FALSE(spin->SetValue(c.v, false)) << c.v;
+      EXPECT_EQ(spin->Position(), 7) << c.v;
+    }
+  }
+  // A small scale makes an ordinary-looking value too large for the position.
+  spin->SetScale(1e-9);
+  EXPECT_FALSE(spin->CheckValue(1e3));
 }
 
 TEST(SmartDropdown, HeightTable) {

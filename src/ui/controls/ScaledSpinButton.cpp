@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
+#include <climits>
 #include <cmath>
 
 #include "platform/Format.h"
@@ -12,9 +13,22 @@ namespace ostrimo::ui {
 
 using namespace platform;
 
-int RoundHalfAway(double v) {
-  return static_cast<int>(std::round(v));
+std::optional<int> RoundHalfAway(double v) {
+  const double r = std::round(v);
+  // Both bounds are exact doubles; NaN fails the test.
+  if (!(r >= static_cast<double>(INT_MIN) && r <= static_cast<double>(INT_MAX))) return std::nullopt;
+  return static_cast<int>(r);
 }
+
+namespace {
+
+// A range end given by the page's table; one beyond int is held at int's end.
+int RangeEnd(double v) {
+  if (auto p = RoundHalfAway(v)) return *p;
+  return v < 0 ? INT_MIN : INT_MAX;
+}
+
+}  // namespace
 
 ScaledSpinButton::ScaledSpinButton(QWidget* parent)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
@@ -50,8 +64,8 @@ QLineEdit* ScaledSpinButton::Buddy() const {
 }
 
 void ScaledSpinButton::SetRange(double low, double high) {
-  lower_ = RoundHalfAway(low / scale_);
-  upper_ = RoundHalfAway(high / scale_);
+  lower_ = RangeEnd(low / scale_);
+  upper_ = RangeEnd(high / scale_);
 }
 
 void ScaledSpinButton::GetRange(double* low, double* high) const {
@@ -60,13 +74,14 @@ void ScaledSpinButton::GetRange(double* low, double* high) const {
 }
 
 bool ScaledSpinButton::CheckValue(double v) const {
-  const int p = RoundHalfAway(v / scale_);
-  return lower_ <= p && p <= upper_;
+  const auto p = RoundHalfAway(v / scale_);
+  return p && lower_ <= *p && *p <= upper_;
 }
 
 bool ScaledSpinButton::SetValue(double v, bool notify) {
-  if (!CheckValue(v)) return false;
-  position_ = RoundHalfAway(v / scale_);
+  const auto p = RoundHalfAway(v / scale_);
+  if (!p || *p < lower_ || *p > upper_) return false;
+  position_ = *p;
   if (notify) SendMessage(this, UWM_UPDATE_BUDDY);
   return true;
 }

@@ -5,14 +5,16 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class QLineEdit;
 class QToolButton;
 
 namespace ostrimo::ui {
 
-// Nearest integer, halves away from zero.
-int RoundHalfAway(double v);
+// Nearest integer, halves away from zero; none when v is not finite or its nearest integer does
+// not fit an int (typed text such as 1e99 is refused, never converted).
+std::optional<int> RoundHalfAway(double v);
 
 class ScaledSpinButton : public QWidget {
   Q_OBJECT
@@ -29,7 +31,7 @@ class ScaledSpinButton : public QWidget {
   // Values; the integer range becomes round(low / scale) .. round(high / scale).
   void SetRange(double low, double high);
   void GetRange(double* low, double* high) const;
-  // Whether round(v / scale) lies in the integer range.
+  // Whether round(v / scale) exists and lies in the integer range.
   bool CheckValue(double v) const;
   // Moves to round(v / scale) when v passes the check; with notify the buddy is rewritten at
   // once. False (and nothing changes) when v fails the check.

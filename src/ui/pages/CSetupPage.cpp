@@ -68,8 +68,9 @@ bool CSetupPage::CheckValue(int /*controlId*/, QWidget* control) {
   for (auto* spin : findChildren<ScaledSpinButton*>()) {
     if (spin->Buddy() != edit) continue;
     const auto v = ParseDouble(edit->text().toStdString());
-    if (!v || !spin->CheckValue(*v)) return false;
-    spin->SetPosition(RoundHalfAway(*v / spin->Scale()));  // the buddy keeps the typed text
+    const auto position = v ? RoundHalfAway(*v / spin->Scale()) : std::nullopt;
+    if (!position || !spin->CheckValue(*v)) return false;
+    spin->SetPosition(*position);  // the buddy keeps the typed text
     return true;
   }
   return true;
