@@ -206,7 +206,8 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
     ++stats_.requests;
     const FrameView request{frame_};
     requestLog_.push_back(
-        {request.Serial(), request.Command(), request.P1(), std::chrono::steady_clock::now()});
+        {request.Serial(), request.Command(), request.P1(), request.P3(),
+         std::chrono::steady_clock::now()});
     if (requestLog_.size() > kRequestLogSize) requestLog_.pop_front();
     SimOutput reply;
     if (faults_.nackAll || Chance(faults_.nackRate)) {

@@ -65,6 +65,7 @@ struct SimRequestRecord {
   std::uint32_t serial;
   std::uint32_t command;
   std::uint32_t p1;
+  std::uint32_t p3;
   std::chrono::steady_clock::time_point at;  // when the frame was complete
 };
 

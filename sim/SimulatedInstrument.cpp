@@ -14,7 +14,9 @@ using device::DeviceCommand;
 namespace {
 
 constexpr std::uint32_t kMaxChunk = device::kMaxPayload / 4;  // 375 sample words
-constexpr std::uint32_t kTagPartialCurrent = 1, kTagTotalCurrent = 3;
+constexpr std::uint32_t kTagPartialCharge = 0, kTagPartialCurrent = 1, kTagTotalCharge = 2,
+                        kTagTotalCurrent = 3;
+constexpr double kChargePerPf = -1.757861957581561e-14;  // amperes per count and pF
 constexpr double kCalibrationVolts = 4.586356573522023e-06;
 constexpr double kAdcVolts = 4.882813082076678e-07;
 constexpr double kFocusScale = 64.29113924050634;
@@ -128,9 +130,11 @@ double SimulatedInstrument::PartialCurrent(double mass) {
   return signal + 2e-15 * (gain > 1 ? 10.0 : 1.0) * unit(noise_);
 }
 
-// Tag 1: the value read back is I = v x -1e-6.
+// Tag 1: the value read back is I = v x -1e-6; tag 0: I = v x cap x -1.7578...e-14.
 std::uint32_t SimulatedInstrument::PartialWord(double mass) {
-  return Tagged(-PartialCurrent(mass) * 1e6, kTagPartialCurrent);
+  const double current = PartialCurrent(mass);
+  if (partialCapPf_ > 0) return Tagged(current / (partialCapPf_ * kChargePerPf), kTagPartialCharge);
+  return Tagged(-current * 1e6, kTagPartialCurrent);
 }
 
 // Tag 3: I = v x -1/332000, with I = p x emission x 0.5 x sensitivity x 0.001 at 70 eV.
@@ -138,6 +142,7 @@ std::uint32_t SimulatedInstrument::TotalPressureWord() {
   const double current =
       Emitting() ? spectrum_.TotalPressure() * EmissionMilliamps() * 0.5 * kTotalSensitivity * 0.001
                  : 0.0;
+  if (totalCapPf_ > 0) return Tagged(current / (totalCapPf_ * kChargePerPf), kTagTotalCharge);
   return Tagged(-current * 332000.0, kTagTotalCurrent);
 }
 

@@ -37,6 +37,13 @@ class SimulatedInstrument : public SimController {
   void SetClock(Clock clock);
   void SetSerialNumber(std::uint32_t serialNumber) { serialNumber_ = serialNumber; }
   void SetSeed(std::uint32_t seed) { noise_.seed(seed); }
+  // Integrating amplifiers: sample and total-pressure words carry the charge collected on
+  // capacitors of these sizes in pF (tags 0 and 2) instead of currents (tags 1 and 3, the
+  // default, 0 pF).
+  void SetIntegrating(double partialCapPf, double totalCapPf) {
+    partialCapPf_ = partialCapPf;
+    totalCapPf_ = totalCapPf;
+  }
 
   // The last operating parameter block received, if any.
   const std::optional<device::OperatingParameterBlock>& Block() const { return block_; }
@@ -71,6 +78,8 @@ class SimulatedInstrument : public SimController {
   Spectrum spectrum_;
   std::mt19937 noise_{7};
   std::uint32_t serialNumber_ = 1234;
+  double partialCapPf_ = 0;
+  double totalCapPf_ = 0;
   std::optional<device::OperatingParameterBlock> block_;
   std::vector<std::uint32_t> sweep_;  // sample words of the current sweep
 

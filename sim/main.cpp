@@ -1,13 +1,15 @@
 // ostrimo-sim: a simulated controller on a pseudo-terminal. Prints the device path on the first
 // line of standard output and serves until stopped (SIGINT, SIGTERM).
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "platform/Format.h"
+#include "platform/WholeNumber.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
 
@@ -17,7 +19,9 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+  g_stop = 1;
+}
 
 void Usage() {
   std::printf(
@@ -29,6 +33,8 @@ void Usage() {
       "  --late P MS        probability of a reply held back by MS milliseconds\n"
       "  --noise P          probability of noise bytes before a reply\n"
       "  --seed N           seed of the fault generator\n"
+      "  --rate BAUD        the controller's line rate at start (default: any, until a reset\n"
+      "                     or set_badrate sets it)\n"
       "  --help             this text\n");
 }
 
@@ -41,11 +47,23 @@ double Number(const char* s) {
   return *v;
 }
 
+// A whole number of type T, or exit with status 2.
+template <typename T>
+T Whole(const char* s) {
+  const auto v = platform::TruncateTo<T>(Number(s));
+  if (!v) {
+    std::fprintf(stderr, "ostrimo-sim: out of range: %s\n", s ? s : "");
+    std::exit(2);
+  }
+  return *v;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   sim::SimFaults faults;
   std::uint32_t pace = 0;
+  std::uint32_t rate = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -54,8 +72,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--pace") {
       const char* v = next();
-      pace = v && std::strcmp(v, "line") == 0 ? sim::PtyServer::kFollowLine
-                                              : static_cast<std::uint32_t>(Number(v));
+      pace =
+          v && std::strcmp(v, "line") == 0 ? sim::PtyServer::kFollowLine : Whole<std::uint32_t>(v);
     } else if (a == "--flip") {
       faults.flipBitRate = Number(next());
     } else if (a == "--nack") {
@@ -64,11 +82,13 @@ int main(int argc, char** argv) {
       faults.dropRate = Number(next());
     } else if (a == "--late") {
       faults.lateRate = Number(next());
-      faults.lateMs = static_cast<int>(Number(next()));
+      faults.lateMs = Whole<int>(next());
     } else if (a == "--noise") {
       faults.noiseRate = Number(next());
+    } else if (a == "--rate") {
+      rate = Whole<std::uint32_t>(next());
     } else if (a == "--seed") {
-      faults.seed = static_cast<std::uint32_t>(Number(next()));
+      faults.seed = Whole<std::uint32_t>(next());
     } else {
       std::fprintf(stderr, "ostrimo-sim: unknown option %s\n", a.c_str());
       Usage();
@@ -78,6 +98,7 @@ int main(int argc, char** argv) {
 
   auto controller = std::make_unique<sim::SimulatedInstrument>();
   controller->SetFaults(faults);
+  controller->SetLineRate(rate);
   sim::PtyServer server(std::move(controller));
   server.SetPacing(pace);
   std::string error;

@@ -10,6 +10,7 @@
 #include "instrument/InstrumentControl.h"
 #include "instrument/SensorSession.h"
 #include "platform/SystemError.h"
+#include "platform/WholeNumber.h"
 
 namespace ostrimo::app {
 
@@ -49,7 +50,8 @@ void HeadlessRunner::Start() {
   control.SetFirmware(options_.firmware);
   control.Setup();
   if (options_.forceDownload) control.ForceNextDownload();
-  if (options_.seconds > 0) deadline_.start(static_cast<int>(options_.seconds * 1000));
+  if (options_.seconds > 0)
+    deadline_.start(platform::TruncateClamped<int>(options_.seconds * 1000));
   control.NewConfiguration(true);
 }
 

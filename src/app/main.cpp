@@ -14,6 +14,7 @@
 #include "config/DebugSettings.h"
 #include "platform/Format.h"
 #include "platform/Version.h"
+#include "platform/WholeNumber.h"
 #include "trace/TraceLog.h"
 
 using namespace ostrimo;
@@ -102,12 +103,16 @@ int Parse(int argc, char** argv, Options& o) {
     } else if (a == "--sweeps" || a == "--seconds") {
       if (!needs(v = next())) return 2;
       auto n = platform::ParseDouble(v);
-      if (!n || *n <= 0) {
-        std::fprintf(stderr, "ostrimo: %s needs a positive number\n", a.c_str());
+      // Sweeps are counted in a long, the run time in milliseconds of an int.
+      const bool fits = n && (a == "--sweeps" ? platform::TruncateTo<long>(*n).has_value()
+                                              : platform::TruncateTo<int>(*n * 1000).has_value());
+      if (!n || *n <= 0 || !fits) {
+        std::fprintf(stderr, "ostrimo: %s needs a positive number%s\n", a.c_str(),
+                     a == "--seconds" ? " up to 2147483" : "");
         return 2;
       }
       if (a == "--sweeps")
-        o.headless.sweeps = static_cast<long>(*n);
+        o.headless.sweeps = *platform::TruncateTo<long>(*n);
       else
         o.headless.seconds = *n;
     } else if (!a.empty() && a[0] != '-' && o.file.empty()) {

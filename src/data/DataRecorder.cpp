@@ -17,6 +17,7 @@
 #include "device/DwellRates.h"
 #include "platform/Format.h"
 #include "platform/StringTable.h"
+#include "platform/WholeNumber.h"
 #include "trace/TraceLog.h"
 
 namespace ostrimo::data {
@@ -25,6 +26,10 @@ using platform::ErrorCode;
 using trace::StringId;
 
 namespace {
+
+// The largest time offset of a line from its sweep's start: some 3,600 years in 100 ns ticks,
+// far from the end of the tick range whatever the start.
+constexpr LocalTicks kMaxOffset = LocalTicks{1} << 60;
 
 constexpr int kFailedToOpen = 3005;
 constexpr int kNowWriting = 3008;
@@ -446,7 +451,9 @@ bool DataRecorder::WriteMassSweep(const SampleArray& samples, std::uint32_t star
     const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{start} + count, samples.Size());
     lines_.clear();
     for (std::uint64_t i = start; i < end; ++i) {
-      const auto offset = static_cast<LocalTicks>(std::floor(static_cast<double>(i) * t * 1e7));
+      // A scan speed from a file can make this any size; it is held where the sum still fits.
+      const auto offset = std::min(kMaxOffset, platform::TruncateClamped<LocalTicks>(
+                                                   std::floor(static_cast<double>(i) * t * 1e7)));
       const double mass =
           timing.lowMass + static_cast<double>(static_cast<std::int64_t>(i) - c) / perAmu;
       AppendLine(timing.sweepStart + offset, mass, samples[i]);
@@ -473,7 +480,8 @@ bool DataRecorder::WriteMassTable(const SampleArray& samples, std::uint32_t star
       if (const auto rate = device::DwellRate(timing.dwellCodes[r]))
         elapsedSeconds += readings / *rate;
       if (!write) continue;
-      const auto offset = static_cast<LocalTicks>(std::floor(elapsedSeconds * 1e7));
+      const auto offset = std::min(
+          kMaxOffset, platform::TruncateClamped<LocalTicks>(std::floor(elapsedSeconds * 1e7)));
       AppendLine(timing.sweepStart + offset, timing.masses[r], samples[i]);
     }
     if (write) Append(lines_, true);

@@ -14,6 +14,7 @@
 #include "device/DevicePacket.h"
 #include "device/OperatingParameterBlock.h"
 #include "device/ReplyHeader.h"
+#include "platform/Endian.h"
 #include "sim/SimulatedInstrument.h"
 
 namespace ostrimo::data {
@@ -196,6 +197,30 @@ TEST_F(SimulatedInstrumentTest, MassTablePassesAndCalibration) {
   EXPECT_NEAR(static_cast<double>(peak), 55, 2);
   EXPECT_NEAR(samples[static_cast<std::size_t>(peak)], 4.7, 0.1);  // volts
   EXPECT_NEAR(samples[0], 0.2, 0.05);
+}
+
+TEST_F(SimulatedInstrumentTest, IntegratingAmplifiersConvertWithTheirOwnCapacitors) {
+  // Distinct capacitors, so that one taken for the other shows as a factor of 10 / 3.
+  c.calibrationParameters.PartialIntegratingCap = 3;
+  c.calibrationParameters.TotalIntegratingCap = 10;
+  sim.SetIntegrating(3, 10);
+  SendParameters();
+  now = 4;
+  Exchange(DeviceCommand::start_sweep);
+  const Reply chunk = Exchange(DeviceCommand::read_sweep_data, 0, 8);
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    EXPECT_EQ(platform::ReadU32(chunk.View().Payload() + 4 * k) & 7u, 0u) << k;  // charge tag
+  }
+  ReadSweep();
+  EXPECT_NEAR(AtMass(18), 1e-7, 0.1e-7);
+  EXPECT_NEAR(AtMass(28), 4e-8, 0.4e-8);
+  const Reply status = Exchange(DeviceCommand::get_operating_status);
+  c.outputs.FilamentStatus = status.Header().FilamentState();
+  ASSERT_TRUE(
+      ApplyOperatingStatus(status.View().Payload(), status.PayloadLength(), c, outputs, nullptr));
+  EXPECT_EQ(platform::ReadU32(status.View().Payload() + 64) & 7u, 2u);
+  EXPECT_NEAR(c.outputs.TotalPressureOut, sim.Gas().TotalPressure(),
+              sim.Gas().TotalPressure() * 0.01);
 }
 
 TEST_F(SimulatedInstrumentTest, OperatingStatusDecodesToPlausibleReadBacks) {

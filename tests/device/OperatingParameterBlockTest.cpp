@@ -210,6 +210,42 @@ TEST(OperatingParameterBlock, MassTableModeSendsTheEnabledRows) {
   EXPECT_EQ(b.I32(20), 25325);
 }
 
+TEST(OperatingParameterBlock, ModesTheirTableAndPointsPerAmu) {
+  // Each block starts from the other kind's build, so a mode that leaves the table alone shows.
+  struct Case {
+    int mode;
+    bool fromMassTable;  // previous build: mass table (28, 999, 44) or mass sweep (1)
+    std::vector<std::uint16_t> masses, dwells;  // MassTable / ScanSpeedTable from index 0
+    std::uint16_t samples, p;
+    std::int32_t massSlope, resolutionSlope, energySlope;  // the DAC slopes for that P
+  } cases[] = {
+      {1, true, {1, 999, 44}, {3, 9, 17}, 15, 10, 675329, 1323, 20260},  // trend: LowMass only
+      {4, true, {1, 999, 44}, {3, 9, 17}, 15, 10, 675329, 1323, 20260},
+      {3, false, {28, 999, 44, 0}, {3, 9, 17, 0}, 15, 8, 844161, 1654, 25325},
+      {6, true, {28, 999, 44}, {3, 9, 17}, 15, 8, 844161, 1654, 25325},  // calibration: P only
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.mode);
+    OperatingParameterBlock block;
+    block.Build(k.fromMassTable ? MassTableMode() : Typical());
+    SensorConfiguration c = MassTableMode();  // the mass table is there, whether used or not
+    c.operatingParameters.Selections.ModeCode = k.mode;
+    block.Build(c);
+    const Bytes b{block.Encode()};
+    EXPECT_EQ(b.U16(60), k.mode);
+    for (std::size_t i = 0; i < k.masses.size(); ++i) {
+      EXPECT_EQ(b.U16(90 + 2 * i), k.masses[i]) << i;
+      EXPECT_EQ(b.U16(120 + 2 * i), k.dwells[i]) << i;
+    }
+    EXPECT_EQ(b.U16(78), k.samples);
+    EXPECT_EQ(b.U16(150), k.p);
+    EXPECT_EQ(b.I32(0), -105434);  // P x slope does not change with P
+    EXPECT_EQ(b.I32(4), k.massSlope);
+    EXPECT_EQ(b.I32(12), k.resolutionSlope);
+    EXPECT_EQ(b.I32(20), k.energySlope);
+  }
+}
+
 TEST(OperatingParameterBlock, AtMostFifteenRowsAreSent) {
   SensorConfiguration c = MassTableMode();
   c.massTableParameters.Rows.clear();

@@ -107,6 +107,22 @@ TEST(HeadlessRun, UnusableInputsEndWithAMessageAndStatusOne) {
   EXPECT_FALSE(r.err.contains("Resetting remote device")) << r.err.toStdString();
 }
 
+TEST(HeadlessRun, RunLimitsThatDoNotFitAreRefused) {
+  QTemporaryDir home;
+  const struct {
+    const char* option;
+    const char* value;
+  } cases[] = {{"--seconds", "1e300"}, {"--seconds", "2147484"}, {"--sweeps", "1e300"},
+               {"--sweeps", "inf"},    {"--seconds", "nan"}};
+  for (const auto& c : cases) {
+    const Outcome r = Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
+                               "--simulate", c.option, c.value},
+                              home.path());
+    EXPECT_EQ(r.exitCode, 2) << c.option << " " << c.value;
+    EXPECT_TRUE(r.err.contains(QString(c.option) + " needs a positive number")) << r.err.toStdString();
+  }
+}
+
 TEST(HeadlessRun, EveryShippedExampleLoadsCleanlyAndRuns) {
   QTemporaryDir home;
   for (const char* name : {"mass-sweep", "trend", "calibration"}) {

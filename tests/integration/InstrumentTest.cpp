@@ -34,6 +34,7 @@ class Instrument : public ::testing::Test {
     device::FirmwareImage image;
     ASSERT_EQ(device::ParseFirmwareImage(device::kEmbeddedFirmware, image, nullptr), 0u);
     auto controller = std::make_unique<sim::SimulatedInstrument>();
+    instrument = controller.get();
     controller->SetRunningImage({image.bytes.begin(), image.bytes.begin() + image.length});
     // The controller runs that firmware at the configured rate.
     controller->SetLineRate(115200);
@@ -105,6 +106,7 @@ class Instrument : public ::testing::Test {
   test::FakeOutputs outputs;
   CPelcorDoc doc;
   std::unique_ptr<InstrumentControl> control;
+  sim::SimulatedInstrument* instrument = nullptr;  // owned by the server; use WithController
   std::unique_ptr<sim::PtyServer> server;
 };
 
@@ -400,4 +402,79 @@ TEST_F(Instrument, ThePortHeldElsewhereGetsTheSerialAdviceAndOnlyIt) {
   for (const auto& m : capture.Messages()) dialout += m.find("dialout") != std::string::npos;
   EXPECT_EQ(dialout, 1);
   holder.Close(nullptr);
+}
+
+TEST_F(Instrument, DegasStartAndStopTravelInTheNextParameterBlock) {
+  host.confirmDegas = true;
+  StartScanning();
+  auto blockWord = [&] {
+    std::uint16_t word = 0;
+    server->WithController([&](sim::SimController&) { word = instrument->Block()->degasToggle; });
+    return word;
+  };
+  EXPECT_EQ(blockWord(), 3456);
+  for (const std::uint16_t expected : {std::uint16_t(~3456), std::uint16_t(3456)}) {
+    const std::size_t from = Requests().size();
+    control->StartDegas();
+    EXPECT_EQ(doc.DegasToggle(), expected);
+    EXPECT_EQ(control->ApplyPending, 1);
+    ASSERT_TRUE(WaitForCount(DeviceCommand::start_sweep, 1, from, 15000));
+    // The sweep is stopped, the parameters go once for the apply and once more to resume.
+    EXPECT_EQ(Count(DeviceCommand::stop_sweep, from), 1);
+    EXPECT_EQ(Count(DeviceCommand::load_operating_params, from), 2);
+    EXPECT_EQ(blockWord(), expected);
+    EXPECT_EQ(control->ApplyPending, 0);
+  }
+}
+
+TEST_F(Instrument, SleepExtensionInvertsTheWordEveryRequestCarries) {
+  StartScanning();
+  const std::size_t from = Requests().size();
+  control->ExtendSleep();
+  EXPECT_EQ(doc.SleepToggle(), ~1234u);
+  ASSERT_TRUE(WaitForCount(DeviceCommand::get_operating_status, 1, from, 15000));
+  ASSERT_TRUE(WaitForCount(DeviceCommand::start_sweep, 1, from, 15000));
+  // Requests built after the click carry the new word (one already queued may carry the old).
+  int carried = 0;
+  for (const auto& r : Requests()) {
+    if (r.command == 12u || r.command == 13u || r.command == 15u || r.command == 10u) {
+      carried += r.p3 == ~1234u;
+    }
+    if (r.command == 14u) EXPECT_EQ(r.p3, 0u);  // stop_sweep carries 0
+  }
+  EXPECT_GE(carried, 3);
+  const auto log = Requests();
+  EXPECT_EQ(log.back().p3, ~1234u);
+}
+
+TEST_F(Instrument, OneScanWhileStoppedRunsOneSweepAndStopsAgain) {
+  StartScanning();
+  control->StopScan();
+  ASSERT_TRUE(WaitIdle());
+  const std::size_t from = Requests().size();
+  control->OneScanCommand();
+  EXPECT_EQ(capture.Count("User requested scan RESUME"), 1);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Count(DeviceCommand::start_sweep, from), 1);
+  EXPECT_EQ(Count(DeviceCommand::get_operating_status, from), 1);
+  EXPECT_EQ(Requests().back().command, 12u);
+  EXPECT_TRUE(control->StopRequested());
+  EXPECT_FALSE(control->OneScan());
+  EXPECT_EQ(capture.Count("User requested scan STOP"), 2);
+}
+
+TEST_F(Instrument, SweepLongerThanTheControllersCounterIsNeverSent) {
+  host.pages.scanParameters.LowMass = 1;
+  host.pages.scanParameters.HighMass = 300;
+  host.pages.scanParameters.SamplesPerAMU = 250;  // 75,000 points
+  control->NewConfiguration(true);
+  ASSERT_TRUE(test::WaitFor([&] { return !host.connectionResults.empty(); }, 20000));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Count(DeviceCommand::load_operating_params), 0);
+  EXPECT_EQ(Count(DeviceCommand::start_sweep), 0);
+  EXPECT_EQ(host.messages,
+            std::vector<std::string>{"The sweep has 75000 points, more than the 65535 the "
+                                     "controller can take. Reduce the mass range or the samples "
+                                     "per amu."});
+  EXPECT_TRUE(control->StopRequested());
 }

@@ -31,7 +31,8 @@ class FakeHost : public instrument::InstrumentHost,
   bool AnyPageModified() override { return false; }
   int AskSaveModified(const std::string&) override { return 2; }
   bool RequestSave() override { return true; }
-  bool ConfirmDegas() override { return false; }
+  bool confirmDegas = false;  // the answer to the degas question
+  bool ConfirmDegas() override { return confirmDegas; }
   QObject* CreateProgressWindow() override { return nullptr; }
 
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
