@@ -2,11 +2,14 @@
 // windows, the routing of trace events, the idle pass and the close handshake.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -175,6 +178,20 @@ TEST_F(AppShellTest, FileNewOpenAndAbout) {
   bool version = false;
   for (auto* label : about.findChildren<QLabel*>()) version |= label->text() == "Version 1.0.47";
   EXPECT_TRUE(version);
+}
+
+TEST_F(AppShellTest, FailureTextsNameTheMenuPathOfReinitialize) {
+  Start();
+  QAction* reinitialize = Frame()->Action(ui::kCmdReinitialize);
+  ASSERT_NE(reinitialize, nullptr);
+  std::string path;
+  for (QAction* top : Frame()->menuBar()->actions()) {
+    if (top->menu() && top->menu()->actions().contains(reinitialize)) {
+      QString text = top->text() + " > " + reinitialize->text();
+      path = text.remove('&').toStdString();
+    }
+  }
+  EXPECT_EQ(path, instrument::kReinitializeMenuPath);
 }
 
 TEST_F(AppShellTest, SettingsShowsTheSetupPagesBesideTheGraphs) {
