@@ -72,6 +72,8 @@ class InstrumentControl : public QObject {
   int ApplyPending() const { return applyPending_; }
   bool NewConfigurationPending() const { return newConfigurationPending_; }
   bool DownloadBusy() const { return downloadBusy_; }
+  int FilamentState() const { return filamentState_; }
+  int TestState() const { return testState_; }
 
  protected:
   bool event(QEvent* e) override;

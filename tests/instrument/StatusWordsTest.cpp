@@ -64,7 +64,7 @@ TEST_F(StatusWords, EveryFilamentStateHasItsComment) {
   for (const auto& c : cases) {
     Reply(c.state, 0);
     EXPECT_EQ(capture.Since(), std::vector<std::string>{c.comment}) << c.state;
-    EXPECT_EQ(control->FilamentState, static_cast<int>(c.state));
+    EXPECT_EQ(control->FilamentState(), static_cast<int>(c.state));
     EXPECT_EQ(doc.configuration.outputs.FilamentStatus, static_cast<int>(c.state));
     Reply(c.state, 0);  // unchanged: nothing more
     EXPECT_TRUE(capture.Since().empty()) << c.state;
@@ -85,7 +85,7 @@ TEST_F(StatusWords, EveryTestStateHasItsComment) {
   for (const auto& c : cases) {
     Reply(0, c.state);
     EXPECT_EQ(capture.Since(), std::vector<std::string>{c.comment}) << c.state;
-    EXPECT_EQ(control->TestState, static_cast<int>(c.state));
+    EXPECT_EQ(control->TestState(), static_cast<int>(c.state));
     Reply(0, c.state);
     EXPECT_TRUE(capture.Since().empty()) << c.state;
   }

@@ -417,13 +417,13 @@ TEST_F(Instrument, DegasStartAndStopTravelInTheNextParameterBlock) {
     const std::size_t from = Requests().size();
     control->StartDegas();
     EXPECT_EQ(doc.DegasToggle(), expected);
-    EXPECT_EQ(control->ApplyPending, 1);
+    EXPECT_EQ(control->ApplyPending(), 1);
     ASSERT_TRUE(WaitForCount(DeviceCommand::start_sweep, 1, from, 15000));
     // The sweep is stopped, the parameters go once for the apply and once more to resume.
     EXPECT_EQ(Count(DeviceCommand::stop_sweep, from), 1);
     EXPECT_EQ(Count(DeviceCommand::load_operating_params, from), 2);
     EXPECT_EQ(blockWord(), expected);
-    EXPECT_EQ(control->ApplyPending, 0);
+    EXPECT_EQ(control->ApplyPending(), 0);
   }
 }
 
