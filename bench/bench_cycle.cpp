@@ -64,7 +64,9 @@ class Rig {
   }
   static bool WaitFor(const std::function<bool()>& done, int ms) { return test::WaitFor(done, ms); }
   std::uint64_t Requests() { return server->Stats().requests; }
-  void RunUntilRequests(std::uint64_t n) { WaitFor([&] { return Requests() >= n; }, 3600000); }
+  void RunUntilRequests(std::uint64_t n) {
+    WaitFor([&] { return Requests() >= n; }, 3600000);
+  }
 
   test::FakeHost host;
   test::FakeOutputs outputs;
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
     const long at1k = ResidentKiB();
     rig.RunUntilRequests(100000);
     const long at100k = ResidentKiB();
-    std::printf("resident memory: %ld KiB after 1,000 exchanges, %ld KiB after 100,000\n", at1k, at100k);
+    std::printf("resident memory: %ld KiB after 1,000 exchanges, %ld KiB after 100,000\n", at1k,
+                at100k);
     bench::Headline("rss_after_1k_exchanges", static_cast<double>(at1k), "KiB");
     bench::Headline("rss_after_100k_exchanges", static_cast<double>(at100k), "KiB");
   }

@@ -20,7 +20,8 @@ namespace {
 
 void BM_ParseEmbeddedImage(benchmark::State& state) {
   FirmwareImage image;
-  for (auto _ : state) benchmark::DoNotOptimize(ParseFirmwareImage(kEmbeddedFirmware, image, nullptr));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ParseFirmwareImage(kEmbeddedFirmware, image, nullptr));
 }
 BENCHMARK(BM_ParseEmbeddedImage);
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   std::printf("download: %.3f s measured, %.3f s of line time\n", measured, line);
   bench::Headline("download_seconds", measured, "s");
   bench::Headline("download_line_efficiency", 100.0 * line / measured, "%");
-  bench::Headline("firmware_parse", reporter.secondsPerIteration["BM_ParseEmbeddedImage"] * 1e3, "ms");
+  bench::Headline("firmware_parse", reporter.secondsPerIteration["BM_ParseEmbeddedImage"] * 1e3,
+                  "ms");
   return 0;
 }

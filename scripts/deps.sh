@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-multimedia-dev libqcustomplot-dev libgl-dev
   libexpat1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -19,16 +19,26 @@ namespace {
 
 std::uint32_t RateOf(speed_t s) {
   switch (s) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    default: return 0;
+    case B1200:
+      return 1200;
+    case B2400:
+      return 2400;
+    case B4800:
+      return 4800;
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    case B230400:
+      return 230400;
+    default:
+      return 0;
   }
 }
 
@@ -51,7 +61,9 @@ struct Pending {
 PtyServer::PtyServer(std::unique_ptr<SimController> controller)
     : controller_(std::move(controller)) {}
 
-PtyServer::~PtyServer() { Stop(); }
+PtyServer::~PtyServer() {
+  Stop();
+}
 
 bool PtyServer::Start(std::string* error) {
   auto fail = [&](const char* what) {
@@ -156,7 +168,8 @@ void PtyServer::Run() {
         if (replyDone && logTurnaround_.load()) {
           std::lock_guard lock(mutex_);
           if (turnarounds_.size() < 1000000) {
-            turnarounds_.push_back(std::chrono::duration<double, std::micro>(t - replyDoneAt).count());
+            turnarounds_.push_back(
+                std::chrono::duration<double, std::micro>(t - replyDoneAt).count());
           }
         }
         replyDone = false;

@@ -10,7 +10,9 @@ using namespace device;
 using platform::WriteF32;
 using platform::WriteU32;
 
-SimController::SimController() { receiver_.Reset(); }
+SimController::SimController() {
+  receiver_.Reset();
+}
 
 void SimController::SetFaults(const SimFaults& faults) {
   faults_ = faults;
@@ -71,8 +73,8 @@ void SimController::ApplyScripted(ScriptedFault fault, std::uint32_t serial, Sim
       break;
     case ScriptedFault::Noise: {
       ++stats_.noise;
-      static constexpr std::uint8_t kNoise[] = {0x00, 0xFF, 'M', 'O', 'R', 0x55, 'V', 'I', 0x4D,
-                                                0x2C, 0x00, 0x00, 0x00, 0xAA};
+      static constexpr std::uint8_t kNoise[] = {0x00, 0xFF, 'M',  'O',  'R',  0x55, 'V',
+                                                'I',  0x4D, 0x2C, 0x00, 0x00, 0x00, 0xAA};
       b.insert(b.begin(), std::begin(kNoise), std::end(kNoise));
       break;
     }
@@ -112,7 +114,8 @@ bool SimController::AnswerFirmware(const FrameView& request, std::vector<std::ui
     case DeviceCommand::read_firmware_checksum: {
       // p1 is the image length less one, p2 the sum of its bytes.
       const bool same = request.P1() + 1 == imageLength_ && request.P2() == RunningChecksum();
-      reply = BuildReply(request.Serial(), same ? DeviceCommand::ack : DeviceCommand::nack, nullptr, 0);
+      reply =
+          BuildReply(request.Serial(), same ? DeviceCommand::ack : DeviceCommand::nack, nullptr, 0);
       return true;
     }
     case DeviceCommand::set_badrate:
@@ -138,11 +141,14 @@ bool SimController::AnswerFirmware(const FrameView& request, std::vector<std::ui
       reply = BuildReply(request.Serial(), DeviceCommand::ack, nullptr, 0);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
-std::uint8_t SimController::Garbled() { return static_cast<std::uint8_t>(lineNoise_()); }
+std::uint8_t SimController::Garbled() {
+  return static_cast<std::uint8_t>(lineNoise_());
+}
 
 void SimController::GarbleOutput(std::vector<std::uint8_t>& bytes, std::uint32_t lineBaud) {
   if (!RateMismatch(lineBaud)) return;
@@ -205,9 +211,8 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
     }
     ++stats_.requests;
     const FrameView request{frame_};
-    requestLog_.push_back(
-        {request.Serial(), request.Command(), request.P1(), request.P3(),
-         std::chrono::steady_clock::now()});
+    requestLog_.push_back({request.Serial(), request.Command(), request.P1(), request.P3(),
+                           std::chrono::steady_clock::now()});
     if (requestLog_.size() > kRequestLogSize) requestLog_.pop_front();
     SimOutput reply;
     if (faults_.nackAll || Chance(faults_.nackRate)) {

@@ -20,8 +20,8 @@ struct SimFaults {
   double dropRate = 0;     // probability that a reply is never sent
   double lateRate = 0;     // probability that a reply is held back by lateMs
   int lateMs = 0;
-  double noiseRate = 0;    // probability of noise bytes before a reply
-  bool nackAll = false;    // refuse every request
+  double noiseRate = 0;  // probability of noise bytes before a reply
+  bool nackAll = false;  // refuse every request
   std::uint32_t seed = 1;
   // Boot loader faults.
   bool bootNoGreeting = false;      // a reset does not take: no greeting, the firmware runs on
@@ -43,8 +43,8 @@ enum class ScriptedFault {
 };
 
 struct SimStats {
-  std::uint64_t requests = 0;      // good request frames
-  std::uint64_t badRequests = 0;   // request frames with a bad checksum
+  std::uint64_t requests = 0;     // good request frames
+  std::uint64_t badRequests = 0;  // request frames with a bad checksum
   std::uint64_t replies = 0;
   std::uint64_t nacks = 0;
   std::uint64_t dropped = 0;
@@ -53,12 +53,12 @@ struct SimStats {
   std::uint64_t noise = 0;
   std::uint64_t bytesIn = 0;
   std::uint64_t bytesOut = 0;
-  std::uint64_t resets = 0;        // resets into the boot loader
-  std::uint64_t bootRecords = 0;   // boot records taken
-  std::uint64_t blocks = 0;        // write_arm_mem blocks stored
-  std::uint64_t garbledIn = 0;     // bytes heard at a rate other than the controller's
-  std::uint64_t garbledOut = 0;    // bytes sent while the program listened at another rate
-  std::uint64_t rateChanges = 0;   // switches of the controller's line rate
+  std::uint64_t resets = 0;       // resets into the boot loader
+  std::uint64_t bootRecords = 0;  // boot records taken
+  std::uint64_t blocks = 0;       // write_arm_mem blocks stored
+  std::uint64_t garbledIn = 0;    // bytes heard at a rate other than the controller's
+  std::uint64_t garbledOut = 0;   // bytes sent while the program listened at another rate
+  std::uint64_t rateChanges = 0;  // switches of the controller's line rate
 };
 
 struct SimRequestRecord {
@@ -101,7 +101,8 @@ class SimController {
   // Feeds bytes from the line, which the program drives at lineBaud (0: unknown); returns what
   // the controller sends back, in order. Bytes that cross at a rate other than the controller's
   // own arrive as noise, both ways.
-  std::vector<SimOutput> Receive(const std::uint8_t* data, std::size_t n, std::uint32_t lineBaud = 0);
+  std::vector<SimOutput> Receive(const std::uint8_t* data, std::size_t n,
+                                 std::uint32_t lineBaud = 0);
 
   // The rate the controller's UART runs at. 0 (the start) means not set yet: the controller
   // hears any rate until a reset (9600) or set_badrate fixes it.
@@ -130,7 +131,8 @@ class SimController {
 
   // Builds a reply frame: ack or nack with the request's serial and the header words.
   std::vector<std::uint8_t> BuildReply(std::uint32_t serial, device::DeviceCommand command,
-                                       const std::uint8_t* payload, std::size_t payloadLength) const;
+                                       const std::uint8_t* payload,
+                                       std::size_t payloadLength) const;
 
  protected:
   // Answers one good request; the default acknowledges with an empty payload.

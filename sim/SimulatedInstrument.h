@@ -13,8 +13,8 @@
 
 #include "device/OperatingParameterBlock.h"
 #include "device/StatusPayload.h"
-#include "sim/SimController.h"
 #include "sim/ResidualGas.h"
+#include "sim/SimController.h"
 
 namespace ostrimo::sim {
 

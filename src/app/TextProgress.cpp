@@ -10,7 +10,8 @@ using namespace platform;
 
 int TextProgress::Percent(long position, long low, long high) {
   if (high <= low) return 0;
-  return static_cast<int>(static_cast<double>(position - low) * 100.0 / static_cast<double>(high - low) + 0.5);
+  return static_cast<int>(
+      static_cast<double>(position - low) * 100.0 / static_cast<double>(high - low) + 0.5);
 }
 
 void TextProgress::Show(long position) {

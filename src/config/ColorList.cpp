@@ -57,7 +57,8 @@ std::string ColorNameOf(std::uint32_t value) {
     if (c.value == value) return c.name;
   }
   return platform::Format("RGB(%d,%d,%d)", static_cast<int>(value & 0xFF),
-                          static_cast<int>((value >> 8) & 0xFF), static_cast<int>((value >> 16) & 0xFF));
+                          static_cast<int>((value >> 8) & 0xFF),
+                          static_cast<int>((value >> 16) & 0xFF));
 }
 
 }  // namespace ostrimo::config

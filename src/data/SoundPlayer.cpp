@@ -55,8 +55,8 @@ bool SoundPlayer::Setup(QObject* log, int sampleRate, int frames) {
   format.setSampleFormat(QAudioFormat::UInt8);
   if (!device.isFormatSupported(format)) {
     return fail("\"" + device.description().toStdString() + "\" does not play 8-bit " +
-                std::to_string(kToneChannels) + "-channel sound at " +
-                std::to_string(sampleRate) + " samples per second");
+                std::to_string(kToneChannels) + "-channel sound at " + std::to_string(sampleRate) +
+                " samples per second");
   }
   sink_ = std::make_unique<QAudioSink>(device, format);
   if (const QAudio::Error error = sink_->error(); error != QAudio::NoError) {

@@ -250,7 +250,8 @@ void XmlStreamServer::Stream::Open(std::unique_ptr<std::string> name, QObject* r
   const std::string given = name ? *name : std::string();
   // The name becomes a file name: it must not lead anywhere else.
   if (!ValidServicePortName(given)) {
-    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kIdStreamNameRefused}, given.c_str());
+    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kIdStreamNameRefused},
+                                        given.c_str());
     Quit();
     return;
   }

@@ -92,12 +92,24 @@ CSerialThread::~CSerialThread() {
   thread_.reset();  // waits for the thread and frees undelivered requests
 }
 
-void CSerialThread::Start() { thread_->Start(); }
-QObject* CSerialThread::Queue() const { return worker_; }
-bool CSerialThread::Wait(unsigned long ms) { return thread_->Wait(ms); }
-bool CSerialThread::IsRunning() const { return thread_->IsRunning(); }
-QObject* CSerialThread::Owner() const { return worker_->owner.data(); }
-QObject* CSerialThread::LogTarget() const { return worker_->log.data(); }
+void CSerialThread::Start() {
+  thread_->Start();
+}
+QObject* CSerialThread::Queue() const {
+  return worker_;
+}
+bool CSerialThread::Wait(unsigned long ms) {
+  return thread_->Wait(ms);
+}
+bool CSerialThread::IsRunning() const {
+  return thread_->IsRunning();
+}
+QObject* CSerialThread::Owner() const {
+  return worker_->owner.data();
+}
+QObject* CSerialThread::LogTarget() const {
+  return worker_->log.data();
+}
 
 ErrorCode CSerialThread::Exchange(DevicePacket& packet) {
   return ExchangePacket(port_, packet, run_, LogTarget());
@@ -110,11 +122,10 @@ ErrorCode CSerialThread::SetControllerBaud(std::uint32_t rate) {
   BuildPacket(DeviceCommand::set_badrate, BaudDivisor(rate), 0, 0, nullptr, 0, NextSerial(), 0,
               rate, 0, extraSeconds_, packet);
   if (trace::Debug().traceDataPackets) {
-    trace::Log<trace::TraceFormatData>(LogTarget(), trace::StringId{2003},
-                                       static_cast<int>(packet.Request().Serial()),
-                                       static_cast<int>(rate),
-                                       static_cast<int>(packet.Request().P1()),
-                                       static_cast<int>(packet.timeLimitMs));
+    trace::Log<trace::TraceFormatData>(
+        LogTarget(), trace::StringId{2003}, static_cast<int>(packet.Request().Serial()),
+        static_cast<int>(rate), static_cast<int>(packet.Request().P1()),
+        static_cast<int>(packet.timeLimitMs));
   }
   if (ErrorCode rc = Exchange(packet); rc != kErrorSuccess) return rc;
   if (!port_.SetBaud(rate)) return port_.LastError();
@@ -130,7 +141,11 @@ void CSerialThread::PostPacket(std::unique_ptr<DevicePacket> packet) {
   PostMessage(worker_, UWM_SEND_PACKET, 0, 0, Hand(std::move(packet)));
 }
 
-void CSerialThread::PostTermination() { PostMessage(worker_, UWM_REQUEST_TERMINATION); }
-void CSerialThread::PostClosePort() { PostMessage(worker_, UWM_CLOSE_PORT); }
+void CSerialThread::PostTermination() {
+  PostMessage(worker_, UWM_REQUEST_TERMINATION);
+}
+void CSerialThread::PostClosePort() {
+  PostMessage(worker_, UWM_CLOSE_PORT);
+}
 
 }  // namespace ostrimo::device

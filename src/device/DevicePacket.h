@@ -61,8 +61,8 @@ struct DevicePacket {
 std::uint32_t FrameChecksum(const std::uint8_t* frame, std::uint32_t length);
 
 // Reply time limit in milliseconds.
-std::uint32_t ComputeTimeLimit(const DevicePacket& packet, std::uint32_t baudRate,
-                               double sweepRate, std::uint32_t sampleCount, double extraSeconds);
+std::uint32_t ComputeTimeLimit(const DevicePacket& packet, std::uint32_t baudRate, double sweepRate,
+                               std::uint32_t sampleCount, double extraSeconds);
 
 // Fills the request frame. The caller sets originator, logTarget, continuation and lastChunk.
 void BuildPacket(DeviceCommand command, std::uint32_t p1, std::uint32_t p2, std::uint32_t p3,

@@ -126,9 +126,9 @@ ErrorCode DownloadImage(FirmwareDownloadRequest& r, const FirmwareImage& image) 
     TraceResetFailed(r, 2, rc);
     return rc;
   }
-  trace::Log<trace::TraceFormatComment>(r.logTarget,
-                                        "Successfully loaded boot record (%d bytes) received 0x%02x",
-                                        static_cast<int>(kBootRecordBytes), answer);
+  trace::Log<trace::TraceFormatComment>(
+      r.logTarget, "Successfully loaded boot record (%d bytes) received 0x%02x",
+      static_cast<int>(kBootRecordBytes), answer);
   if (ErrorCode rc = r.thread->SetControllerBaud(r.baudRate); rc != kErrorSuccess) return rc;
   trace::Log<trace::TraceFormatComment>(r.logTarget, "Download baud rate %d",
                                         static_cast<int>(r.baudRate));
@@ -139,8 +139,8 @@ ErrorCode DownloadImage(FirmwareDownloadRequest& r, const FirmwareImage& image) 
     BuildPacket(DeviceCommand::write_arm_mem, offset, 0, 0, image.bytes.data() + offset, n,
                 r.thread->NextSerial(), 0, r.baudRate, 0, r.extraSeconds, packet);
     if (trace::Debug().traceDataPackets) {
-      std::string line = platform::FormatRuntime(platform::StringOrEmpty(2005),
-                                                 static_cast<int>(packet.Request().Serial()), offset);
+      std::string line = platform::FormatRuntime(
+          platform::StringOrEmpty(2005), static_cast<int>(packet.Request().Serial()), offset);
       for (std::uint32_t i = 0; i < std::min<std::uint32_t>(16, n); ++i) {
         line += platform::Format("%02x", image.bytes[offset + i]);
       }

@@ -33,7 +33,8 @@ ErrorCode ReceiveFrame(SerialPort& port, DevicePacket& packet, const std::atomic
         // A line that never stops chattering must not hold the thread past the limit.
         if (Clock::now() - start >= limit) return kErrorTimeout;
         continue;
-      case FrameReceiver::Result::BadChecksum: return kErrorBadChecksum;
+      case FrameReceiver::Result::BadChecksum:
+        return kErrorBadChecksum;
       case FrameReceiver::Result::Good:
         packet.replyLength = receiver.FrameLength();
         TraceReply(packet, log);

@@ -10,7 +10,7 @@
 namespace ostrimo::device {
 
 // Codes of failed attempts that the port itself does not name.
-inline constexpr ErrorCode kErrorBadChecksum = 23;   // a damaged reply frame
+inline constexpr ErrorCode kErrorBadChecksum = 23;           // a damaged reply frame
 inline constexpr ErrorCode kErrorNotAcknowledged = 0x10001;  // nack, or an ack for another request
 
 inline constexpr int kExchangeAttempts = 3;

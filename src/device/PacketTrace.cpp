@@ -21,8 +21,8 @@ std::string RawPacketDump(const Frame& frame) {
   s += CommandName(v.Command());
   s += "\" ";
   s += Format("cnt=%d ser=%d cmd=%d p1=%d p2=%d", static_cast<int>(v.Length()),
-              static_cast<int>(v.Serial()), static_cast<int>(v.Command()),
-              static_cast<int>(v.P1()), static_cast<int>(v.P2()));
+              static_cast<int>(v.Serial()), static_cast<int>(v.Command()), static_cast<int>(v.P1()),
+              static_cast<int>(v.P2()));
   return s;
 }
 

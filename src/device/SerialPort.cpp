@@ -22,16 +22,26 @@ namespace {
 
 speed_t SpeedConstant(std::uint32_t rate) {
   switch (rate) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return 0;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    default:
+      return 0;
   }
 }
 
@@ -43,7 +53,9 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-SerialPort::~SerialPort() { CloseHandle(); }
+SerialPort::~SerialPort() {
+  CloseHandle();
+}
 
 std::string SerialPort::DevicePath(const std::string& name) {
   if (name.rfind("COM", 0) == 0 && name.size() > 3) {
@@ -142,7 +154,9 @@ bool SerialPort::SetBaud(std::uint32_t rate) {
   return true;
 }
 
-bool SerialPort::WriteByte(std::uint8_t b) { return Write(&b, 1); }
+bool SerialPort::WriteByte(std::uint8_t b) {
+  return Write(&b, 1);
+}
 
 bool SerialPort::Write(const std::uint8_t* data, std::size_t n, std::size_t* written) {
   std::size_t done = 0;

@@ -26,9 +26,8 @@ constexpr unsigned long kStreamEndMs = 2000;
 
 }  // namespace
 
-DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound,
-                                 StatusDisplay& status, GraphDisplay& graph, QObject* log,
-                                 QObject* parent)
+DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound, StatusDisplay& status,
+                                 GraphDisplay& graph, QObject* log, QObject* parent)
     : QObject(parent),
       doc_(doc),
       sound_(sound),
@@ -178,7 +177,8 @@ void DocumentOutputs::StartStream(const std::string& name) {
   if (!data::ValidServicePortName(name)) {
     // Checked at every cycle: said once per name.
     if (name != refusedName_) {
-      trace::Log<trace::TraceFormatError>(log_, trace::StringId{data::kIdStreamNameRefused}, name.c_str());
+      trace::Log<trace::TraceFormatError>(log_, trace::StringId{data::kIdStreamNameRefused},
+                                          name.c_str());
       refusedName_ = name;
     }
     return;

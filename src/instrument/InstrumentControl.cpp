@@ -53,7 +53,9 @@ InstrumentControl::InstrumentControl(CPelcorDoc& doc, const InstrumentSinks& sin
 
 InstrumentControl::~InstrumentControl() = default;
 
-void InstrumentControl::Setup() { FilamentDisplay(0, 0); }
+void InstrumentControl::Setup() {
+  FilamentDisplay(0, 0);
+}
 
 // ---- messages ----
 
@@ -101,12 +103,24 @@ void InstrumentControl::OnPacketSent(std::unique_ptr<DevicePacket> packet, Error
   doc_.ReplyArrived();
   status_.StepCommActivity();
   switch (static_cast<DeviceCommand>(packet->Request().Command())) {
-    case DeviceCommand::load_operating_params: OnLoadOperatingParams(std::move(packet), failed); break;
-    case DeviceCommand::start_sweep: OnStartSweep(std::move(packet), failed); break;
-    case DeviceCommand::read_sweep_data: OnReadSweepData(std::move(packet), failed); break;
-    case DeviceCommand::get_operating_status: OnOperatingStatus(std::move(packet), failed); break;
-    case DeviceCommand::stop_sweep: OnStopSweep(std::move(packet), failed); break;
-    default: CPelcorDoc::Release(std::move(packet), this); break;
+    case DeviceCommand::load_operating_params:
+      OnLoadOperatingParams(std::move(packet), failed);
+      break;
+    case DeviceCommand::start_sweep:
+      OnStartSweep(std::move(packet), failed);
+      break;
+    case DeviceCommand::read_sweep_data:
+      OnReadSweepData(std::move(packet), failed);
+      break;
+    case DeviceCommand::get_operating_status:
+      OnOperatingStatus(std::move(packet), failed);
+      break;
+    case DeviceCommand::stop_sweep:
+      OnStopSweep(std::move(packet), failed);
+      break;
+    default:
+      CPelcorDoc::Release(std::move(packet), this);
+      break;
   }
   if (deferredDownload_ || (failed && !IsStopping())) RestartCommunications();
 }
@@ -174,7 +188,8 @@ void InstrumentControl::OnReadSweepData(std::unique_ptr<DevicePacket> packet, bo
 void InstrumentControl::OnOperatingStatus(std::unique_ptr<DevicePacket> packet, bool failed) {
   if (!failed) {
     if (data::ApplyOperatingStatus(packet->reply.data() + offset::payload,
-                                   packet->ReplyPayloadLength(), doc_.configuration, outputs_, this)) {
+                                   packet->ReplyPayloadLength(), doc_.configuration, outputs_,
+                                   this)) {
       status_.StatusRefreshed(doc_.configuration.outputs);
     }
     TakeStatusWords(*packet);
@@ -206,9 +221,10 @@ void InstrumentControl::StartCycle(bool fullRestart) {
   if (!data::SweepSizeSupported(doc_.configuration, this)) {
     stopRequested_ = true;
     status_.SetCommActivity(0);
-    notices_.ShowMessage(Format("The sweep has %u points, more than the %u the controller can take. "
-                             "Reduce the mass range or the samples per amu.",
-                             data::PointsPerSweep(doc_.configuration), data::kMaxPointsPerSweep));
+    notices_.ShowMessage(
+        Format("The sweep has %u points, more than the %u the controller can take. "
+               "Reduce the mass range or the samples per amu.",
+               data::PointsPerSweep(doc_.configuration), data::kMaxPointsPerSweep));
     return;
   }
   outputs_.ConfigureRecorder(doc_.configuration);
@@ -335,10 +351,11 @@ void InstrumentControl::OnDownloadComplete(ErrorCode rc, bool firmwareMayRun) {
   notices_.SetBusy(false);
   lastDownloadResult_ = rc;
   if (rc != kErrorSuccess) {
-    Log<trace::TraceError>(this,
-                           "Device is not responding. Check connections and power supply and try an "
-                           "explicit " +
-                               std::string(kReinitializeMenuPath));
+    Log<trace::TraceError>(
+        this,
+        "Device is not responding. Check connections and power supply and try an "
+        "explicit " +
+            std::string(kReinitializeMenuPath));
     Log<TraceFormatMessage>(this, rc);
   }
   // A controller that did not answer the reset may still run its firmware. One that went
@@ -350,9 +367,10 @@ void InstrumentControl::OnDownloadComplete(ErrorCode rc, bool firmwareMayRun) {
     Log<trace::TraceError>(this,
                            "The controller stopped answering while it took its firmware; "
                            "measuring does not start");
-    notices_.ShowMessage("The controller holds no complete firmware and cannot measure. Download it "
-                      "again with " +
-                      std::string(kReinitializeMenuPath) + ".");
+    notices_.ShowMessage(
+        "The controller holds no complete firmware and cannot measure. Download it "
+        "again with " +
+        std::string(kReinitializeMenuPath) + ".");
   }
   notices_.ConnectionResult(rc, measuring);
 }
@@ -444,7 +462,9 @@ void InstrumentControl::PlotChanged() {
   Log<TraceFormatComment>(this, "Restarting communications (%d)", applyPending_);
 }
 
-void InstrumentControl::ForceStartScan() { StartCycle(true); }
+void InstrumentControl::ForceStartScan() {
+  StartCycle(true);
+}
 
 void InstrumentControl::StopScan() {
   if (stopRequested_) return;
@@ -493,7 +513,9 @@ void InstrumentControl::StartDegas() {
   Log<TraceFormatComment>(this, "Restarting communications (%d)", applyPending_);
 }
 
-void InstrumentControl::ExtendSleep() { doc_.ToggleSleepExtension(); }
+void InstrumentControl::ExtendSleep() {
+  doc_.ToggleSleepExtension();
+}
 
 int InstrumentControl::MergeShutdownAnswer(int current, int answer) {
   if (answer != current &&

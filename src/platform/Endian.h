@@ -14,7 +14,9 @@ inline std::uint32_t ReadU32(const std::uint8_t* p) {
 inline std::uint16_t ReadU16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
-inline float ReadF32(const std::uint8_t* p) { return std::bit_cast<float>(ReadU32(p)); }
+inline float ReadF32(const std::uint8_t* p) {
+  return std::bit_cast<float>(ReadU32(p));
+}
 
 inline void WriteU32(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -26,6 +28,8 @@ inline void WriteU16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
-inline void WriteF32(std::uint8_t* p, float v) { WriteU32(p, std::bit_cast<std::uint32_t>(v)); }
+inline void WriteF32(std::uint8_t* p, float v) {
+  WriteU32(p, std::bit_cast<std::uint32_t>(v));
+}
 
 }  // namespace ostrimo::platform

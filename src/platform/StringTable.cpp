@@ -15,14 +15,14 @@ struct Entry {
 
 // One file of texts per layer keeps the table easy to extend without touching the others.
 constexpr Entry kEntries[] = {
-#include "platform/strings/general.inc"
-#include "platform/strings/trace.inc"
-#include "platform/strings/device.inc"
-#include "platform/strings/params.inc"
+#include "platform/strings/app.inc"
 #include "platform/strings/config.inc"
 #include "platform/strings/data.inc"
+#include "platform/strings/device.inc"
+#include "platform/strings/general.inc"
 #include "platform/strings/instrument.inc"
-#include "platform/strings/app.inc"
+#include "platform/strings/params.inc"
+#include "platform/strings/trace.inc"
 #include "platform/strings/ui.inc"
 };
 

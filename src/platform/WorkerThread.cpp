@@ -20,14 +20,20 @@ WorkerThread::~WorkerThread() {
   worker_.reset();
 }
 
-void WorkerThread::Start() { thread_.start(); }
+void WorkerThread::Start() {
+  thread_.start();
+}
 
-void WorkerThread::Quit() { thread_.quit(); }
+void WorkerThread::Quit() {
+  thread_.quit();
+}
 
 bool WorkerThread::Wait(unsigned long ms) {
   return ms == ULONG_MAX ? thread_.wait() : thread_.wait(QDeadlineTimer(static_cast<qint64>(ms)));
 }
 
-bool WorkerThread::IsRunning() const { return thread_.isRunning(); }
+bool WorkerThread::IsRunning() const {
+  return thread_.isRunning();
+}
 
 }  // namespace ostrimo::platform

@@ -56,9 +56,15 @@ std::atomic<TraceQueue*> g_queue{nullptr};
 std::atomic<QObject*> g_fallback{nullptr};
 }  // namespace
 
-void InstallQueue(TraceQueue* queue) { g_queue.store(queue); }
-TraceQueue* InstalledQueue() { return g_queue.load(); }
-void SetFallbackReceiver(QObject* receiver) { g_fallback.store(receiver); }
+void InstallQueue(TraceQueue* queue) {
+  g_queue.store(queue);
+}
+TraceQueue* InstalledQueue() {
+  return g_queue.load();
+}
+void SetFallbackReceiver(QObject* receiver) {
+  g_fallback.store(receiver);
+}
 
 void SendLog(QObject* window, std::unique_ptr<TraceEvent> event) {
   if (!event) return;
@@ -82,14 +88,17 @@ TraceDelivery::TraceDelivery(TraceQueue& queue, Deliver deliver, int perPass, QO
     : QObject(parent), queue_(queue), deliver_(std::move(deliver)), perPass_(perPass) {
   auto* dispatcher = QAbstractEventDispatcher::instance(thread());
   if (dispatcher) {
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { DeliverPass(); },
-            Qt::DirectConnection);
+    connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { DeliverPass(); },
+        Qt::DirectConnection);
   }
   queue_.SetWakeUp([this] { RequestWake(); });
   if (queue_.Size() > 0) RequestWake();
 }
 
-TraceDelivery::~TraceDelivery() { queue_.SetWakeUp({}); }
+TraceDelivery::~TraceDelivery() {
+  queue_.SetWakeUp({});
+}
 
 void TraceDelivery::RequestWake() {
   if (!wakePending_.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kWakeEvent));

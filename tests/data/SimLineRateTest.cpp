@@ -64,7 +64,8 @@ TEST_F(SimLineRate, RequestsAreUnderstoodOnlyAtTheControllersRate) {
     const auto before = sim.Stats();
     EXPECT_EQ(Exchange(DeviceCommand::get_operating_status, 0, c.line), c.reply)
         << c.controller << " " << c.line;
-    EXPECT_EQ(sim.Stats().garbledIn > before.garbledIn, c.reply == kNothing) << c.controller << " " << c.line;
+    EXPECT_EQ(sim.Stats().garbledIn > before.garbledIn, c.reply == kNothing)
+        << c.controller << " " << c.line;
   }
 }
 

@@ -53,7 +53,7 @@ TEST(FirmwareImage, DataBeyond32KIsRefused) {
     bool refused;
   } cases[] = {
       // k values at address a are refused when a >= 0x7FFF - (k + 1).
-      {" 7fec 01", false},   // 0x7FEC < 0x7FFD
+      {" 7fec 01", false},  // 0x7FEC < 0x7FFD
       {" 7ffd 01", true},
       {" 7fee 0102030405060708090a0b0c0d0e0f10", true},  // k = 16: limit 0x7FEE
       {" 7fed 0102030405060708090a0b0c0d0e0f10", false},

@@ -47,7 +47,8 @@ Outcome FeedAll(FrameReceiver& rx, const Frame& buf, const std::vector<std::uint
         ++o.bad;
         rx.Reset();
         break;
-      case FrameReceiver::Result::Pending: break;
+      case FrameReceiver::Result::Pending:
+        break;
     }
   }
   return o;

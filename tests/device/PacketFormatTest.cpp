@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "device/CSerialThread.h"
 #include "device/DevicePacket.h"
 #include "device/PacketTrace.h"
-#include "device/CSerialThread.h"
 #include "platform/Endian.h"
 #include "support/TraceCapture.h"
 #include "trace/DebugSwitches.h"
@@ -14,7 +14,9 @@ using namespace ostrimo;
 using namespace ostrimo::device;
 
 namespace {
-std::vector<std::uint8_t> Bytes(const Frame& f, std::size_t n) { return {f.begin(), f.begin() + n}; }
+std::vector<std::uint8_t> Bytes(const Frame& f, std::size_t n) {
+  return {f.begin(), f.begin() + n};
+}
 }  // namespace
 
 TEST(PacketFormat, EmptyPayloadRequestFrame) {
@@ -40,7 +42,8 @@ TEST(PacketFormat, PayloadAndParameterWordsAreLittleEndianAndCovered) {
   EXPECT_EQ(std::vector<std::uint8_t>(p.request.begin() + 8, p.request.begin() + 32), header);
   EXPECT_EQ(p.request[40], 0xff);
   EXPECT_EQ(p.request[42], 0x80);
-  // 607 (signature) + 0x2f + 0x44+0x33+0x22+0x11 + 0x0e + 1+2+3+4 + 0xd0+0xc0+0xb0+0xa0 + 7 + payload
+  // 607 (signature) + 0x2f + 0x44+0x33+0x22+0x11 + 0x0e + 1+2+3+4 + 0xd0+0xc0+0xb0+0xa0 + 7 +
+  // payload
   const std::uint32_t sum = 607 + 0x2f + 0x44 + 0x33 + 0x22 + 0x11 + 0x0e + 10 + 0xd0 + 0xc0 +
                             0xb0 + 0xa0 + 7 + 0xff + 0x01 + 0x80;
   EXPECT_EQ(platform::ReadU32(p.request.data() + 43), sum);
@@ -102,7 +105,8 @@ TEST(PacketTrace, RawDumpOfARequest) {
 TEST(PacketTrace, RequestAndReplyLinesOnlyWhilePacketTracingIsOn) {
   test::TraceCapture capture;
   DevicePacket p;
-  BuildPacket(DeviceCommand::read_sweep_data, 375, 375, 0, nullptr, 0, 9, 1000, 115200, 375, 1.0, p);
+  BuildPacket(DeviceCommand::read_sweep_data, 375, 375, 0, nullptr, 0, 9, 1000, 115200, 375, 1.0,
+              p);
   platform::WriteU32(p.reply.data() + offset::serial, 7);
   platform::WriteU32(p.reply.data() + offset::command, 2);
   platform::WriteU32(p.reply.data() + offset::length, 1588);
@@ -143,11 +147,11 @@ TEST(PacketTrace, RequestLinePerCommand) {
     TraceRequest(p, nullptr);
   }
   trace::Debug().traceDataPackets = false;
-  EXPECT_EQ(capture.Messages(),
-            (std::vector<std::string>{
-                "=> [20] cmd=10 (load_operating_params) t=1022",
-                "=> [21] cmd=16 (read_firmware_checksum) p1=24576 p2=0x0000beef t=1257",
-                "=> [22] cmd=13 (start_sweep) t=1007",
-                "=> [23] cmd=12 (get_operating_status) t=1015",
-                "=> [24] cmd = 14 (stop_sweep) p1=1 p2=2 length = 0 t=1047"}));
+  EXPECT_EQ(
+      capture.Messages(),
+      (std::vector<std::string>{
+          "=> [20] cmd=10 (load_operating_params) t=1022",
+          "=> [21] cmd=16 (read_firmware_checksum) p1=24576 p2=0x0000beef t=1257",
+          "=> [22] cmd=13 (start_sweep) t=1007", "=> [23] cmd=12 (get_operating_status) t=1015",
+          "=> [24] cmd = 14 (stop_sweep) p1=1 p2=2 length = 0 t=1047"}));
 }

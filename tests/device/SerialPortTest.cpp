@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -47,8 +46,10 @@ TEST_F(Pty, BytesTravelBothWays) {
   std::size_t got = 0;
   for (int tries = 0; tries < 50 && got < sizeof out; ++tries) {
     ssize_t r = ::read(master, in + got, sizeof in - got);
-    if (r > 0) got += static_cast<std::size_t>(r);
-    else ::usleep(2000);
+    if (r > 0)
+      got += static_cast<std::size_t>(r);
+    else
+      ::usleep(2000);
   }
   ASSERT_EQ(got, sizeof out);
   EXPECT_EQ(0, std::memcmp(in, out, sizeof out));
@@ -66,7 +67,9 @@ TEST_F(Pty, ReadWithNoDataGivesUpAfterAboutATenthOfASecond) {
   std::uint8_t b;
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(port.ReadByte(b));
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start)
+                .count();
   EXPECT_EQ(port.LastError(), platform::kErrorTimeout);
   EXPECT_GE(ms, 90);
   EXPECT_LT(ms, 400);
@@ -103,7 +106,8 @@ TEST_F(Pty, OpenErrors) {
   EXPECT_TRUE(second.Open(slave));
   second.Close(nullptr);
   EXPECT_TRUE(second.Open(""));
-  EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"Port handle closed", "Port handle closed"}));
+  EXPECT_EQ(capture.Messages(),
+            (std::vector<std::string>{"Port handle closed", "Port handle closed"}));
 }
 
 TEST(SerialPort, ClosedPortOperations) {

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length < kFrameOverhead || length > kFrameSize) std::abort();
     if (result == FrameReceiver::Result::Good) {
       if (FrameView{buffer}.Length() != length) std::abort();
-      if (FrameChecksum(buffer.data(), length) != ostrimo::platform::ReadU32(buffer.data() + length - 4))
+      if (FrameChecksum(buffer.data(), length) !=
+          ostrimo::platform::ReadU32(buffer.data() + length - 4))
         std::abort();
     }
     receiver.Reset();

@@ -2,10 +2,6 @@
 // window and the Return-reporting edits.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <limits>
-#include <optional>
-
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,6 +12,9 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
+#include <climits>
+#include <limits>
+#include <optional>
 
 #include "GuiTestSupport.h"
 #include "config/ColorList.h"
@@ -246,9 +245,9 @@ TEST(ScaledSpinButton, ValuesBeyondAnIntAreRefusedNotConverted) {
     double v;
     std::optional<int> rounded;
   } cases[] = {
-      {2147483647.0, 2147483647}, {2147483647.4, 2147483647}, {2147483647.5, std::nullopt},
+      {2147483647.0, 2147483647},   {2147483647.4, 2147483647},    {2147483647.5, std::nullopt},
       {-2147483648.0, -2147483648}, {-2147483648.5, std::nullopt}, {1e99, std::nullopt},
-      {-1e99, std::nullopt},      {inf, std::nullopt},        {-inf, std::nullopt},
+      {-1e99, std::nullopt},        {inf, std::nullopt},           {-inf, std::nullopt},
       {nan, std::nullopt},
   };
   QWidget owner;

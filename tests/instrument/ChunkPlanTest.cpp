@@ -9,7 +9,8 @@ using namespace ostrimo::instrument;
 
 namespace {
 
-config::SensorConfiguration Sweep(double scanSpeed, double frequency, int autoZeroId, int mode = 0) {
+config::SensorConfiguration Sweep(double scanSpeed, double frequency, int autoZeroId,
+                                  int mode = 0) {
   config::SensorConfiguration c;
   c.scanParameters.ScanSpeed = scanSpeed;
   c.communicationParameters.PacketFrequency = frequency;
@@ -46,7 +47,8 @@ TEST(ChunkPlan, SizesByMode) {
   };
   std::vector<Case> cases = {
       {"sweep at 1000/s, 5 requests/s", Sweep(1000, 5, config::kIdAutoZeroOff), 200, 1000},
-      {"zeroing per sample halves the rate", Sweep(1000, 5, config::kIdAutoZeroPerSample), 100, 500},
+      {"zeroing per sample halves the rate", Sweep(1000, 5, config::kIdAutoZeroPerSample), 100,
+       500},
       {"0.1 amu/s raises 0 to 1", Sweep(0.1, 5, config::kIdAutoZeroOff), 1, 0.1},
       {"never above 375", Sweep(1000, 0.5, config::kIdAutoZeroOff), 375, 1000},
       {"bar mode as sweep", Sweep(288, 2, config::kIdAutoZeroOff, 1), 144, 288},

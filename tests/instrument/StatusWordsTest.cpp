@@ -34,7 +34,8 @@ class StatusWords : public ::testing::Test {
                        static_cast<std::uint32_t>(device::DeviceCommand::ack));
     platform::WriteU32(packet->reply.data() + device::offset::p1, filamentState | 0x1230u << 3);
     platform::WriteU32(packet->reply.data() + device::offset::p3, testState << 1 | 0x10000u);
-    platform::PostMessage(control.get(), platform::UWM_PACKET_SENT, 0, 0, platform::Hand(std::move(packet)));
+    platform::PostMessage(control.get(), platform::UWM_PACKET_SENT, 0, 0,
+                          platform::Hand(std::move(packet)));
     QCoreApplication::sendPostedEvents(control.get());
   }
 
@@ -76,8 +77,9 @@ TEST_F(StatusWords, EveryTestStateHasItsComment) {
     std::uint32_t state;
     const char* comment;
   } cases[] = {
-      {1, "Grounding screw test has failed, please insert and tighten the two screws that connect "
-          "the CCU to the probe."},
+      {1,
+       "Grounding screw test has failed, please insert and tighten the two screws that connect "
+       "the CCU to the probe."},
       {2, "Grounding screw test has passed"},
       {3, "Pirani voltage is now below the rough vacuum threshold"},
       {0, "Initializing device"},

@@ -213,9 +213,12 @@ TEST_F(Download, BootLoaderFailures) {
     ErrorCode expected;
     std::string trace;
   } cases[] = {
-      {[](auto& f) { f.bootNoGreeting = true; }, kErrorTimeout, "Reset of remote device failed (2)"},
-      {[](auto& f) { f.bootWrongGreeting = true; }, kErrorBadFormat, "Resetting, discarded byte 55"},
-      {[](auto& f) { f.bootNoRecordAnswer = true; }, kErrorTimeout, "Reset of remote device failed (2)"},
+      {[](auto& f) { f.bootNoGreeting = true; }, kErrorTimeout,
+       "Reset of remote device failed (2)"},
+      {[](auto& f) { f.bootWrongGreeting = true; }, kErrorBadFormat,
+       "Resetting, discarded byte 55"},
+      {[](auto& f) { f.bootNoRecordAnswer = true; }, kErrorTimeout,
+       "Reset of remote device failed (2)"},
   };
   for (const auto& c : cases) {
     Faults([](auto& f) { f = sim::SimFaults(); });
@@ -255,7 +258,8 @@ TEST_F(Download, AFileThatIsNoImageIsRefusedBeforeAnythingIsSent) {
     std::string path;
     std::string why;
   } cases[] = {
-      {write("empty", ""), "Firmware image refused: the file holds no data lines of a section dump"},
+      {write("empty", ""),
+       "Firmware image refused: the file holds no data lines of a section dump"},
       {write("passwd", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/bin/sh\n"),
        "Firmware image refused: the file holds no data lines of a section dump"},
       {write("binary", binary),

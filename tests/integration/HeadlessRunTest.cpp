@@ -40,9 +40,10 @@ TEST(HeadlessRun, ThreeSweepsAgainstTheSimulatorThenACleanShutdown) {
   qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
   ASSERT_TRUE(ostrimo::config::RegistryIntValue(ostrimo::config::kIdTraceDataPackets).Write(1));
 
-  const Outcome r = Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
-                         "--simulate", "--sweeps", "3"},
-                        home.path());
+  const Outcome r =
+      Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
+               "--simulate", "--sweeps", "3"},
+              home.path());
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   // The firmware check, the parameters, the sweeps and the shutdown, in that order.
   const QStringList marks = {"Memory checksum on 24576 bytes",
@@ -79,7 +80,8 @@ TEST(HeadlessRun, UnusableInputsEndWithAMessageAndStatusOne) {
   }
   Outcome r = Ostrimo({"--headless", "--config", bad, "--simulate"}, home.path());
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.contains("Mode \"Mass swept\" is not one of the choices")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("Mode \"Mass swept\" is not one of the choices"))
+      << r.err.toStdString();
 
   r = Ostrimo({"--headless", "--config", dir.filePath("missing.cfg"), "--simulate"}, home.path());
   EXPECT_EQ(r.exitCode, 1);
@@ -89,7 +91,8 @@ TEST(HeadlessRun, UnusableInputsEndWithAMessageAndStatusOne) {
                "/dev/null"},
               home.path());
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.contains("Unable to open communications port \"/dev/null\"")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("Unable to open communications port \"/dev/null\""))
+      << r.err.toStdString();
 
   // A --firmware file that is no image: refused before anything is sent, with a status of its own.
   const QString passwd = dir.filePath("passwd");
@@ -112,14 +115,19 @@ TEST(HeadlessRun, RunLimitsThatDoNotFitAreRefused) {
   const struct {
     const char* option;
     const char* value;
-  } cases[] = {{"--seconds", "1e300"}, {"--seconds", "2147484"}, {"--sweeps", "1e300"},
-               {"--sweeps", "inf"},    {"--seconds", "nan"}};
+  } cases[] = {{"--seconds", "1e300"},
+               {"--seconds", "2147484"},
+               {"--sweeps", "1e300"},
+               {"--sweeps", "inf"},
+               {"--seconds", "nan"}};
   for (const auto& c : cases) {
-    const Outcome r = Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
-                               "--simulate", c.option, c.value},
-                              home.path());
+    const Outcome r =
+        Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
+                 "--simulate", c.option, c.value},
+                home.path());
     EXPECT_EQ(r.exitCode, 2) << c.option << " " << c.value;
-    EXPECT_TRUE(r.err.contains(QString(c.option) + " needs a positive number")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString(c.option) + " needs a positive number"))
+        << r.err.toStdString();
   }
 }
 
@@ -130,7 +138,8 @@ TEST(HeadlessRun, EveryShippedExampleLoadsCleanlyAndRuns) {
     const Outcome check = Ostrimo({"--check-config", file}, home.path());
     EXPECT_EQ(check.exitCode, 0) << name;
     EXPECT_FALSE(check.err.contains("Unknown")) << name << check.err.toStdString();
-    const Outcome run = Ostrimo({"--headless", "--config", file, "--simulate", "--sweeps", "1"}, home.path());
+    const Outcome run =
+        Ostrimo({"--headless", "--config", file, "--simulate", "--sweeps", "1"}, home.path());
     EXPECT_EQ(run.exitCode, 0) << name << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Sweep 1: total pressure ")) << name << run.out.toStdString();
   }
@@ -174,9 +183,8 @@ TEST(HeadlessRun, ARecordingFileThatIsNotOursLeavesItUntouchedAndTheRunCompletes
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(text);
     out.close();
-    const Outcome r = Ostrimo(
-        {"--headless", "--config", config, "--simulate", "--sweeps", "2"},
-        home.path());
+    const Outcome r =
+        Ostrimo({"--headless", "--config", config, "--simulate", "--sweeps", "2"}, home.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Sweep 2: total pressure ")) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("Recording switched off: \"" + c.path + "\" " + c.reason))

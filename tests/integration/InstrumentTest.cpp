@@ -40,7 +40,8 @@ class Instrument : public ::testing::Test {
     controller->SetLineRate(115200);
     server = std::make_unique<sim::PtyServer>(std::move(controller));
     ASSERT_TRUE(server->Start());
-    ASSERT_TRUE(config::LoadConfigurationFile(host.pages, OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg", false));
+    ASSERT_TRUE(config::LoadConfigurationFile(
+        host.pages, OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg", false));
     std::string error;
     ASSERT_TRUE(DeriveSelections(host.pages, error)) << error;
     host.pages.communicationParameters.Port = server->SlavePath();
@@ -58,13 +59,15 @@ class Instrument : public ::testing::Test {
 
   std::vector<sim::SimRequestRecord> Requests() {
     std::vector<sim::SimRequestRecord> out;
-    server->WithController([&](sim::SimController& c) { out.assign(c.RequestLog().begin(), c.RequestLog().end()); });
+    server->WithController(
+        [&](sim::SimController& c) { out.assign(c.RequestLog().begin(), c.RequestLog().end()); });
     return out;
   }
   int Count(DeviceCommand command, std::size_t from = 0) {
     auto log = Requests();
     int n = 0;
-    for (std::size_t i = from; i < log.size(); ++i) n += log[i].command == static_cast<std::uint32_t>(command);
+    for (std::size_t i = from; i < log.size(); ++i)
+      n += log[i].command == static_cast<std::uint32_t>(command);
     return n;
   }
   bool WaitForCount(DeviceCommand command, int n, std::size_t from = 0, int ms = 10000) {
@@ -147,7 +150,8 @@ TEST_F(Instrument, StopScanTwiceAndResume) {
   EXPECT_EQ(server->Stats().requests, stoppedAt);  // the cycle sends nothing more
   control->StartScan();
   EXPECT_EQ(capture.Count("User requested scan RESUME"), 1);
-  EXPECT_TRUE(WaitForCount(DeviceCommand::start_sweep, 1, static_cast<std::size_t>(Requests().size())));
+  EXPECT_TRUE(
+      WaitForCount(DeviceCommand::start_sweep, 1, static_cast<std::size_t>(Requests().size())));
 }
 
 TEST_F(Instrument, OneScanFinishesTheSweepReadsItsStatusThenStops) {
@@ -177,7 +181,8 @@ TEST_F(Instrument, ThreeAppliesDuringOneSweepStopItOnceAndSendTheParametersFourT
   // From the stop to the next start_sweep: four parameter sends.
   auto log = Requests();
   int loads = 0;
-  for (std::size_t i = from; i < log.size() && log[i].command != 13u; ++i) loads += log[i].command == 10u;
+  for (std::size_t i = from; i < log.size() && log[i].command != 13u; ++i)
+    loads += log[i].command == 10u;
   EXPECT_EQ(loads, 4);
   EXPECT_EQ(capture.Count("Apply operation(s) pending [1]: 3"), 1);
   EXPECT_EQ(capture.Count("Apply operation(s) pending [1]: 2"), 1);
@@ -288,12 +293,14 @@ TEST_F(Instrument, SilenceAfterTheResetLeavesTheInstrumentIdleWithAMessage) {
     const char* what;
     std::function<void(sim::SimController&)> fault;
   } cases[] = {
-      {"boot record unanswered", [](sim::SimController& c) {
+      {"boot record unanswered",
+       [](sim::SimController& c) {
          auto f = c.Faults();
          f.bootNoRecordAnswer = true;
          c.SetFaults(f);
        }},
-      {"set_badrate unanswered", [](sim::SimController& c) {
+      {"set_badrate unanswered",
+       [](sim::SimController& c) {
          for (int i = 0; i < 3; ++i) c.QueueFault(sim::ScriptedFault::Drop);
        }},
   };
@@ -323,7 +330,8 @@ TEST_F(Instrument, SilenceAfterTheResetLeavesTheInstrumentIdleWithAMessage) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("Sensor > Reinitialize Device"), std::string::npos);
     EXPECT_GE(capture.Count("The controller stopped answering while it took its firmware; "
-                            "measuring does not start"), 1);
+                            "measuring does not start"),
+              1);
   }
 }
 
@@ -335,8 +343,8 @@ TEST_F(Instrument, ReinitializeAfterAFailedConnectionStartsAtOnce) {
     unsigned failure;
   } cases[] = {
       {"port that does not open", "/nonexistent/ttyQ9", [](sim::SimFaults&) {}, 2u},
-      {"download refused by the boot loader", "", [](sim::SimFaults& f) { f.bootWrongGreeting = true; },
-       11u},
+      {"download refused by the boot loader", "",
+       [](sim::SimFaults& f) { f.bootWrongGreeting = true; }, 11u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

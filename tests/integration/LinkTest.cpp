@@ -41,7 +41,8 @@ class Owner : public QObject {
   bool event(QEvent* e) override {
     if (auto* m = AsMessage(e, UWM_PACKET_SENT)) {
       auto p = m->Take<DevicePacket>();
-      sent.push_back({p->Request().Serial(), static_cast<ErrorCode>(m->lParam), p->Reply().Serial()});
+      sent.push_back(
+          {p->Request().Serial(), static_cast<ErrorCode>(m->lParam), p->Reply().Serial()});
       return true;
     }
     if (auto* m = AsMessage(e, UWM_PORT_OPEN)) {
@@ -104,9 +105,8 @@ class Link : public ::testing::Test {
   }
   std::vector<sim::SimRequestRecord> Requests() {
     std::vector<sim::SimRequestRecord> out;
-    server->WithController([&](sim::SimController& c) {
-      out.assign(c.RequestLog().begin(), c.RequestLog().end());
-    });
+    server->WithController(
+        [&](sim::SimController& c) { out.assign(c.RequestLog().begin(), c.RequestLog().end()); });
     return out;
   }
 

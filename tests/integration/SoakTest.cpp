@@ -44,7 +44,8 @@ TEST(Soak, FaultyLineNeverStalls) {
 
   test::FakeHost host;
   test::FakeOutputs outputs;
-  ASSERT_TRUE(config::LoadConfigurationFile(host.pages, OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg", false));
+  ASSERT_TRUE(config::LoadConfigurationFile(host.pages,
+                                            OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg", false));
   std::string error;
   ASSERT_TRUE(instrument::DeriveSelections(host.pages, error)) << error;
   host.pages.communicationParameters.Port = server.SlavePath();
@@ -67,7 +68,8 @@ TEST(Soak, FaultyLineNeverStalls) {
       lastRequests = s.requests;
       lastProgress = clock.elapsed();
     }
-    ASSERT_LT(clock.elapsed() - lastProgress, 10000) << "stalled after " << s.requests << " requests";
+    ASSERT_LT(clock.elapsed() - lastProgress, 10000)
+        << "stalled after " << s.requests << " requests";
     if (!restarted && static_cast<long>(s.requests) >= target / 2) {
       // The controller restarts in the middle of a sweep: silent for the next requests.
       server.WithController([](sim::SimController& c) {
@@ -76,7 +78,8 @@ TEST(Soak, FaultyLineNeverStalls) {
       restarted = true;
       sweepsAtRestart = host.statusRefreshes;
     }
-    if (static_cast<long>(s.requests) >= target && host.statusRefreshes > sweepsAtRestart + 2) break;
+    if (static_cast<long>(s.requests) >= target && host.statusRefreshes > sweepsAtRestart + 2)
+      break;
   }
   int answer = 1;
   control.QueryShutdown(&answer);
@@ -87,14 +90,15 @@ TEST(Soak, FaultyLineNeverStalls) {
   const int restarts = capture.Count("Communication thread is restarting") - 1;  // the first start
   int checks = 0;
   for (const auto& m : capture.Messages()) checks += m.rfind("Memory checksum on", 0) == 0;
-  std::printf("soak: %llu exchanges (%llu replies, %llu bad request frames), %llu flipped, %llu nacked, "
-              "%llu lost, %llu with noise; %d retries, %d restarts of communications, %d firmware "
-              "checks, %d sweeps completed in %.1f s\n",
-              static_cast<unsigned long long>(s.requests), static_cast<unsigned long long>(s.replies),
-              static_cast<unsigned long long>(s.badRequests), static_cast<unsigned long long>(s.flipped),
-              static_cast<unsigned long long>(s.nacks), static_cast<unsigned long long>(s.dropped),
-              static_cast<unsigned long long>(s.noise), retries, restarts, checks, host.statusRefreshes,
-              clock.elapsed() / 1000.0);
+  std::printf(
+      "soak: %llu exchanges (%llu replies, %llu bad request frames), %llu flipped, %llu nacked, "
+      "%llu lost, %llu with noise; %d retries, %d restarts of communications, %d firmware "
+      "checks, %d sweeps completed in %.1f s\n",
+      static_cast<unsigned long long>(s.requests), static_cast<unsigned long long>(s.replies),
+      static_cast<unsigned long long>(s.badRequests), static_cast<unsigned long long>(s.flipped),
+      static_cast<unsigned long long>(s.nacks), static_cast<unsigned long long>(s.dropped),
+      static_cast<unsigned long long>(s.noise), retries, restarts, checks, host.statusRefreshes,
+      clock.elapsed() / 1000.0);
   EXPECT_GE(restarts, 1);
   EXPECT_EQ(checks, restarts + 1);  // every new connection checked the firmware
   EXPECT_GT(retries, 0);

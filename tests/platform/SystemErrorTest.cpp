@@ -10,8 +10,8 @@ TEST(SystemError, OperatingSystemErrorsMapOntoTheCodesTheLogicTellsApart) {
   struct Case {
     int err;
     ErrorCode code;
-  } cases[] = {{EACCES, 5}, {EBUSY, 5}, {EWOULDBLOCK, 5}, {EBADF, 6}, {EINVAL, 87},
-               {EEXIST, 183}, {ETIMEDOUT, 1460}, {ENOSPC, 112}, {0, 0}};
+  } cases[] = {{EACCES, 5},   {EBUSY, 5},        {EWOULDBLOCK, 5}, {EBADF, 6}, {EINVAL, 87},
+               {EEXIST, 183}, {ETIMEDOUT, 1460}, {ENOSPC, 112},    {0, 0}};
   for (const auto& c : cases) EXPECT_EQ(FromErrno(c.err), c.code) << c.err;
 }
 

@@ -16,7 +16,8 @@ using namespace platform;
 std::optional<int> RoundHalfAway(double v) {
   const double r = std::round(v);
   // Both bounds are exact doubles; NaN fails the test.
-  if (!(r >= static_cast<double>(INT_MIN) && r <= static_cast<double>(INT_MAX))) return std::nullopt;
+  if (!(r >= static_cast<double>(INT_MIN) && r <= static_cast<double>(INT_MAX)))
+    return std::nullopt;
   return static_cast<int>(r);
 }
 

@@ -59,8 +59,9 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
       std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *graphs_}, sound,
       std::move(sessionOptions), this);
   // Shown once the chunk that found the file has been handled.
-  connect(&session_->Outputs(), &instrument::DocumentOutputs::RecordingStopped, this,
-          [this](const QString& why) { ShowMessage(why.toStdString()); }, Qt::QueuedConnection);
+  connect(
+      &session_->Outputs(), &instrument::DocumentOutputs::RecordingStopped, this,
+      [this](const QString& why) { ShowMessage(why.toStdString()); }, Qt::QueuedConnection);
   // The view answers the shutdown query for its control; the copy of the main frame's deep
   // broadcast that reaches the control directly is dropped, so the user is asked once.
   Control().installEventFilter(this);
