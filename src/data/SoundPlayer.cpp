@@ -54,9 +54,14 @@ bool SoundPlayer::Setup(QObject* log, int sampleRate, int frames) {
   format.setChannelCount(kToneChannels);
   format.setSampleFormat(QAudioFormat::UInt8);
   if (!device.isFormatSupported(format)) {
-    return fail("\"" + device.description().toStdString() + "\" does not play 8-bit " +
-                std::to_string(kToneChannels) + "-channel sound at " + std::to_string(sampleRate) +
-                " samples per second");
+    // QString::arg rather than std::string's operator+, which GCC 12 at -O3 misreads as an
+    // overlapping copy (-Wrestrict).
+    return fail(
+        QStringLiteral("\"%1\" does not play 8-bit %2-channel sound at %3 samples per second")
+            .arg(device.description())
+            .arg(kToneChannels)
+            .arg(sampleRate)
+            .toStdString());
   }
   sink_ = std::make_unique<QAudioSink>(device, format);
   if (const QAudio::Error error = sink_->error(); error != QAudio::NoError) {

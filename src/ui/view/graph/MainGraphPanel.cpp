@@ -9,49 +9,25 @@
 
 #include "data/SampleArray.h"
 #include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/SliderParts.h"
 
 namespace ostrimo::ui::graph {
-
-namespace {
-
-QSlider* MakeSlider(Qt::Orientation o, int max, const char* id, QWidget* parent) {
-  auto* s = new QSlider(o, parent);
-  s->setRange(o == Qt::Horizontal ? 1 : 0, max);
-  s->setObjectName(id);
-  if (o == Qt::Horizontal) {
-    s->setTickInterval(5);
-    s->setTickPosition(QSlider::TicksBelow);
-  }
-  return s;
-}
-
-QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPointSizeF(f.pointSizeF() * 0.8);
-  l->setFont(f);
-  l->setBuddy(buddy);
-  l->setAlignment(Qt::AlignCenter);
-  return l;
-}
-
-}  // namespace
 
 MainGraphPanel::MainGraphPanel(QWidget* parent)
     : QWidget(parent),
       graph_(new CGraph(this)),
-      scale_(MakeSlider(Qt::Vertical, kMainScale.steps, "1001", this)),
-      zero_(MakeSlider(Qt::Vertical, kMainZero.steps, "1004", this)),
-      zoom_(MakeSlider(Qt::Horizontal, kMainZoomMax, "1148", this)),
+      scale_(MakeSlider(Qt::Vertical, 0, kMainScale.steps, "1001", this)),
+      zero_(MakeSlider(Qt::Vertical, 0, kMainZero.steps, "1004", this)),
+      zoom_(MakeSlider(Qt::Horizontal, 1, kMainZoomMax, "1148", this)),
       scroll_(new QScrollBar(Qt::Horizontal, this)) {
   graph_->setObjectName("1002");
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   grid->setSpacing(2);
-  grid->addWidget(Caption(tr("&Scale"), scale_, this), 0, 0);
+  grid->addWidget(SliderCaption(tr("&Scale"), scale_, this), 0, 0);
   grid->addWidget(scale_, 1, 0, Qt::AlignHCenter);
   grid->addWidget(graph_, 0, 1, 2, 1);
-  grid->addWidget(Caption(tr("&Zero"), zero_, this), 0, 2);
+  grid->addWidget(SliderCaption(tr("&Zero"), zero_, this), 0, 2);
   grid->addWidget(zero_, 1, 2, Qt::AlignHCenter);
   grid->addWidget(scroll_, 2, 1);
   grid->addWidget(zoom_, 3, 1);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/SliderParts.h"
 
 namespace ostrimo::ui::graph {
 
@@ -15,27 +16,6 @@ namespace {
 
 constexpr int kPoints = data::PressureHistory::kSeconds;
 constexpr int kFirstKey = 1 - kPoints;  // the newest second is at 0
-
-QSlider* MakeSlider(Qt::Orientation o, int min, int max, const char* id, QWidget* parent) {
-  auto* s = new QSlider(o, parent);
-  s->setRange(min, max);
-  s->setObjectName(id);
-  if (o == Qt::Horizontal) {
-    s->setTickInterval(5);
-    s->setTickPosition(QSlider::TicksBelow);
-  }
-  return s;
-}
-
-QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPointSizeF(f.pointSizeF() * 0.8);
-  l->setFont(f);
-  l->setBuddy(buddy);
-  l->setAlignment(Qt::AlignCenter);
-  return l;
-}
 
 }  // namespace
 
@@ -52,10 +32,10 @@ PressurePanel::PressurePanel(QWidget* parent)
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   grid->setSpacing(2);
-  grid->addWidget(Caption(tr("&Scale"), scale_, this), 0, 0);
+  grid->addWidget(SliderCaption(tr("&Scale"), scale_, this), 0, 0);
   grid->addWidget(scale_, 1, 0, Qt::AlignHCenter);
   grid->addWidget(graph_, 0, 1, 2, 1);
-  grid->addWidget(Caption(tr("&Zero"), zero_, this), 0, 2);
+  grid->addWidget(SliderCaption(tr("&Zero"), zero_, this), 0, 2);
   grid->addWidget(zero_, 1, 2, Qt::AlignHCenter);
   grid->addWidget(scroll_, 2, 1);
   grid->addWidget(zoom_, 3, 1);
