@@ -19,6 +19,7 @@
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogList.h"
 #include "ui/pages/LogRouting.h"
+#include "ui/pages/PageIds.h"
 
 using namespace ostrimo;
 using namespace ostrimo::ui;
@@ -46,7 +47,8 @@ class LogPageTest : public ::testing::Test {
     test::ClearSettings();
     pages.resize(480, 400);
     pages.show();
-    pages.AddPage(7011, 133, 133, [] { return std::make_unique<CLogPage>(); });
+    pages.AddPage(page::kLogTitle, page::kLog, page::kLog,
+                  [] { return std::make_unique<CLogPage>(); });
     page = static_cast<CLogPage*>(pages.PageAt(0));
     list = page->List();
     test::ProcessEvents();

@@ -16,6 +16,7 @@
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/CTablePage.h"
 #include "ui/pages/MarkImages.h"
+#include "ui/pages/PageIds.h"
 #include "ui/pages/PageState.h"
 #include "ui/shell/CChildFrame.h"
 
@@ -216,7 +217,8 @@ TEST_F(SetupPagesTest, ApplyTakesTheBaselineReportsAndAsksForARestart) {
    private:
     int* n_;
   };
-  view->pages->AddPage(7011, 133, 133, [&] { return std::make_unique<Listener>(&applied); });
+  view->pages->AddPage(page::kLogTitle, page::kLog, page::kLog,
+                       [&] { return std::make_unique<Listener>(&applied); });
   test::ProcessEvents();
   BroadcastDeep(view->pages, UWM_APPLY);
   EXPECT_EQ(view->restartScans, 0);  // nothing modified, nothing applied
@@ -310,8 +312,12 @@ TEST_F(SetupPagesTest, APageThatCannotBeMadeLeavesNoTab) {
    protected:
     bool OnInitDialog() override { return false; }
   };
-  EXPECT_EQ(view->pages->AddPage(7000, 137, 137, [] { return std::make_unique<Broken>(); }), -1);
-  EXPECT_EQ(view->pages->AddPage(7000, 137, 137, nullptr), -1);
+  EXPECT_EQ(view->pages->AddPage(page::kConfigurationTitle, page::kConfiguration,
+                                 page::kConfiguration, [] { return std::make_unique<Broken>(); }),
+            -1);
+  EXPECT_EQ(view->pages->AddPage(page::kConfigurationTitle, page::kConfiguration,
+                                 page::kConfiguration, nullptr),
+            -1);
   EXPECT_EQ(view->pages->PageCount(), 0);
   EXPECT_EQ(view->pages->TabBar()->count(), 0);
   EXPECT_EQ(view->pages->PageAt(0), nullptr);

@@ -7,6 +7,7 @@
 
 #include "trace/TraceEvent.h"
 #include "ui/pages/CSetupPage.h"
+#include "ui/pages/PageIds.h"
 
 class QPushButton;
 
@@ -17,7 +18,7 @@ class LogList;
 class CLogPage : public CSetupPage {
   Q_OBJECT
  public:
-  static constexpr int kTemplateId = 133;
+  static constexpr int kTemplateId = page::kLog;
 
   explicit CLogPage(QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "platform/MessageCatalogue.h"
 #include "ui/pages/CLogPage.h"
+#include "ui/pages/PageIds.h"
 
 namespace ostrimo::ui {
 
@@ -12,18 +13,18 @@ static CTabView::PageFactory Make() {
 
 const std::vector<PageEntry>& SensorPageSet() {
   static const std::vector<PageEntry> pages = {
-      {7000, 137, nullptr},  // CConfigurationPage
-      {7001, 130, nullptr},  // CComSetupPage
-      {7002, 193, nullptr},  // CLogFileSetupPage
-      {7003, 134, nullptr},  // CScanningParametersPage
-      {7004, 131, nullptr},  // COperatingParamsPage
-      {7005, 135, nullptr},  // CCalibrationParamsPage
-      {7006, 147, nullptr},  // CDiagnosticsPage
-      {7007, 140, nullptr},  // COutputsPage
-      {7008, 141, nullptr},  // CMassTablePage
-      {7009, 148, nullptr},  // CPlotParamsPage
-      {7010, 145, nullptr},  // CPrintingPage
-      {7011, CLogPage::kTemplateId, Make<CLogPage>()},
+      {page::kConfigurationTitle, page::kConfiguration, nullptr},    // CConfigurationPage
+      {page::kCommunicationsTitle, page::kCommunications, nullptr},  // CComSetupPage
+      {page::kRecordDataTitle, page::kRecordData, nullptr},          // CLogFileSetupPage
+      {page::kScanningTitle, page::kScanning, nullptr},              // CScanningParametersPage
+      {page::kOperatingTitle, page::kOperating, nullptr},            // COperatingParamsPage
+      {page::kCalibrationTitle, page::kCalibration, nullptr},        // CCalibrationParamsPage
+      {page::kDiagnosticsTitle, page::kDiagnostics, nullptr},        // CDiagnosticsPage
+      {page::kOutputsTitle, page::kOutputs, nullptr},                // COutputsPage
+      {page::kMassTableTitle, page::kMassTable, nullptr},            // CMassTablePage
+      {page::kPlotTitle, page::kPlot, nullptr},                      // CPlotParamsPage
+      {page::kPrintingTitle, page::kPrinting, nullptr},              // CPrintingPage
+      {page::kLogTitle, page::kLog, Make<CLogPage>()},
   };
   return pages;
 }

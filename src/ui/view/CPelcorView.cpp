@@ -21,6 +21,7 @@
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
+#include "ui/pages/PageIds.h"
 #include "ui/pages/PageSet.h"
 #include "ui/view/StatusText.h"
 #include "ui/view/graph/SensorGraphs.h"
@@ -30,9 +31,6 @@ namespace ostrimo::ui {
 using namespace platform;
 
 namespace {
-constexpr int kCommunicationsPage = 130;
-constexpr int kConfigurationPage = 137;
-constexpr int kPlotPage = 148;
 constexpr int kPortList = 1006;
 constexpr int kSpeedList = 1007;
 constexpr int kMinimumSetupWidth = 240;
@@ -148,7 +146,7 @@ bool CPelcorView::OnInitialUpdate(const std::string& file) {
   BroadcastDeep(pages_, UWM_LOADFILE, reinterpret_cast<WParam>(&loaded));
   bool hasConfigurationPage = false;
   for (int i = 0; i < pages_->PageCount(); ++i) {
-    hasConfigurationPage |= pages_->UserValue(i) == kConfigurationPage;
+    hasConfigurationPage |= pages_->UserValue(i) == page::kConfiguration;
   }
   if (!hasConfigurationPage) {
     loaded = path.empty() ? 0 : LoadConfiguration(path);
@@ -347,18 +345,18 @@ bool CPelcorView::ConfirmDegas() {
 
 void CPelcorView::ShowNoConfiguration() {
   MessageBox(this, "No Config", BoxButtons::OkCancel, BoxIcon::Question);
-  pages_->SelectPageById(kPlotPage, 0);
-  pages_->SelectPageById(kConfigurationPage, 0);
+  pages_->SelectPageById(page::kPlot, 0);
+  pages_->SelectPageById(page::kConfiguration, 0);
 }
 
 void CPelcorView::ShowCommunicationsPage() {
   ShowSetup(true);
   const bool portMissing = Document().configuration.communicationParameters.Port.empty();
-  pages_->SelectPageById(kCommunicationsPage, portMissing ? kPortList : kSpeedList);
+  pages_->SelectPageById(page::kCommunications, portMissing ? kPortList : kSpeedList);
 }
 
 void CPelcorView::SetCommunicationsError(const std::string& text) {
-  BroadcastDeep(this, UWM_ERROR, kCommunicationsPage,
+  BroadcastDeep(this, UWM_ERROR, page::kCommunications,
                 text.empty() ? 0 : reinterpret_cast<LParam>(&text));
 }
 
