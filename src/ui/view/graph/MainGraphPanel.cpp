@@ -21,18 +21,7 @@ MainGraphPanel::MainGraphPanel(QWidget* parent)
       zoom_(MakeSlider(Qt::Horizontal, 1, kMainZoomMax, "1148", this)),
       scroll_(new QScrollBar(Qt::Horizontal, this)) {
   graph_->setObjectName("1002");
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  grid->setSpacing(2);
-  grid->addWidget(SliderCaption(tr("&Scale"), scale_, this), 0, 0);
-  grid->addWidget(scale_, 1, 0, Qt::AlignHCenter);
-  grid->addWidget(graph_, 0, 1, 2, 1);
-  grid->addWidget(SliderCaption(tr("&Zero"), zero_, this), 0, 2);
-  grid->addWidget(zero_, 1, 2, Qt::AlignHCenter);
-  grid->addWidget(scroll_, 2, 1);
-  grid->addWidget(zoom_, 3, 1);
-  grid->setRowStretch(1, 1);
-  grid->setColumnStretch(1, 1);
+  LayOutGraphPanel(this, graph_, {scale_, zero_, zoom_, scroll_});
   scale_->setValue(DefaultScalePosition());
   zero_->setValue(DefaultZeroPosition());
   zoom_->setValue(1);

@@ -1,6 +1,9 @@
 #include "ui/view/graph/SliderParts.h"
 
+#include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSlider>
 
 namespace ostrimo::ui::graph {
@@ -24,6 +27,25 @@ QLabel* SliderCaption(const QString& text, QWidget* buddy, QWidget* parent) {
   l->setBuddy(buddy);
   l->setAlignment(Qt::AlignCenter);
   return l;
+}
+
+void LayOutGraphPanel(QWidget* panel, QWidget* graph, const PanelControls& c) {
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setSpacing(2);
+  const auto caption = [&](const char* text, QSlider* buddy) {
+    return SliderCaption(QCoreApplication::translate("ostrimo::ui::graph::GraphPanel", text), buddy,
+                         panel);
+  };
+  grid->addWidget(caption("&Scale", c.scale), 0, 0);
+  grid->addWidget(c.scale, 1, 0, Qt::AlignHCenter);
+  grid->addWidget(graph, 0, 1, 2, 1);
+  grid->addWidget(caption("&Zero", c.zero), 0, 2);
+  grid->addWidget(c.zero, 1, 2, Qt::AlignHCenter);
+  grid->addWidget(c.scroll, 2, 1);
+  grid->addWidget(c.zoom, 3, 1);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(1, 1);
 }
 
 }  // namespace ostrimo::ui::graph

@@ -6,6 +6,7 @@
 #include <Qt>
 
 class QLabel;
+class QScrollBar;
 class QSlider;
 class QWidget;
 
@@ -16,5 +17,16 @@ QSlider* MakeSlider(Qt::Orientation o, int min, int max, const char* id, QWidget
 
 // A small centred caption whose mnemonic moves the focus to its slider.
 QLabel* SliderCaption(const QString& text, QWidget* buddy, QWidget* parent);
+
+struct PanelControls {
+  QSlider* scale;
+  QSlider* zero;
+  QSlider* zoom;
+  QScrollBar* scroll;
+};
+
+// The panel's grid: Scale left and Zero right of the graph, each under its caption, the scroll
+// bar and the zoom slider under the graph, which takes all room left.
+void LayOutGraphPanel(QWidget* panel, QWidget* graph, const PanelControls& c);
 
 }  // namespace ostrimo::ui::graph
