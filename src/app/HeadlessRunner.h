@@ -60,17 +60,9 @@ class HeadlessRunner : public QObject,
 
  private:
   // Prints one line per operating status and stops after the requested number of sweeps.
-  class SweepPrinter final : public instrument::StatusDisplay {
+  class SweepPrinter final : public instrument::NullStatusDisplay {
    public:
     explicit SweepPrinter(HeadlessRunner& runner) : runner_(runner) {}
-    void SetCommActivity(int) override {}
-    void StepCommActivity() override {}
-    void StepRecordingIndicator() override {}
-    void FilamentDisplay(int, std::uint32_t) override {}
-    void DegasDisplay(std::uint32_t) override {}
-    void TotalPressureUpdated(float, const std::string&) override {}
-    void PiraniPressureUpdated(float, const std::string&) override {}
-    void RefreshPressureDisplay() override {}
     void StatusRefreshed(const config::Outputs& outputs) override;
 
    private:

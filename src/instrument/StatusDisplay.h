@@ -37,8 +37,8 @@ class StatusDisplay {
   virtual void StatusRefreshed(const config::Outputs& outputs) = 0;
 };
 
-// For a run without a status panel.
-class NullStatusDisplay final : public StatusDisplay {
+// For a run without a status panel; a display that needs only some of the calls derives from it.
+class NullStatusDisplay : public StatusDisplay {
  public:
   void SetCommActivity(int) override {}
   void StepCommActivity() override {}

@@ -15,7 +15,7 @@ namespace ostrimo::test {
 
 class FakeHost : public instrument::InstrumentHost,
                  public instrument::InstrumentNotices,
-                 public instrument::StatusDisplay {
+                 public instrument::NullStatusDisplay {
  public:
   config::SensorConfiguration pages;
   int closeRequests = 0;
@@ -49,14 +49,6 @@ class FakeHost : public instrument::InstrumentHost,
     measuring.push_back(cycleStarted);
   }
 
-  void SetCommActivity(int) override {}
-  void StepCommActivity() override {}
-  void StepRecordingIndicator() override {}
-  void FilamentDisplay(int, std::uint32_t) override {}
-  void DegasDisplay(std::uint32_t) override {}
-  void TotalPressureUpdated(float, const std::string&) override {}
-  void PiraniPressureUpdated(float, const std::string&) override {}
-  void RefreshPressureDisplay() override {}
   void StatusRefreshed(const config::Outputs&) override { ++statusRefreshes; }
 
   instrument::NullGraphDisplay graphs;
