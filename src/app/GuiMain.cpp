@@ -71,6 +71,9 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
   QApplication::setApplicationName("Ostrimo");
   QApplication::setApplicationDisplayName("Ostrimo");
   QApplication::setApplicationVersion(platform::kProgramVersion);
+  // Desktops (Wayland in particular) match the windows to the installed ostrimo.desktop entry
+  // and its icon by this name.
+  QGuiApplication::setDesktopFileName("ostrimo");
   config::SetParseErrorReporter([](const std::string& message) {
     ui::MessageBox(QApplication::activeWindow(), message, ui::BoxButtons::Ok, ui::BoxIcon::Error);
   });
