@@ -332,14 +332,17 @@ void InstrumentControl::OnPortOpen(std::unique_ptr<std::string> name, ErrorCode 
     return;
   }
   const std::string opened = Format("Unable to open communications port \"%s\"", port.c_str());
-  notices_.SetCommunicationsError(trace::ErrorMessageText(rc) + "\n" + opened);
+  // Access denied on a serial port is most often a user outside the dialout group; the error
+  // box on the communications page says so too, since that is where the user fixes the port.
+  constexpr const char* kAccessAdvice =
+      "The serial port is in use by another program, or this user may not open it: "
+      "serial ports need membership of the dialout group";
+  std::string box = trace::ErrorMessageText(rc) + "\n" + opened;
+  if (rc == kErrorAccessDenied) box += std::string("\n") + kAccessAdvice;
+  notices_.SetCommunicationsError(box);
   Log<trace::TraceError>(this, opened);
   Log<TraceFormatMessage>(this, rc);
-  if (rc == kErrorAccessDenied) {
-    Log<TraceComment>(this,
-                      "The serial port is in use by another program, or this user may not open it: "
-                      "serial ports need membership of the dialout group");
-  }
+  if (rc == kErrorAccessDenied) Log<TraceComment>(this, kAccessAdvice);
   PostMessage(this, UWM_DOWNLOAD_COMPLETE, 0, static_cast<LParam>(rc), Hand(std::move(download_)));
   downloadBusy_ = false;
   notices_.SetBusy(false);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "config/RegistrySettings.h"
+#include "config/UnlockWords.h"
 
 namespace ostrimo::config {
 namespace {
@@ -93,6 +94,40 @@ TEST_F(Registry, StringsMustFitWithTheirTerminator) {
   EXPECT_EQ(RegistryStringValue(kIdLastFileName).Read("default"), "default");
   ASSERT_TRUE(last.Write(std::string(255, 'a')));
   EXPECT_EQ(RegistryStringValue(kIdLastFileName).Read("default"), std::string(255, 'a'));
+}
+
+// The diagnostics unlock words: exact comparison with the factory words while no setting
+// exists, with the stored words once an administrator sets them.
+TEST_F(Registry, UnlockWordsMatchExactlyAndComeFromTheSettings) {
+  struct Case {
+    const char* typed;
+    bool first, second;
+  };
+  auto check = [](std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      const UnlockMatch m = MatchUnlockWords(c.typed);
+      EXPECT_EQ(m.first, c.first) << '"' << c.typed << '"';
+      EXPECT_EQ(m.second, c.second) << '"' << c.typed << '"';
+    }
+  };
+  check({{"quelby", true, false},
+         {"quelby58", false, true},
+         {"Quelby", false, false},
+         {"QUELBY58", false, false},
+         {"quelby ", false, false},
+         {" quelby", false, false},
+         {"quelby5", false, false},
+         {"", false, false}});
+  EXPECT_FALSE(std::filesystem::exists(StoreFile()));  // reading creates nothing
+
+  ASSERT_TRUE(RegistryStringValue(kIdUnlockLevel1).Write("Service-1"));
+  ASSERT_TRUE(RegistryStringValue(kIdUnlockLevel2).Write(""));
+  check({{"Service-1", true, false},
+         {"quelby", false, false},
+         {"quelby58", false, false},
+         {"", false, false}});
+  QSettings store(QString::fromStdString(StoreFile()), QSettings::IniFormat);
+  EXPECT_EQ(store.value("Diagnostics/Unlock Level 1").toString(), "Service-1");
 }
 
 TEST(SettingsKey, ValuePaths) {

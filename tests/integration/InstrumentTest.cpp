@@ -409,6 +409,12 @@ TEST_F(Instrument, ThePortHeldElsewhereGetsTheSerialAdviceAndOnlyIt) {
   int dialout = 0;
   for (const auto& m : capture.Messages()) dialout += m.find("dialout") != std::string::npos;
   EXPECT_EQ(dialout, 1);
+  // The communications page's error box carries the advice as well.
+  EXPECT_NE(host.communicationsError.find("Unable to open communications port \"" +
+                                          server->SlavePath() + "\""),
+            std::string::npos);
+  EXPECT_NE(host.communicationsError.find("need membership of the dialout group"),
+            std::string::npos);
   holder.Close(nullptr);
 }
 

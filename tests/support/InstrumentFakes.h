@@ -38,7 +38,8 @@ class FakeHost : public instrument::InstrumentHost,
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void ShowNoConfiguration() override {}
   void ShowCommunicationsPage() override {}
-  void SetCommunicationsError(const std::string&) override {}
+  std::string communicationsError;  // the text of the communications page's error box
+  void SetCommunicationsError(const std::string& text) override { communicationsError = text; }
   void ModelInfo(std::uint32_t) override {}
   void RefreshControls() override {}
   void SetBusy(bool) override {}
