@@ -11,15 +11,16 @@ install(TARGETS ostrimo ostrimo-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES resources/desktop/ostrimo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES resources/desktop/ostrimo-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME ostrimo.xml)
-install(FILES resources/icons/ostrimo.svg
+install(FILES resources/desktop/ostrimo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 24 32 48 64 128 256)
-  install(FILES resources/icons/ostrimo-${size}.png
+  install(FILES resources/desktop/ostrimo-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ostrimo.png)
 endforeach()
 set(OSTRIMO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ostrimo)
 install(DIRECTORY examples/ DESTINATION ${OSTRIMO_DOC_DIR}/examples)
-install(FILES README.md DESTINATION ${OSTRIMO_DOC_DIR})
+install(FILES README.md docs/user-guide.md DESTINATION ${OSTRIMO_DOC_DIR})
+install(DIRECTORY docs/ DESTINATION ${OSTRIMO_DOC_DIR} FILES_MATCHING PATTERN "*.png")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrimo)

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-multimedia-dev libqcustomplot-dev libgl-dev
   libexpat1-dev
-  file dpkg-dev shared-mime-info
+  file dpkg-dev shared-mime-info python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   locales
 )

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders resources/icons/ostrimo.svg into the PNG sizes of the hicolor theme
-# (resources/icons/ostrimo-N.png). Needs qt6-svg-dev; run after changing the SVG and commit the
+# Renders resources/desktop/ostrimo.svg into the PNG sizes of the hicolor theme
+# (resources/desktop/ostrimo-N.png). Needs qt6-svg-dev; run after changing the SVG and commit the
 # pictures with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +29,6 @@ int main(int argc, char** argv) {
 }
 CPP
 g++ -std=c++17 -fPIC "$work/render.cpp" -o "$work/render" $(pkg-config --cflags --libs Qt6Gui Qt6Svg)
-QT_QPA_PLATFORM=offscreen "$work/render" resources/icons/ostrimo.svg \
-  resources/icons/ostrimo-%1.png 16 24 32 48 64 128 256
-ls resources/icons/
+QT_QPA_PLATFORM=offscreen "$work/render" resources/desktop/ostrimo.svg \
+  resources/desktop/ostrimo-%1.png 16 24 32 48 64 128 256
+ls resources/desktop/
