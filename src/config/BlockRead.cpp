@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "config/ConfigStrings.h"
 #include "config/FieldIo.h"
 #include "config/XmlText.h"
 #include "trace/TraceLog.h"
@@ -11,7 +12,8 @@ namespace ostrimo::config {
 
 void ReportUnknownAttribute(ReadContext& context, std::string_view element, std::string_view name) {
   const std::string e(element), n(name);
-  trace::Log<trace::TraceFormatError>(context.Owner(), trace::StringId{208}, e.c_str(), n.c_str());
+  trace::Log<trace::TraceFormatError>(context.Owner(), trace::StringId{kIdUnknownAttribute},
+                                      e.c_str(), n.c_str());
 }
 
 bool ReadFieldValue(std::string_view value, const FieldRef& field) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "config/ConfigStrings.h"
 #include "platform/Format.h"
 #include "platform/StringTable.h"
 #include "trace/DebugSwitches.h"
@@ -20,9 +21,6 @@ namespace ostrimo::config {
 namespace {
 
 constexpr std::string_view kRoot = "ConfigurationData";
-constexpr int kUnreadableValue = 8540;
-constexpr int kReadTraceCut = 8541;
-constexpr int kNotAConfigurationFile = 8542;
 
 bool IsXmlBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -88,7 +86,7 @@ void ConfigurationReader::TraceElement(std::string_view name, bool closing) {
   const size_t length = static_cast<size_t>(depth_) * 3 + name.size() + (closing ? 1 : 0);
   if (traced_ + length > kMaxReadTraceCharacters) {
     trace_ = false;
-    trace::Log<trace::TraceFormatData>(config_.owner, trace::StringId{kReadTraceCut},
+    trace::Log<trace::TraceFormatData>(config_.owner, trace::StringId{kIdReadTraceCut},
                                        static_cast<unsigned long long>(kMaxReadTraceCharacters));
     return;
   }
@@ -116,13 +114,13 @@ void ConfigurationReader::Start(const char* name, const char** attributes) {
     block->Present = answer == kReadTaken ? 1 : 0;
     return;
   }
-  trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{255}, name);
+  trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{kIdUnknownElement}, name);
 }
 
 void ConfigurationReader::ReportUnreadable(std::string_view element, const Attribute& attribute) {
   ++unreadable_;
   const std::string e(element), n(attribute.name);
-  trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{kUnreadableValue}, e.c_str(),
+  trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{kIdUnreadableValue}, e.c_str(),
                                       n.c_str(), LineOf(attribute));
 }
 
@@ -179,12 +177,12 @@ int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, st
   if (reader.Parse(text)) return 1;
   const std::string file(fileName);
   if (report) {
-    Reporter()(platform::FormatRuntime(platform::StringOrEmpty(205), file.c_str(),
+    Reporter()(platform::FormatRuntime(platform::StringOrEmpty(kIdFileErrorBox), file.c_str(),
                                        reader.ErrorLine(), reader.ErrorText().c_str()));
   }
-  trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{206}, file.c_str());
-  trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{207}, reader.ErrorLine(),
-                                      reader.ErrorText().c_str());
+  trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{kIdFileError}, file.c_str());
+  trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{kIdFileErrorLine},
+                                      reader.ErrorLine(), reader.ErrorText().c_str());
   return 0;
 }
 
@@ -217,7 +215,7 @@ int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileNa
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const platform::ErrorCode code = platform::FromErrno(errno);
-    trace::Log<trace::TraceFormatError>(owner, trace::StringId{211}, fileName.c_str());
+    trace::Log<trace::TraceFormatError>(owner, trace::StringId{kIdOpenFailed}, fileName.c_str());
     trace::Log<trace::TraceFormatMessage>(owner, code);
     if (error) *error = code;
     return 0;
@@ -225,22 +223,22 @@ int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileNa
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    trace::Log<trace::TraceFormatError>(owner, trace::StringId{kNotAConfigurationFile},
+    trace::Log<trace::TraceFormatError>(owner, trace::StringId{kIdNotAConfigurationFile},
                                         fileName.c_str());
     if (report) {
-      Reporter()(platform::FormatRuntime(platform::StringOrEmpty(kNotAConfigurationFile),
+      Reporter()(platform::FormatRuntime(platform::StringOrEmpty(kIdNotAConfigurationFile),
                                          fileName.c_str()));
     }
     return 0;
   }
-  trace::Log<trace::TraceFormatComment>(owner, trace::StringId{213}, fileName.c_str());
+  trace::Log<trace::TraceFormatComment>(owner, trace::StringId{kIdReadingFile}, fileName.c_str());
   std::string text;
   const bool ok = ReadUpTo(fd, kMaxConfigurationBytes, text);
   const int readErrno = errno;
   ::close(fd);
   if (!ok) {
     const platform::ErrorCode code = platform::FromErrno(readErrno);
-    trace::Log<trace::TraceError>(owner, platform::StringOrEmpty(214));
+    trace::Log<trace::TraceError>(owner, platform::StringOrEmpty(kIdReadFailed));
     trace::Log<trace::TraceFormatMessage>(owner, code);
     if (error) *error = code;
     return 0;

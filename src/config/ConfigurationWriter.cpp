@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/ConfigStrings.h"
 #include "platform/SystemError.h"
 #include "trace/TraceLog.h"
 
@@ -116,11 +117,13 @@ int SaveConfiguration(SensorConfiguration& config) {
   const std::string& path = config.configurationParameters.Filename;
   // A failed write or close loses the file just as a failed open does, so all three report it.
   if (const int err = WriteWholeFile(path, text); err != 0) {
-    trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{168}, path.c_str());
+    trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{kIdCreateOutputFailed},
+                                        path.c_str());
     trace::Log<trace::TraceFormatMessage>(config.owner, platform::FromErrno(err));
     return 0;
   }
-  trace::Log<trace::TraceFormatComment>(config.owner, trace::StringId{170}, path.c_str());
+  trace::Log<trace::TraceFormatComment>(config.owner, trace::StringId{kIdSavedConfiguration},
+                                        path.c_str());
   return 1;
 }
 

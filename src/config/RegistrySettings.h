@@ -12,22 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "config/ConfigStrings.h"
 #include "platform/SystemError.h"
 
 class QSettings;
 
 namespace ostrimo::config {
-
-// String ids of the application key and of the value paths the system uses.
-inline constexpr int kIdApplicationKey = 209;
-inline constexpr int kIdTraceConfigurationRead = 210;  // int
-inline constexpr int kIdLastFileName = 232;            // string
-inline constexpr int kIdTraceDataPackets = 233;        // int
-inline constexpr int kIdTraceRawPackets = 239;         // int
-inline constexpr int kIdTraceDatapoints = 240;         // int
-inline constexpr int kIdExtendedGraph = 242;           // int
-inline constexpr int kIdLogMessageLimit = 247;         // int; 0 or missing: no limit
-inline constexpr int kIdTraceXml = 298;                // int
 
 // Strings are read only when they fit in this many bytes with a terminator.
 inline constexpr size_t kMaxRegistryStringBytes = 256;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "data/DataStrings.h"
 #include "data/NumberText.h"
 #include "data/SampleArray.h"
 #include "device/DwellRates.h"
@@ -30,11 +31,6 @@ namespace {
 // The largest time offset of a line from its sweep's start: some 3,600 years in 100 ns ticks,
 // far from the end of the tick range whatever the start.
 constexpr LocalTicks kMaxOffset = LocalTicks{1} << 60;
-
-constexpr int kFailedToOpen = 3005;
-constexpr int kNowWriting = 3008;
-constexpr int kFilePrefix = 3001;
-constexpr int kFileExtension = 3002;
 
 // 100-ns units from 1 January 1601 to 1 January 1970.
 constexpr LocalTicks kUnixEpochTicks = 116'444'736'000'000'000;
@@ -127,8 +123,9 @@ std::string TimeStampText(LocalTicks ticks) {
 
 std::string AutomaticFileName(int fileNumber, const config::SystemTime& t) {
   return platform::Format("%s-%05d-%4d%02d%02d-%02d%02d%02d%s",
-                          platform::StringOrEmpty(kFilePrefix), fileNumber, t.year, t.month, t.day,
-                          t.hour, t.minute, t.second, platform::StringOrEmpty(kFileExtension));
+                          platform::StringOrEmpty(kIdFilePrefix), fileNumber, t.year, t.month,
+                          t.day, t.hour, t.minute, t.second,
+                          platform::StringOrEmpty(kIdFileExtension));
 }
 
 std::string AutomaticFilePath(const std::string& directory, int fileNumber,
@@ -142,7 +139,7 @@ std::string AutomaticFilePath(const std::string& directory, int fileNumber,
   fs::path path = fs::absolute(fs::path(joined), error);
   if (error) path = joined;
   path = path.lexically_normal();
-  if (!path.has_extension()) path += platform::StringOrEmpty(kFileExtension);
+  if (!path.has_extension()) path += platform::StringOrEmpty(kIdFileExtension);
   return path.string();
 }
 
@@ -211,7 +208,7 @@ void DataRecorder::ReportFailure(ErrorCode error) {
   if (currentPath_ == failedPath_ && error == failedError_) return;
   failedPath_ = currentPath_;
   failedError_ = error;
-  trace::Log<trace::TraceFormatError>(log_, StringId{kFailedToOpen}, currentPath_.c_str());
+  trace::Log<trace::TraceFormatError>(log_, StringId{kIdFailedToOpen}, currentPath_.c_str());
   trace::Log<trace::TraceFormatMessage>(log_, error);
 }
 
@@ -365,7 +362,7 @@ bool DataRecorder::Prepare() {
 bool DataRecorder::Begin() {
   if (!Prepare()) return false;
   if (announce_ && IsOpen()) {
-    trace::Log<trace::TraceFormatComment>(log_, StringId{kNowWriting}, currentPath_.c_str());
+    trace::Log<trace::TraceFormatComment>(log_, StringId{kIdNowWriting}, currentPath_.c_str());
     announce_ = false;
   }
   return true;

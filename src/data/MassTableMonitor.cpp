@@ -2,16 +2,11 @@
 
 #include "config/EnumerationTexts.h"
 #include "config/SensorConfiguration.h"
+#include "data/DataStrings.h"
 #include "platform/Format.h"
 #include "platform/StringTable.h"
 
 namespace ostrimo::data {
-
-namespace {
-
-constexpr int kTextSeconds = 307, kTextMassTable = 308, kTextMassLabel = 309;
-
-}  // namespace
 
 MassTableSweepLayout MassTableSweepLayout::From(const config::SensorConfiguration& c) {
   MassTableSweepLayout layout;
@@ -49,7 +44,7 @@ MassTableGraphLayout MassTableGraphLayout::From(const config::SensorConfiguratio
     if (!row.Enabled) continue;
     MassTableGraphLayout::Subset s;
     s.label = row.Description.empty()
-                  ? platform::FormatRuntime(platform::StringOrEmpty(kTextMassLabel), row.Mass)
+                  ? platform::FormatRuntime(platform::StringOrEmpty(kIdMassLabel), row.Mass)
                   : row.Description;
     s.colour = row.ColorValue;
     g.subsetLabels += s.label;
@@ -62,8 +57,8 @@ MassTableGraphLayout MassTableGraphLayout::From(const config::SensorConfiguratio
     g.pointLabels += platform::Format(" %5.0f", k * g.passTime);
     g.pointLabels += '\t';
   }
-  g.xAxisTitle = platform::StringOrEmpty(kTextSeconds);
-  g.mainTitle = platform::StringOrEmpty(kTextMassTable);
+  g.xAxisTitle = platform::StringOrEmpty(kIdSeconds);
+  g.mainTitle = platform::StringOrEmpty(kIdMassTable);
   return g;
 }
 

@@ -1,6 +1,7 @@
 #include "data/PointsPerSweep.h"
 
 #include "config/SensorConfiguration.h"
+#include "data/DataStrings.h"
 #include "data/ScanMode.h"
 #include "trace/TraceLog.h"
 
@@ -37,7 +38,8 @@ std::uint32_t PointsPerSweep(const config::SensorConfiguration& configuration) {
 bool SweepSizeSupported(const config::SensorConfiguration& configuration, QObject* log) {
   const long long n = Points(configuration);
   if (n >= 0 && n <= kMaxPointsPerSweep) return true;
-  trace::Log<trace::TraceFormatError>(log, trace::StringId{8502}, n, kMaxPointsPerSweep);
+  trace::Log<trace::TraceFormatError>(log, trace::StringId{kIdErrorTooManyPoints}, n,
+                                      kMaxPointsPerSweep);
   return false;
 }
 

@@ -1,28 +1,23 @@
 #include "data/PressureText.h"
 
+#include "data/DataStrings.h"
 #include "data/SampleConversion.h"
 #include "platform/Format.h"
 #include "platform/StringTable.h"
 
 namespace ostrimo::data {
 
-namespace {
-
-constexpr int kWordTorr = 243, kWordPascal = 244, kWordAmps = 245;
-
-}  // namespace
-
 std::string PressureText(int pressureUnitsId, double value) {
   int word = 0;
   switch (pressureUnitsId) {
     case config::kIdUnitsIonCurrent:
-      word = kWordAmps;
+      word = kIdWordAmps;
       break;
     case config::kIdUnitsTorr:
-      word = kWordTorr;
+      word = kIdWordTorr;
       break;
     case config::kIdUnitsPascal:
-      word = kWordPascal;
+      word = kIdWordPascal;
       break;
     default:
       return platform::Format("%.3e", value);
@@ -31,7 +26,7 @@ std::string PressureText(int pressureUnitsId, double value) {
 }
 
 std::string PiraniText(int pressureUnitsId, double value) {
-  const int word = pressureUnitsId == config::kIdUnitsPascal ? kWordPascal : kWordTorr;
+  const int word = pressureUnitsId == config::kIdUnitsPascal ? kIdWordPascal : kIdWordTorr;
   return platform::Format("%.2e %s", value, platform::StringOrEmpty(word));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/SensorConfiguration.h"
+#include "data/DataStrings.h"
 #include "data/PointsPerSweep.h"
 #include "data/PressureText.h"
 #include "data/SampleArray.h"
@@ -20,21 +21,16 @@ using trace::StringId;
 
 namespace {
 
-constexpr int kTraceDatapoint = 241;
-constexpr int kErrorShortChunk = 8500;
-constexpr int kErrorChunkOutside = 8501;
-constexpr int kErrorShortStatus = 8503;
-
 bool ChunkAcceptable(const SweepChunk& chunk, const SampleArray& samples, QObject* log) {
   const std::uint64_t needed = 4ull * chunk.count;
   if (chunk.byteCount < needed || (chunk.count > 0 && chunk.words == nullptr)) {
-    trace::Log<trace::TraceFormatError>(log, StringId{kErrorShortChunk}, chunk.count,
+    trace::Log<trace::TraceFormatError>(log, StringId{kIdErrorShortChunk}, chunk.count,
                                         static_cast<unsigned long long>(chunk.byteCount));
     return false;
   }
   const std::uint64_t end = static_cast<std::uint64_t>(chunk.start) + chunk.count;
   if (end > samples.Size()) {
-    trace::Log<trace::TraceFormatError>(log, StringId{kErrorChunkOutside}, chunk.start,
+    trace::Log<trace::TraceFormatError>(log, StringId{kIdErrorChunkOutside}, chunk.start,
                                         static_cast<unsigned long long>(end),
                                         static_cast<unsigned long long>(samples.Size()));
     return false;
@@ -45,7 +41,7 @@ bool ChunkAcceptable(const SweepChunk& chunk, const SampleArray& samples, QObjec
 void TraceDatapoints(const SweepChunk& chunk, const SampleArray& samples, QObject* log) {
   if (!trace::Debug().traceDatapoints) return;
   for (std::uint32_t k = 0; k < chunk.count; ++k) {
-    trace::Log<trace::TraceFormatData>(log, StringId{kTraceDatapoint}, static_cast<int>(k),
+    trace::Log<trace::TraceFormatData>(log, StringId{kIdTraceDatapoint}, static_cast<int>(k),
                                        static_cast<int>(chunk.start + k),
                                        static_cast<double>(samples[chunk.start + k]));
   }
@@ -134,7 +130,7 @@ bool ApplyOperatingStatus(const std::uint8_t* payload, std::size_t length,
   const auto status = device::StatusPayload::Decode(payload, length);
   if (!status) {
     trace::Log<trace::TraceFormatError>(
-        log, StringId{kErrorShortStatus}, static_cast<unsigned long long>(length),
+        log, StringId{kIdErrorShortStatus}, static_cast<unsigned long long>(length),
         static_cast<unsigned long long>(device::kStatusPayloadSize));
     return false;
   }

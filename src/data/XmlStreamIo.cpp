@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "data/DataStrings.h"
 #include "data/XmlStreamShared.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
@@ -24,17 +25,6 @@ using trace::StringId;
 
 namespace {
 
-constexpr int kCreated = 290;
-constexpr int kIoError = 292;
-constexpr int kStreamCreated = 295;
-constexpr int kShuttingDown = 296;
-constexpr int kListenerConnected = 297;
-constexpr int kClientDisconnected = 299;
-constexpr int kClientWriteError = 300;
-constexpr int kCommunicationKilled = 301;
-constexpr int kTraceWrite = 2011;
-constexpr int kTraceDeleted = 2012;
-constexpr int kTraceNotListed = 2013;
 constexpr long kFlushMs = 500;  // how long the end of a stream waits for the client to read
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n";
@@ -117,8 +107,8 @@ ErrorCode XmlStreamIo::Listen(const std::string& path, const std::string& name) 
     return error;
   }
   // Traced before the loop runs again, so before any client can be reported.
-  trace::Log<trace::TraceFormatComment>(shared_->log, StringId{kCreated}, path.c_str());
-  trace::Log<trace::TraceFormatComment>(shared_->log, StringId{kStreamCreated}, name.c_str());
+  trace::Log<trace::TraceFormatComment>(shared_->log, StringId{kIdCreatePipe}, path.c_str());
+  trace::Log<trace::TraceFormatComment>(shared_->log, StringId{kIdStreamCreated}, name.c_str());
   return platform::kErrorSuccess;
 }
 
@@ -151,7 +141,7 @@ void XmlStreamIo::OnNewConnection() {
           [this] { OnSocketError(QLocalSocket::PeerClosedError); });
   // The stream is outbound only: whatever the client sends is read and dropped.
   connect(client_, &QLocalSocket::readyRead, this, [this] { client_->readAll(); });
-  trace::Log<trace::TraceComment>(shared_->log, platform::StringOrEmpty(kListenerConnected));
+  trace::Log<trace::TraceComment>(shared_->log, platform::StringOrEmpty(kIdListenerConnected));
   shared_->connected.store(shared_->Queue(std::string(kDeclaration)));
 }
 
@@ -166,7 +156,7 @@ void XmlStreamIo::ReadPort() {
     const PortPacket packet = batch.front();
     batch.pop_front();
     if (packet.tag == PortTag::Shutdown) {
-      trace::Log<trace::TraceComment>(shared_->log, platform::StringOrEmpty(kShuttingDown));
+      trace::Log<trace::TraceComment>(shared_->log, platform::StringOrEmpty(kIdStreamShuttingDown));
       EndLoop(true);
     } else if (!Write(packet.request)) {
       EndLoop(false);
@@ -182,13 +172,13 @@ void XmlStreamIo::ReadPort() {
 bool XmlStreamIo::Write(WriteRequest* request) {
   request->writing = true;
   if (trace::Debug().traceXml) {
-    trace::Log<trace::TraceFormatData>(shared_->log, StringId{kTraceWrite},
+    trace::Log<trace::TraceFormatData>(shared_->log, StringId{kIdTraceStreamWrite},
                                        static_cast<int>(request->serial), Identity(request),
                                        request->text.c_str());
   }
   const auto size = static_cast<qint64>(request->text.size());
   if (!client_ || client_->write(request->text.data(), size) != size) {
-    trace::Log<trace::TraceError>(shared_->log, platform::StringOrEmpty(kIoError));
+    trace::Log<trace::TraceError>(shared_->log, platform::StringOrEmpty(kIdStreamIoError));
     trace::Log<trace::TraceFormatMessage>(shared_->log, platform::kErrorWriteFault);
     shared_->failed.store(true);
     return false;
@@ -223,10 +213,10 @@ void XmlStreamIo::OnBytesWritten(qint64 bytes) {
   if (!trace::Debug().traceXml) return;
   for (std::size_t i = 0; i < done.size(); ++i) {
     if (freed[i]) {
-      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kTraceDeleted},
+      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kIdTraceStreamDeleted},
                                          static_cast<int>(freed[i]->serial), Identity(done[i]));
     } else {
-      trace::Log<trace::TraceData>(shared_->log, platform::StringOrEmpty(kTraceNotListed));
+      trace::Log<trace::TraceData>(shared_->log, platform::StringOrEmpty(kIdTraceNotListed));
     }
   }
 }
@@ -235,9 +225,9 @@ void XmlStreamIo::OnSocketError(int error) {
   if (ended_) return;
   if (error == QLocalSocket::PeerClosedError) {
     shared_->failed.store(true);
-    trace::Log<trace::TraceError>(shared_->log, platform::StringOrEmpty(kClientDisconnected));
+    trace::Log<trace::TraceError>(shared_->log, platform::StringOrEmpty(kIdClientDisconnected));
   } else {
-    trace::Log<trace::TraceError>(shared_->log, platform::StringOrEmpty(kClientWriteError));
+    trace::Log<trace::TraceError>(shared_->log, platform::StringOrEmpty(kIdClientWriteError));
   }
   trace::Log<trace::TraceFormatMessage>(shared_->log, SocketError(error));
   EndLoop(true);
@@ -248,7 +238,7 @@ void XmlStreamIo::EndLoop(bool final) {
   if (final) {
     shared_->connected.store(false);
     shared_->stopped.store(true);
-    trace::Log<trace::TraceComment>(shared_->log, platform::StringOrEmpty(kCommunicationKilled));
+    trace::Log<trace::TraceComment>(shared_->log, platform::StringOrEmpty(kIdCommunicationKilled));
   }
   shared_->stopped.store(true);
   platform::PostMessage(shared_->stream, platform::UWM_XML_KILL);

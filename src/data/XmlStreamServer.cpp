@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "data/StringIds.h"
+#include "data/DataStrings.h"
 #include "data/XmlDataItem.h"
 #include "data/XmlStreamShared.h"
 #include "platform/Format.h"
@@ -27,15 +27,6 @@ using namespace platform;
 using trace::StringId;
 
 namespace {
-
-constexpr int kUnableToCreate = 289;
-constexpr int kStartedDiscarding = 315;
-constexpr int kDiscarded = 316;
-constexpr int kFlushedEnqueued = 2016;
-constexpr int kFlushedEnqueuedMissing = 2017;
-constexpr int kFlushedWriting = 2014;
-constexpr int kFlushedWritingMissing = 2015;
-constexpr int kFlushedShutdown = 2018;
 
 unsigned Identity(const void* p) {
   return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p));
@@ -230,7 +221,8 @@ class XmlStreamServer::Stream : public QObject {
   void Close();
   static void Quit() { QThread::currentThread()->quit(); }
   void Refuse(const std::string& path, ErrorCode error) {
-    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kUnableToCreate}, path.c_str());
+    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kIdUnableToCreatePipe},
+                                        path.c_str());
     trace::Log<trace::TraceFormatMessage>(shared_->log, error);
     Quit();
   }
@@ -292,7 +284,7 @@ void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
   if (shared_->Outstanding() > kOutstandingLimit) {
     // The client does not keep up: the whole chunk is dropped, never a part of it.
     if (shared_->discarded.load() == 0) {
-      trace::Log<trace::TraceError>(shared_->log, StringOrEmpty(kStartedDiscarding));
+      trace::Log<trace::TraceError>(shared_->log, StringOrEmpty(kIdStartedDiscarding));
     }
     shared_->discarded.fetch_add(1);
     // A client that never reads would otherwise make one line per chunk: the running count is
@@ -317,7 +309,8 @@ void XmlStreamServer::Stream::ReportDrops(bool final) {
   if (!final && reportedDrops_ != 0 && now - lastDropReport_ < std::chrono::seconds(1)) return;
   lastDropReport_ = now;
   reportedDrops_ = count;
-  trace::Log<trace::TraceFormatError>(shared_->log, StringId{kDiscarded}, static_cast<int>(count));
+  trace::Log<trace::TraceFormatError>(shared_->log, StringId{kIdDiscarded},
+                                      static_cast<int>(count));
 }
 
 bool XmlStreamServer::Stream::CloseElement() {
@@ -352,27 +345,27 @@ void XmlStreamServer::Stream::Finish() {
   }
   for (const PortPacket& packet : left) {
     if (packet.tag == PortTag::Shutdown) {
-      if (traceXml) trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kFlushedShutdown));
+      if (traceXml) trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kIdFlushedShutdown));
       continue;
     }
     const auto request = shared_->Take(packet.request);
     if (!traceXml) continue;
     if (request) {
-      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kFlushedEnqueued},
+      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kIdFlushedEnqueued},
                                          static_cast<int>(request->serial),
                                          Identity(packet.request));
     } else {
-      trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kFlushedEnqueuedMissing));
+      trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kIdFlushedEnqueuedMissing));
     }
   }
   for (const WriteRequest* pending : writing) {
     const auto request = shared_->Take(pending);
     if (!traceXml) continue;
     if (request) {
-      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kFlushedWriting},
+      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kIdFlushedWriting},
                                          static_cast<int>(request->serial), Identity(pending));
     } else {
-      trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kFlushedWritingMissing));
+      trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kIdFlushedWritingMissing));
     }
   }
   {

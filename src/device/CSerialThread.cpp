@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <thread>
 
+#include "device/DeviceStrings.h"
 #include "device/FirmwareDownload.h"
 #include "device/PacketExchange.h"
 #include "device/PacketTrace.h"
@@ -49,7 +50,7 @@ class CSerialThread::Worker : public QObject {
     if (QObject* originator = packet->originator) {
       PostMessage(originator, UWM_PACKET_SENT, 0, static_cast<LParam>(rc), Hand(std::move(packet)));
     } else if (trace::Debug().traceDataPackets) {
-      trace::Log<trace::TraceFormatData>(target, trace::StringId{2010},
+      trace::Log<trace::TraceFormatData>(target, trace::StringId{kIdTraceNoOriginator},
                                          static_cast<int>(packet->Request().Serial()));
     }
   }
@@ -123,7 +124,7 @@ ErrorCode CSerialThread::SetControllerBaud(std::uint32_t rate) {
               rate, 0, extraSeconds_, packet);
   if (trace::Debug().traceDataPackets) {
     trace::Log<trace::TraceFormatData>(
-        LogTarget(), trace::StringId{2003}, static_cast<int>(packet.Request().Serial()),
+        LogTarget(), trace::StringId{kIdTraceBaudRate}, static_cast<int>(packet.Request().Serial()),
         static_cast<int>(rate), static_cast<int>(packet.Request().P1()),
         static_cast<int>(packet.timeLimitMs));
   }

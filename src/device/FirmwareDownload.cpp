@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "device/DeviceStrings.h"
 #include "device/PacketExchange.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
@@ -59,7 +60,7 @@ bool CheckFirmware(FirmwareDownloadRequest& r, const FirmwareImage& image) {
   BuildPacket(DeviceCommand::read_firmware_checksum, image.length - 1, sum, 0, nullptr, 0,
               r.thread->NextSerial(), 0, r.baudRate, 0, r.extraSeconds, packet);
   if (trace::Debug().traceDataPackets) {
-    trace::Log<trace::TraceFormatData>(r.logTarget, trace::StringId{2007},
+    trace::Log<trace::TraceFormatData>(r.logTarget, trace::StringId{kIdTraceChecksumRequest},
                                        static_cast<int>(packet.Request().Serial()), 16,
                                        CommandName(16), static_cast<int>(image.length - 1), sum,
                                        static_cast<int>(packet.timeLimitMs));
@@ -139,8 +140,9 @@ ErrorCode DownloadImage(FirmwareDownloadRequest& r, const FirmwareImage& image) 
     BuildPacket(DeviceCommand::write_arm_mem, offset, 0, 0, image.bytes.data() + offset, n,
                 r.thread->NextSerial(), 0, r.baudRate, 0, r.extraSeconds, packet);
     if (trace::Debug().traceDataPackets) {
-      std::string line = platform::FormatRuntime(
-          platform::StringOrEmpty(2005), static_cast<int>(packet.Request().Serial()), offset);
+      std::string line =
+          platform::FormatRuntime(platform::StringOrEmpty(kIdTraceProgramBlock),
+                                  static_cast<int>(packet.Request().Serial()), offset);
       for (std::uint32_t i = 0; i < std::min<std::uint32_t>(16, n); ++i) {
         line += platform::Format("%02x", image.bytes[offset + i]);
       }

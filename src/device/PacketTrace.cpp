@@ -1,5 +1,6 @@
 #include "device/PacketTrace.h"
 
+#include "device/DeviceStrings.h"
 #include "platform/Format.h"
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
@@ -35,23 +36,23 @@ void TraceRequest(const DevicePacket& packet, QObject* log) {
   const int t = static_cast<int>(packet.timeLimitMs);
   switch (static_cast<DeviceCommand>(r.Command())) {
     case DeviceCommand::read_sweep_data:
-      trace::Log<TraceFormatData>(log, StringId{2000}, serial, cmd, name, static_cast<int>(r.P1()),
-                                  static_cast<int>(r.P2()), t);
+      trace::Log<TraceFormatData>(log, StringId{kIdTraceSweepRequest}, serial, cmd, name,
+                                  static_cast<int>(r.P1()), static_cast<int>(r.P2()), t);
       break;
     case DeviceCommand::load_operating_params:
-      trace::Log<TraceFormatData>(log, StringId{2006}, serial, cmd, name, t);
+      trace::Log<TraceFormatData>(log, StringId{kIdTraceParamsRequest}, serial, cmd, name, t);
       break;
     case DeviceCommand::read_firmware_checksum:
-      trace::Log<TraceFormatData>(log, StringId{2007}, serial, cmd, name, static_cast<int>(r.P1()),
-                                  r.P2(), t);
+      trace::Log<TraceFormatData>(log, StringId{kIdTraceChecksumRequest}, serial, cmd, name,
+                                  static_cast<int>(r.P1()), r.P2(), t);
       break;
     case DeviceCommand::start_sweep:
     case DeviceCommand::get_operating_status:
-      trace::Log<TraceFormatData>(log, StringId{2009}, serial, cmd, name, t);
+      trace::Log<TraceFormatData>(log, StringId{kIdTraceStatusRequest}, serial, cmd, name, t);
       break;
     default:
-      trace::Log<TraceFormatData>(log, StringId{2001}, serial, cmd, name, static_cast<int>(r.P1()),
-                                  static_cast<int>(r.P2()),
+      trace::Log<TraceFormatData>(log, StringId{kIdTraceRequest}, serial, cmd, name,
+                                  static_cast<int>(r.P1()), static_cast<int>(r.P2()),
                                   static_cast<int>(r.Length() - kFrameOverhead), t);
       break;
   }
@@ -61,7 +62,7 @@ void TraceReply(const DevicePacket& packet, QObject* log) {
   if (!trace::Debug().traceDataPackets) return;
   const FrameView r = packet.Reply();
   const std::uint32_t p1 = r.P1();
-  trace::Log<TraceFormatData>(log, StringId{2002}, static_cast<int>(r.Serial()),
+  trace::Log<TraceFormatData>(log, StringId{kIdTraceReply}, static_cast<int>(r.Serial()),
                               static_cast<int>(r.Command()), CommandName(r.Command()),
                               static_cast<int>(r.Length()), static_cast<int>(p1),
                               static_cast<int>(p1 & 7u), (p1 >> 3) / 36000.0);
@@ -69,7 +70,8 @@ void TraceReply(const DevicePacket& packet, QObject* log) {
 
 void TraceReleased(const DevicePacket& packet, QObject* log) {
   if (!trace::Debug().traceDataPackets) return;
-  trace::Log<TraceFormatData>(log, StringId{2008}, static_cast<int>(packet.Request().Serial()));
+  trace::Log<TraceFormatData>(log, StringId{kIdTraceReleased},
+                              static_cast<int>(packet.Request().Serial()));
 }
 
 }  // namespace ostrimo::device

@@ -5,8 +5,8 @@
 
 #include "config/ConfigurationWriter.h"
 #include "config/EnumerationTexts.h"
+#include "data/DataStrings.h"
 #include "data/SoundPlayer.h"
-#include "data/StringIds.h"
 #include "data/XmlDataItem.h"
 #include "data/XmlStreamServer.h"
 #include "instrument/CPelcorDoc.h"

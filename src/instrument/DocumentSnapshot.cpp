@@ -1,20 +1,18 @@
 #include "instrument/DocumentSnapshot.h"
 
+#include "data/DataStrings.h"
 #include "data/XmlSnapshot.h"
 #include "instrument/CPelcorDoc.h"
 #include "trace/TraceLog.h"
 
 namespace ostrimo::instrument {
 
-namespace {
-constexpr int kUnableToSave = 8511;
-}
-
 platform::ErrorCode SaveXmlSnapshot(const CPelcorDoc& doc, const std::string& path, QObject* log) {
   const auto error = data::WriteXmlSnapshot(path, data::XmlDataFields::From(doc.configuration, 0),
                                             doc.SampleArray);
   if (error != platform::kErrorSuccess) {
-    trace::Log<trace::TraceFormatError>(log, trace::StringId{kUnableToSave}, path.c_str());
+    trace::Log<trace::TraceFormatError>(log, trace::StringId{data::kIdUnableToSaveXml},
+                                        path.c_str());
     trace::Log<trace::TraceFormatMessage>(log, error);
   }
   return error;

@@ -8,12 +8,14 @@
 
 #include "data/PointsPerSweep.h"
 #include "data/SweepProcessor.h"
+#include "device/DeviceStrings.h"
 #include "device/FirmwareDownload.h"
 #include "device/ReplyHeader.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/CycleOutputs.h"
 #include "instrument/GraphDisplay.h"
 #include "instrument/InstrumentHost.h"
+#include "instrument/InstrumentStrings.h"
 #include "instrument/StatusDisplay.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
@@ -34,8 +36,12 @@ using trace::TraceFormatMessage;
 
 namespace {
 
-constexpr int kFilamentTraceIds[8] = {257, 261, 262, 258, 305, 324, 325, 0};
-constexpr int kTestTraceIds[4] = {328, 338, 327, 326};
+// By filament state, and by start-up test state; 0: no line.
+constexpr int kFilamentTraceIds[8] = {
+    kIdFilamentOff,     kIdFilamentWaitingRough, kIdFilamentWaitingHigh,   kIdFilamentOn,
+    kIdFilamentTripped, kIdFilamentAsleep,       kIdFilamentWaitingTarget, 0};
+constexpr int kTestTraceIds[4] = {kIdInitializing, kIdGroundingFailed, kIdGroundingPassed,
+                                  kIdPiraniBelowRough};
 
 }  // namespace
 
@@ -96,7 +102,7 @@ void InstrumentControl::OnPacketSent(std::unique_ptr<DevicePacket> packet, Error
   const bool failed = result != kErrorSuccess;
   if (failed) {
     const FrameView r = packet->Request();
-    Log<TraceFormatError>(this, StringId{2004}, static_cast<int>(r.Serial()),
+    Log<TraceFormatError>(this, StringId{kIdTraceReplyError}, static_cast<int>(r.Serial()),
                           static_cast<int>(r.Command()), CommandName(r.Command()));
     Log<TraceFormatMessage>(this, result);
   }
@@ -246,7 +252,7 @@ bool InstrumentControl::IsStopping() {
 
 void InstrumentControl::TraceApplyPending(int where) {
   if (trace::Debug().traceDataPackets) {
-    Log<TraceFormatComment>(this, StringId{159}, where, applyPending_);
+    Log<TraceFormatComment>(this, StringId{kIdApplyPending}, where, applyPending_);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/Format.h"
 #include "platform/StringTable.h"
+#include "trace/TraceStrings.h"
 
 namespace ostrimo::trace {
 
@@ -177,7 +178,8 @@ std::string ErrorMessageText(platform::ErrorCode error) {
     const char* own = platform::LoadString(static_cast<int>(error));
     if (own && static_cast<unsigned char>(own[0]) == 0xCB) return Cut(own + 1);
   }
-  return Cut(platform::FormatRuntime(platform::StringOrEmpty(135), static_cast<int>(error), error));
+  return Cut(platform::FormatRuntime(platform::StringOrEmpty(kIdUnknownError),
+                                     static_cast<int>(error), error));
 }
 
 TraceFormatMessage::TraceFormatMessage(int c, platform::ErrorCode error)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/ConfigStrings.h"
 #include "config/SensorConfiguration.h"
 #include "data/MassTableMonitor.h"
 
@@ -47,8 +48,8 @@ TEST(MassTableMonitor, SweepLayoutIsRoundRobinOverTheEnabledRows) {
 
 TEST(MassTableMonitor, PassTime) {
   auto c = Table();
-  EXPECT_NEAR(MassTablePassTime(c), 0.505, 1e-12);    // 5 x (1/1000 + 1/10)
-  c.operatingParameters.Selections.AutoZeroId = 138;  // "Per sample"
+  EXPECT_NEAR(MassTablePassTime(c), 0.505, 1e-12);  // 5 x (1/1000 + 1/10)
+  c.operatingParameters.Selections.AutoZeroId = config::kIdAutoZeroPerSample;
   EXPECT_NEAR(MassTablePassTime(c), 1.01, 1e-12);
   for (auto& r : c.massTableParameters.Rows) r.Enabled = 0;
   EXPECT_EQ(MassTablePassTime(c), 0.0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "config/ConfigStrings.h"
 #include "config/SensorConfiguration.h"
 #include "data/RecordingOutputs.h"
 #include "data/SampleArray.h"
@@ -246,8 +247,10 @@ TEST(PressureUpdates, TotalPressureFromTheOperatingStatus) {
   struct Case {
     int units;
     const char* text;
-  } cases[] = {
-      {144, "3.012e-07 torr"}, {145, "4.015e-05 pa"}, {143, "3.012e-09 amps"}, {146, "3.012e-09"}};
+  } cases[] = {{config::kIdUnitsTorr, "3.012e-07 torr"},
+               {config::kIdUnitsPascal, "4.015e-05 pa"},
+               {config::kIdUnitsIonCurrent, "3.012e-09 amps"},
+               {config::kIdUnitsUserCal, "3.012e-09"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.units);
     auto c = Sweep();
@@ -283,7 +286,7 @@ TEST(PressureUpdates, PiraniPressureInTorrOrPascal) {
   ApplyPiraniPressure(1.2e-3f, c, out);
   EXPECT_EQ(c.outputs.PiraniPressureText, "1.20e-03 torr");
   EXPECT_FLOAT_EQ(c.outputs.PiraniPressureOut, 1.2e-3f);
-  c.operatingParameters.Selections.PressureUnitsId = 145;
+  c.operatingParameters.Selections.PressureUnitsId = config::kIdUnitsPascal;
   ApplyPiraniPressure(1.2e-3f, c, out);
   EXPECT_EQ(c.outputs.PiraniPressureText, "1.60e-01 pa");
   EXPECT_NEAR(c.outputs.PiraniPressureTorr, 1.2e-3, 1e-9);

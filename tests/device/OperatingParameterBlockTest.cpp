@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigStrings.h"
 #include "config/SensorConfiguration.h"
 #include "device/OperatingParameterBlock.h"
 #include "support/TraceCapture.h"
@@ -275,7 +276,7 @@ TEST(OperatingParameterBlock, FieldsAModeLeavesAloneKeepThePreviousBuild) {
 
   // A mass sweep sets MassTable[0] and P only; the rest of the table stays.
   SensorConfiguration sweep = Typical();
-  sweep.operatingParameters.Selections.AutoZeroId = 138;  // "Per sample"
+  sweep.operatingParameters.Selections.AutoZeroId = config::kIdAutoZeroPerSample;
   block.Build(sweep);
   const Bytes s{block.Encode()};
   EXPECT_EQ(s.U16(90), 1);
@@ -287,12 +288,12 @@ TEST(OperatingParameterBlock, FieldsAModeLeavesAloneKeepThePreviousBuild) {
 TEST(OperatingParameterBlock, UnitsMultiplierAndLowBits) {
   SensorConfiguration c = Typical();
   c.operatingParameters.TargetPressure = 1.333e-5;  // Pa
-  c.operatingParameters.Selections.TargetPressureUnitsId = 145;
+  c.operatingParameters.Selections.TargetPressureUnitsId = config::kIdUnitsPascal;
   c.operatingParameters.EnableElectronMultiplier = 1;
   c.operatingParameters.MultiplierVoltage = 1500;  // x 1.08927 = 1633.9
   c.calibrationParameters.TotalAmpOffset = -1;     // low 16 bits
   c.calibrationParameters.PartialAmpOffset = 70000;
-  c.operatingParameters.Selections.AutoZeroId = 137;  // "Per scan"
+  c.operatingParameters.Selections.AutoZeroId = config::kIdAutoZeroPerScan;
   const Bytes b = Build(c);
   EXPECT_NEAR(b.F32(168), 1e-7, 1e-13);
   EXPECT_EQ(b.U16(154), 1633);

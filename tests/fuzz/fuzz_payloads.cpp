@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/ConfigStrings.h"
 #include "config/SensorConfiguration.h"
 #include "data/SampleArray.h"
 #include "data/SweepOutputs.h"
@@ -72,7 +73,7 @@ config::SensorConfiguration Configuration(Input& in) {
   auto& op = c.operatingParameters;
   auto& cal = c.calibrationParameters;
   op.Selections.ModeCode = in.Take<std::uint8_t>() % 8;
-  op.Selections.PressureUnitsId = 143 + in.Take<std::uint8_t>() % 4;
+  op.Selections.PressureUnitsId = config::kIdUnitsIonCurrent + in.Take<std::uint8_t>() % 4;
   op.EnableElectronMultiplier = in.Take<std::uint8_t>() & 1;
   c.plotParameters.LogYAxis = in.Take<std::uint8_t>() & 1;
   c.outputs.FilamentStatus = in.Take<std::uint8_t>() % 8;

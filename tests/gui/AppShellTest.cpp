@@ -28,12 +28,14 @@
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogList.h"
+#include "ui/pages/PageIds.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPelcorApp.h"
 #include "ui/shell/DebugOptionsDialog.h"
 #include "ui/view/CPelcorView.h"
+#include "ui/view/graph/SensorViewIds.h"
 
 using namespace ostrimo;
 using namespace ostrimo::platform;
@@ -199,7 +201,7 @@ TEST_F(AppShellTest, SettingsShowsTheSetupPagesBesideTheGraphs) {
   CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
   Frame()->ChildFrames()[0]->resize(900, 600);
   EXPECT_FALSE(view->SetupPages()->isVisible());
-  ui::FindById<QPushButton>(view, 1064)->click();
+  ui::FindById<QPushButton>(view, ui::kIdSettingsButton)->click();
   test::ProcessEvents();
   ASSERT_TRUE(view->SetupPages()->isVisible());
   EXPECT_EQ(view->SetupPages()->width(), 480);
@@ -261,7 +263,8 @@ TEST_F(AppShellTest, ClosingAWindowWithAModifiedPageFollowsTheSaveAnswer) {
     test::MessageBoxRecorder answers(c.answer);
     Start();
     CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
-    view->SetupPages()->AddPage(7003, 134, 134, [] { return std::make_unique<Modified>(); });
+    view->SetupPages()->AddPage(ui::page::kScanningTitle, ui::page::kScanning, ui::page::kScanning,
+                                [] { return std::make_unique<Modified>(); });
     test::ProcessEvents();
     QPointer<ui::CChildFrame> frame = Frame()->ChildFrames()[0];
     answers.texts.clear();
@@ -363,7 +366,8 @@ TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
     int modified = 0;
   };
   const int index =
-      view->SetupPages()->AddPage(7003, 134, 134, [] { return std::make_unique<Flip>(); });
+      view->SetupPages()->AddPage(ui::page::kScanningTitle, ui::page::kScanning,
+                                  ui::page::kScanning, [] { return std::make_unique<Flip>(); });
   auto* page = static_cast<Flip*>(view->SetupPages()->PageAt(index));
   auto idle = [&] { return test::WaitFor([] { return false; }, 50); };
   idle();

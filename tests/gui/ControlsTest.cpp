@@ -18,10 +18,12 @@
 
 #include "GuiTestSupport.h"
 #include "config/ColorList.h"
+#include "config/ConfigStrings.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/CProgressDialog.h"
 #include "ui/controls/Combos.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/ProgressIds.h"
 #include "ui/controls/ReturnEdit.h"
 #include "ui/controls/ScaledSpinButton.h"
 #include "ui/controls/ValidatingEdit.h"
@@ -316,13 +318,16 @@ TEST(SmartDropdown, ThirtyItemsNearTheBottomOfTheScreenFitTheLargerSpace) {
 }
 
 TEST(IdCombo, FillSelectAndLookUpByData) {
-  static const IdItem kUnits[] = {{143, 143}, {144, 144}, {145, 145}, {0, 0}};
+  static const IdItem kUnits[] = {{config::kIdUnitsIonCurrent, config::kIdUnitsIonCurrent},
+                                  {config::kIdUnitsTorr, config::kIdUnitsTorr},
+                                  {config::kIdUnitsPascal, config::kIdUnitsPascal},
+                                  {0, 0}};
   CIDCombo combo;
-  combo.Fill(kUnits, 144);
+  combo.Fill(kUnits, config::kIdUnitsTorr);
   EXPECT_EQ(combo.count(), 3);
   EXPECT_EQ(combo.currentText(), "Torr");
-  EXPECT_EQ(combo.SelectedData(), 144);
-  EXPECT_EQ(combo.TextOfData(145), "Pascal");
+  EXPECT_EQ(combo.SelectedData(), config::kIdUnitsTorr);
+  EXPECT_EQ(combo.TextOfData(config::kIdUnitsPascal), "Pascal");
   EXPECT_EQ(combo.TextOfData(999), "?");
   combo.SelectByData(999);
   EXPECT_EQ(combo.SelectedData(), -1);
@@ -363,9 +368,9 @@ TEST(ProgressDialog, RangePositionStatusAndShutdown) {
   QWidget owner;
   QPointer<CProgressDialog> dialog = new CProgressDialog(&owner);
   EXPECT_FALSE(dialog->isVisible());
-  auto* percent = FindById<QLabel>(dialog, 1099);
-  auto* status = FindById<QLabel>(dialog, 1072);
-  auto* bar = FindById<QProgressBar>(dialog, 1071);
+  auto* percent = FindById<QLabel>(dialog, kIdProgressPercent);
+  auto* status = FindById<QLabel>(dialog, kIdProgressStatus);
+  auto* bar = FindById<QProgressBar>(dialog, kIdProgressBar);
   ASSERT_TRUE(percent && status && bar);
   EXPECT_EQ(percent->text(), "0%");
   PostMessage(dialog, UWM_PROGRESS_RANGE, 0, 2000);
@@ -383,7 +388,7 @@ TEST(ProgressDialog, RangePositionStatusAndShutdown) {
   EXPECT_TRUE(dialog->isVisible());
   dialog->close();  // the user cannot close it
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_FALSE(FindById<QWidget>(dialog, 1098)->isVisible());
+  EXPECT_FALSE(FindById<QWidget>(dialog, kIdProgressCancel)->isVisible());
   PostMessage(dialog, UWM_SHUTDOWN_PROGRESS);
   test::ProcessEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -90,9 +90,9 @@ class SetupPagesTest : public ::testing::Test {
     frame.resize(600, 500);
     frame.show();
   }
-  SweepPage* AddSweepPage(int pageId = 134) {
-    const int index =
-        view->pages->AddPage(7003, pageId, pageId, [] { return std::make_unique<SweepPage>(); });
+  SweepPage* AddSweepPage(int pageId = page::kScanning) {
+    const int index = view->pages->AddPage(page::kScanningTitle, pageId, pageId,
+                                           [] { return std::make_unique<SweepPage>(); });
     test::ProcessEvents();  // the initial update
     return static_cast<SweepPage*>(view->pages->PageAt(index));
   }
@@ -420,8 +420,8 @@ TEST(ScrollablePage, ScrollsWithStepsWheelAndDragAndNotWhenSmaller) {
   CSetupPages pages;
   pages.resize(300, 300);
   pages.show();
-  const int index =
-      pages.AddPage(7003, 134, 134, [] { return std::make_unique<TallPage>(QSize(200, 1000)); });
+  const int index = pages.AddPage(page::kScanningTitle, page::kScanning, page::kScanning,
+                                  [] { return std::make_unique<TallPage>(QSize(200, 1000)); });
   auto* page = static_cast<TallPage*>(pages.PageAt(index));
   page->resize(250, 200);
   EXPECT_EQ(page->ContentSize(), QSize(200, 1000));
@@ -447,8 +447,8 @@ TEST(ScrollablePage, ScrollsWithStepsWheelAndDragAndNotWhenSmaller) {
   QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(100, -5000));
   EXPECT_EQ(page->ScrollPosition().x(), 0);  // no horizontal bar: that axis stays
 
-  const int small =
-      pages.AddPage(7004, 131, 131, [] { return std::make_unique<TallPage>(QSize(50, 50)); });
+  const int small = pages.AddPage(page::kOperatingTitle, page::kOperating, page::kOperating,
+                                  [] { return std::make_unique<TallPage>(QSize(50, 50)); });
   auto* smallPage = static_cast<TallPage*>(pages.PageAt(small));
   smallPage->resize(250, 200);
   smallPage->Scroll(Qt::Vertical, ScrollAction::LineForward);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "config/ColorList.h"
+#include "config/ConfigStrings.h"
 #include "config/SensorConfiguration.h"
 #include "instrument/ConfigurationSelections.h"
 
@@ -32,12 +33,12 @@ TEST(ConfigurationSelections, TextsBecomeTheItemsThePagesWouldSelect) {
   std::string error;
   ASSERT_TRUE(instrument::DeriveSelections(c, error)) << error;
   const auto& s = c.operatingParameters.Selections;
-  EXPECT_EQ(s.ModeTextId, 150);
+  EXPECT_EQ(s.ModeTextId, config::kIdModeTrend);
   EXPECT_EQ(s.ModeCode, 3);
-  EXPECT_EQ(s.AutoZeroId, 138);
-  EXPECT_EQ(s.ScanModeId, 139);
-  EXPECT_EQ(s.PressureUnitsId, 145);
-  EXPECT_EQ(s.TargetPressureUnitsId, 144);
+  EXPECT_EQ(s.AutoZeroId, config::kIdAutoZeroPerSample);
+  EXPECT_EQ(s.ScanModeId, config::kIdScanModeSweep);
+  EXPECT_EQ(s.PressureUnitsId, config::kIdUnitsPascal);
+  EXPECT_EQ(s.TargetPressureUnitsId, config::kIdUnitsTorr);
   EXPECT_EQ(c.scanParameters.Dwell, 17);  // "0.1" is the last speed
   EXPECT_EQ(c.massTableParameters.Rows[0].DwellIndex, 6);
   EXPECT_EQ(c.massTableParameters.Rows[0].ColorValue, static_cast<int>(config::Rgb(166, 202, 240)));

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "device/DeviceStrings.h"
 #include "trace/TraceEvent.h"
 
 using namespace ostrimo::trace;
@@ -72,7 +73,8 @@ TEST(TraceEvent, SequenceNumbersRiseByOneAcrossEvents) {
 }
 
 TEST(TraceEvent, FormatsFromTheStringTable) {
-  TraceFormatData e(kNoCode, StringId{2004}, 12, 15, "read_sweep_data");
+  TraceFormatData e(kNoCode, StringId{ostrimo::device::kIdTraceReplyError}, 12, 15,
+                    "read_sweep_data");
   EXPECT_EQ(e.Message(), "<= [12] ERROR: cmd = 15 (read_sweep_data)");
   TraceFormatComment missing(kNoCode, StringId{999999}, 1);
   EXPECT_EQ(missing.Message(), "");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "config/ConfigStrings.h"
 #include "config/SensorConfiguration.h"
 #include "data/PressureHistory.h"
 #include "ui/view/graph/AxisMemory.h"
@@ -95,14 +96,14 @@ TEST(YLabels, NumberFormAndFloor) {
 }
 
 TEST(GraphKinds, ByModeTextId) {
-  EXPECT_EQ(GraphKindOf(147), GraphKind::Spectrum);
-  EXPECT_EQ(GraphKindOf(148), GraphKind::Spectrum);
-  EXPECT_EQ(GraphKindOf(151), GraphKind::Spectrum);
-  EXPECT_EQ(GraphKindOf(152), GraphKind::Spectrum);
-  EXPECT_EQ(GraphKindOf(149), GraphKind::MassTable);
-  EXPECT_EQ(GraphKindOf(150), GraphKind::MassTable);
-  EXPECT_EQ(GraphKindOf(153), GraphKind::Calibration);
-  EXPECT_EQ(GraphKindOf(146), GraphKind::None);
+  EXPECT_EQ(GraphKindOf(config::kIdModeMassSweep), GraphKind::Spectrum);
+  EXPECT_EQ(GraphKindOf(config::kIdModeMassSweepBar), GraphKind::Spectrum);
+  EXPECT_EQ(GraphKindOf(config::kIdModeDegas), GraphKind::Spectrum);
+  EXPECT_EQ(GraphKindOf(config::kIdModeLeakDetect), GraphKind::Spectrum);
+  EXPECT_EQ(GraphKindOf(config::kIdModeMassTable), GraphKind::MassTable);
+  EXPECT_EQ(GraphKindOf(config::kIdModeTrend), GraphKind::MassTable);
+  EXPECT_EQ(GraphKindOf(config::kIdModeCalibration), GraphKind::Calibration);
+  EXPECT_EQ(GraphKindOf(config::kIdModeMassSweep - 1), GraphKind::None);
   EXPECT_EQ(GraphKindOf(0), GraphKind::None);
 }
 
@@ -146,7 +147,7 @@ TEST(GraphLayouts, MassLabelsStandAtTheirPoints) {
 }
 
 TEST(GraphLayouts, SpectrumKinds) {
-  auto sweep = MainGraphLayout::From(Sweep(147, 1, 100, 10));
+  auto sweep = MainGraphLayout::From(Sweep(config::kIdModeMassSweep, 1, 100, 10));
   EXPECT_EQ(sweep.kind, GraphKind::Spectrum);
   EXPECT_EQ(sweep.points, 1000);
   EXPECT_TRUE(sweep.logarithmic);
@@ -157,7 +158,7 @@ TEST(GraphLayouts, SpectrumKinds) {
   EXPECT_FALSE(sweep.bars);
 
   // The bar mode delivers 8 points per amu whatever the sweep page holds.
-  auto bar = MainGraphLayout::From(Sweep(148, 1, 100, 10));
+  auto bar = MainGraphLayout::From(Sweep(config::kIdModeMassSweepBar, 1, 100, 10));
   EXPECT_TRUE(bar.bars);
   EXPECT_EQ(bar.points, 800);
   EXPECT_EQ(bar.visible, 792);
@@ -165,20 +166,20 @@ TEST(GraphLayouts, SpectrumKinds) {
   EXPECT_EQ(bar.labels[0].point, 3);
 
   // Degas data are a mass sweep and are drawn as one.
-  auto degas = MainGraphLayout::From(Sweep(151, 1, 50, 4));
+  auto degas = MainGraphLayout::From(Sweep(config::kIdModeDegas, 1, 50, 4));
   EXPECT_EQ(degas.kind, GraphKind::Spectrum);
   EXPECT_FALSE(degas.interleaved);
   EXPECT_EQ(degas.points, 200);
   EXPECT_EQ(degas.subsets.size(), 1u);
 
   // One mass: still a window of two points.
-  auto single = MainGraphLayout::From(Sweep(147, 28, 28, 1));
+  auto single = MainGraphLayout::From(Sweep(config::kIdModeMassSweep, 28, 28, 1));
   EXPECT_EQ(single.points, 1);
   EXPECT_EQ(single.visible, 1);
-  auto narrow = MainGraphLayout::From(Sweep(147, 28, 28, 6));
+  auto narrow = MainGraphLayout::From(Sweep(config::kIdModeMassSweep, 28, 28, 6));
   EXPECT_EQ(narrow.visible, 2);
 
-  auto pascal = Sweep(147, 1, 10, 1);
+  auto pascal = Sweep(config::kIdModeMassSweep, 1, 10, 1);
   pascal.operatingParameters.PressureUnits = "Pascal";
   EXPECT_EQ(MainGraphLayout::From(pascal).yTitle, "PASCAL");
   pascal.operatingParameters.PressureUnits = "Ion current";
@@ -188,7 +189,7 @@ TEST(GraphLayouts, SpectrumKinds) {
 }
 
 TEST(GraphLayouts, CalibrationIsAlwaysLinear) {
-  auto c = Sweep(153, 1, 100, 10);
+  auto c = Sweep(config::kIdModeCalibration, 1, 100, 10);
   const auto g = MainGraphLayout::From(c);
   EXPECT_EQ(g.kind, GraphKind::Calibration);
   EXPECT_FALSE(g.logarithmic);
@@ -200,7 +201,7 @@ TEST(GraphLayouts, CalibrationIsAlwaysLinear) {
 }
 
 TEST(GraphLayouts, MassTableOneSubsetPerEnabledRow) {
-  auto c = Sweep(150, 1, 100, 10);
+  auto c = Sweep(config::kIdModeTrend, 1, 100, 10);
   c.massTableParameters.Samples = 50;
   config::MassTableRow a, b, off;
   a.Enabled = 1;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "config/ConfigStrings.h"
 #include "config/ConfigurationReader.h"
 #include "config/ConfigurationWriter.h"
 #include "data/SampleArray.h"
@@ -41,7 +42,7 @@ void Pump(int ms) {
 
 TEST(MainGraph, SlidersSetTheYAxis) {
   MainGraphPanel panel;
-  panel.Build(Sweep(147, 1, 100, 10, 1));
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 100, 10, 1));
   panel.ScaleSlider()->setValue(200);
   panel.ZeroSlider()->setValue(136);
   const double f = std::pow(10.0, -8.8);
@@ -52,24 +53,24 @@ TEST(MainGraph, SlidersSetTheYAxis) {
   EXPECT_EQ(panel.Graph()->YTickText(1.5e-9), " 1.50e-9");
 
   // Same kind, linear axis: the sliders stay and the axis follows.
-  panel.Build(Sweep(147, 1, 100, 10, 0));
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 100, 10, 0));
   EXPECT_EQ(panel.ScaleSlider()->value(), 200);
   EXPECT_FALSE(panel.Graph()->Logarithmic());
   EXPECT_NEAR(panel.Graph()->YAxis().lower / f, -0.0965, 1e-4);
 
   // Calibration: linear whatever the plot page says, and its own slider positions.
-  panel.Build(Sweep(153, 1, 100, 10, 1));
+  panel.Build(Sweep(config::kIdModeCalibration, 1, 100, 10, 1));
   EXPECT_FALSE(panel.Graph()->Logarithmic());
   EXPECT_EQ(panel.ScaleSlider()->value(), 838);
   EXPECT_EQ(panel.ZeroSlider()->value(), 134);
-  panel.Build(Sweep(147, 1, 100, 10, 1));
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 100, 10, 1));
   EXPECT_EQ(panel.ScaleSlider()->value(), 200);
   EXPECT_EQ(panel.ZeroSlider()->value(), 136);
 }
 
 TEST(MainGraph, ZoomAndScrollWindow) {
   MainGraphPanel panel;
-  panel.Build(Sweep(147, 1, 100, 10));
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 100, 10));
   EXPECT_EQ(panel.Graph()->WindowCount(), 1000);
   panel.ZoomSlider()->setValue(100);
   EXPECT_EQ(panel.Graph()->WindowCount(), 10);
@@ -79,14 +80,14 @@ TEST(MainGraph, ZoomAndScrollWindow) {
   EXPECT_DOUBLE_EQ(panel.Graph()->XAxis().second, 999.5);  // ends at the last point
 
   // A one-mass sweep at 6 samples per amu never shows an empty window.
-  panel.Build(Sweep(147, 28, 28, 6));
+  panel.Build(Sweep(config::kIdModeMassSweep, 28, 28, 6));
   EXPECT_EQ(panel.Graph()->PointCount(), 6);
   EXPECT_EQ(panel.Graph()->WindowCount(), 2);
 }
 
 TEST(MainGraph, SweepDataWithGapsAndMarker) {
   MainGraphPanel panel;
-  panel.Build(Sweep(147, 1, 10, 1));
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 10, 1));
   data::SampleArray samples;
   samples.Resize(12);
   for (std::size_t i = 0; i < 12; ++i) samples[i] = static_cast<float>(i + 1) * 1e-9f;
@@ -100,7 +101,7 @@ TEST(MainGraph, SweepDataWithGapsAndMarker) {
 }
 
 TEST(MainGraph, MassTableRowsBecomeSubsets) {
-  auto c = Sweep(150, 1, 100, 10);
+  auto c = Sweep(config::kIdModeTrend, 1, 100, 10);
   c.massTableParameters.Samples = 3;
   config::MassTableRow n2, h2o;
   n2.Enabled = h2o.Enabled = 1;
@@ -132,7 +133,7 @@ TEST(MainGraph, MassTableRowsBecomeSubsets) {
 TEST(MainGraph, MassLabelsAreThinnedToFit) {
   MainGraphPanel panel;
   panel.resize(700, 400);
-  panel.Build(Sweep(147, 1, 200, 10));
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 200, 10));
   panel.show();
   Pump(60);
   const auto labels = panel.Graph()->XTickTexts();
@@ -208,7 +209,7 @@ TEST(PressureGraph, TicksRollTheHistoryAndTheWindowEndsAtNow) {
   EXPECT_EQ(panel.Graph()->WindowCount(), 10);
   EXPECT_DOUBLE_EQ(panel.Graph()->XAxis().second, 0.5);
 
-  auto c = Sweep(147, 1, 10, 1);
+  auto c = Sweep(config::kIdModeMassSweep, 1, 10, 1);
   c.operatingParameters.TargetPressureUnits = "Pascal";
   c.plotParameters.PressureLogYAxis = 0;
   panel.ApplyPlotSettings(c);
@@ -217,7 +218,7 @@ TEST(PressureGraph, TicksRollTheHistoryAndTheWindowEndsAtNow) {
 }
 
 TEST(GraphPersistence, SavedFileHoldsSliderPositionsAndReloadRestoresThem) {
-  config::SensorConfiguration c = Sweep(147, 1, 100, 10);
+  config::SensorConfiguration c = Sweep(config::kIdModeMassSweep, 1, 100, 10);
   SensorGraphs graphs([&c]() -> const config::SensorConfiguration& { return c; });
   graphs.ResetGraphs();
   graphs.Main()->ScaleSlider()->setValue(412);

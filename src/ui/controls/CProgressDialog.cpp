@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/ProgressIds.h"
 
 namespace ostrimo::ui {
 
@@ -21,13 +22,13 @@ CProgressDialog::CProgressDialog(QWidget* owner)
       status_(new QLabel(this)),
       percent_(new QLabel("0%", this)),
       cancel_(new QPushButton("&Cancel", this)) {
-  SetId(this, 139);
+  SetId(this, kIdProgressDialog);
   setWindowTitle("Progress");
   setModal(false);
-  SetId(bar_, 1071);
-  SetId(status_, 1072);
-  SetId(percent_, 1099);
-  SetId(cancel_, 1098);
+  SetId(bar_, kIdProgressBar);
+  SetId(status_, kIdProgressStatus);
+  SetId(percent_, kIdProgressPercent);
+  SetId(cancel_, kIdProgressCancel);
   bar_->setTextVisible(false);
   cancel_->setEnabled(false);
   cancel_->hide();

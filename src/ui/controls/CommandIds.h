@@ -12,6 +12,8 @@ inline constexpr int kCmdFileOpen = 57601;
 inline constexpr int kCmdFileClose = 57602;
 inline constexpr int kCmdAppAbout = 57664;
 inline constexpr int kCmdAppExit = 57665;
+inline constexpr int kCmdWindowCascade = 57650;
+inline constexpr int kCmdWindowTile = 57651;
 
 // The commands of a sensor window.
 inline constexpr int kCmdSetup = 32771;         // "&Setup": show or hide the setup pages

@@ -18,16 +18,11 @@
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/LogList.h"
 #include "ui/pages/LogRouting.h"
+#include "ui/pages/PageStrings.h"
 
 namespace ostrimo::ui {
 
 using namespace platform;
-
-namespace {
-constexpr int kFilterStringId = 131;
-constexpr int kSaveTitleStringId = 133;
-constexpr int kOpenFailedStringId = 134;
-}  // namespace
 
 CLogPage::CLogPage(QWidget* parent) : CSetupPage(parent) {}
 
@@ -136,13 +131,13 @@ bool CLogPage::SaveTo(const QString& path) const {
 
 void CLogPage::OnSave() {
   SaveFileQuestion question;
-  question.title = QString::fromUtf8(StringOrEmpty(kSaveTitleStringId));
-  question.filter = QtFilter(StringOrEmpty(kFilterStringId));
+  question.title = QString::fromUtf8(StringOrEmpty(kIdSaveLogTitle));
+  question.filter = QtFilter(StringOrEmpty(kIdLogFileFilter));
   question.defaultSuffix = "log";
   const QString path = AskSaveFileName(this, question);
   if (path.isEmpty()) return;
   if (!SaveTo(path)) {
-    MessageBox(this, StringOrEmpty(kOpenFailedStringId), BoxButtons::Ok, BoxIcon::Error);
+    MessageBox(this, StringOrEmpty(kIdLogOpenFailed), BoxButtons::Ok, BoxIcon::Error);
   }
   UpdatePage();
 }

@@ -7,15 +7,13 @@
 #include <cstdint>
 
 #include "platform/Messages.h"
+#include "ui/pages/PageStrings.h"
 
 namespace ostrimo::config {
 class SensorConfiguration;
 }
 
 namespace ostrimo::ui {
-
-// The validation message of a page that has no validity rule of its own.
-inline constexpr int kValidityMethodMissing = 5024;
 
 // Tab marks.
 inline constexpr int kMarkClean = 0;

@@ -7,14 +7,13 @@
 #include <algorithm>
 
 #include "platform/StringTable.h"
+#include "trace/TraceStrings.h"
 
 namespace ostrimo::ui {
 
 using trace::TraceEvent;
 
 namespace {
-
-constexpr int kMarkerStringId = 130;
 
 QFont ListFont() {
   return QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -188,7 +187,7 @@ void LogList::Add(std::unique_ptr<TraceEvent> event) {
       top_ = 0 < topBefore ? topBefore : std::max(topBefore - 1, 0);
     }
     model_->InsertFirst(std::make_unique<trace::TraceFormatComment>(
-        trace::kNoCode, trace::StringId{kMarkerStringId}, deleted_ + 1));
+        trace::kNoCode, trace::StringId{trace::kIdEntriesDeleted}, deleted_ + 1));
   }
   const int textWidth = TextWidth(event->Text());
   model_->Append(std::move(event));

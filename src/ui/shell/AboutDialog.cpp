@@ -10,6 +10,7 @@
 
 #include "platform/Version.h"
 #include "ui/controls/ControlId.h"
+#include "ui/shell/AboutIds.h"
 
 namespace ostrimo::ui {
 
@@ -40,10 +41,10 @@ QPixmap ProgramPicture(int size) {
 }
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-  ui::SetId(this, 100);
+  ui::SetId(this, kIdAboutDialog);
   setWindowTitle("About Ostrimo");
   auto* picture = new QLabel(this);
-  ui::SetId(picture, 138);
+  ui::SetId(picture, kIdAboutPicture);
   picture->setPixmap(ProgramPicture(64));
   auto* name = new QLabel("Ostrimo", this);
   QFont bold = name->font();
@@ -58,7 +59,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   top->addWidget(picture);
   top->addLayout(text);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  ui::SetId(buttons->button(QDialogButtonBox::Ok), 1);
+  ui::SetId(buttons->button(QDialogButtonBox::Ok), kIdAboutOk);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);

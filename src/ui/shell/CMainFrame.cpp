@@ -23,6 +23,7 @@
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/DebugOptionsDialog.h"
+#include "ui/shell/MainFrameIds.h"
 
 namespace ostrimo::ui {
 
@@ -34,7 +35,7 @@ constexpr int kRecentFiles = 16;
 
 CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound, QWidget* parent)
     : QMainWindow(parent), docTemplate_(docTemplate), sound_(sound), mdi_(new QMdiArea(this)) {
-  ui::SetId(this, 128);
+  ui::SetId(this, kIdMainFrame);
   setWindowTitle(
       QString::fromStdString(docTemplate_.Field(0).empty() ? "Ostrimo" : docTemplate_.Field(0)));
   setWindowIcon(QIcon(ProgramPicture(32)));
@@ -96,8 +97,8 @@ void CMainFrame::CreateMenus() {
 
   QMenu* view = menuBar()->addMenu("&View");
   QMenu* window = menuBar()->addMenu("&Window");
-  add(window, 57650, "&Cascade", QKeySequence(), [this] { mdi_->cascadeSubWindows(); });
-  add(window, 57651, "&Tile", QKeySequence(), [this] { mdi_->tileSubWindows(); });
+  add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { mdi_->cascadeSubWindows(); });
+  add(window, kCmdWindowTile, "&Tile", QKeySequence(), [this] { mdi_->tileSubWindows(); });
   QMenu* help = menuBar()->addMenu("&Help");
   add(help, kCmdAppAbout, "&About Ostrimo...", QKeySequence(), [this] {
     AboutDialog about(this);
@@ -106,7 +107,7 @@ void CMainFrame::CreateMenus() {
 
   // Toolbar: flat, dockable on any side, docked at the top.
   QToolBar* tools = addToolBar("Standard");
-  ui::SetId(tools, 59392);
+  ui::SetId(tools, kIdToolBar);
   tools->setAllowedAreas(Qt::AllToolBarAreas);
   tools->setMovable(true);
   Action(kCmdFileNew)->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
@@ -122,7 +123,7 @@ void CMainFrame::CreateMenus() {
 
   // Status bar: a message pane and the keyboard indicators.
   QStatusBar* status = statusBar();
-  ui::SetId(status, 59393);
+  ui::SetId(status, kIdStatusBar);
   status->showMessage("Ready");
   for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
     auto* label = new QLabel(indicator, status);

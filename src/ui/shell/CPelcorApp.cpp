@@ -10,21 +10,18 @@
 #include "platform/StringTable.h"
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
+#include "ui/pages/PageStrings.h"
 #include "ui/shell/CMainFrame.h"
 
 namespace ostrimo::ui {
 
 using namespace platform;
 
-namespace {
-constexpr int kDocumentStrings = 129;
-}
-
 CPelcorApp::CPelcorApp(DocTemplate docTemplate, QObject* parent)
     : QObject(parent),
       docTemplate_(std::move(docTemplate)),
       sound_(std::make_unique<data::SoundPlayer>()) {
-  if (docTemplate_.strings.empty()) docTemplate_.strings = StringOrEmpty(kDocumentStrings);
+  if (docTemplate_.strings.empty()) docTemplate_.strings = StringOrEmpty(kIdDocumentStrings);
   // The idle request runs before the trace delivery, which connects to the same signal later.
   if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
     connect(

@@ -9,6 +9,7 @@
 #include "instrument/CPelcorDoc.h"
 #include "instrument/DocumentOutputs.h"
 #include "instrument/InstrumentControl.h"
+#include "instrument/InstrumentStrings.h"
 #include "instrument/SensorSession.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
@@ -21,21 +22,20 @@
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
+#include "ui/pages/CommunicationsIds.h"
 #include "ui/pages/PageIds.h"
 #include "ui/pages/PageSet.h"
 #include "ui/view/StatusText.h"
 #include "ui/view/graph/SensorGraphs.h"
+#include "ui/view/graph/SensorViewIds.h"
 
 namespace ostrimo::ui {
 
 using namespace platform;
 
 namespace {
-constexpr int kPortList = 1006;
-constexpr int kSpeedList = 1007;
 constexpr int kMinimumSetupWidth = 240;
 constexpr int kGraphRoom = 300;  // the setup container leaves this much to its left
-constexpr int kDegasQuestion = 318;
 }  // namespace
 
 CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound,
@@ -50,7 +50,7 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
       graphs_(new graph::SensorGraphs(
           [this]() -> const config::SensorConfiguration& { return Document().configuration; },
           graphArea_)) {
-  SetId(this, 101);
+  SetId(this, kIdSensorView);
   instrument::SessionOptions sessionOptions;
   if (options_.simulate) sessionOptions.port = instrument::kSimulatorPort;
   session_ = std::make_unique<instrument::SensorSession>(
@@ -63,9 +63,9 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   // The view answers the shutdown query for its control; the copy of the main frame's deep
   // broadcast that reaches the control directly is dropped, so the user is asked once.
   Control().installEventFilter(this);
-  SetId(settings_, 1064);
-  SetId(apply_, 1027);
-  SetId(graphArea_, 1000);
+  SetId(settings_, kIdSettingsButton);
+  SetId(apply_, kIdApplyButton);
+  SetId(graphArea_, kIdGraphArea);
   apply_->setEnabled(false);
   apply_->setAutoDefault(false);
   settings_->setAutoDefault(false);
@@ -339,8 +339,8 @@ void CPelcorView::ShowMessage(const std::string& text) {
 }
 
 bool CPelcorView::ConfirmDegas() {
-  return MessageBox(this, StringOrEmpty(kDegasQuestion), BoxButtons::OkCancel, BoxIcon::Question) ==
-         kAnswerOk;
+  return MessageBox(this, StringOrEmpty(instrument::kIdDegasQuestion), BoxButtons::OkCancel,
+                    BoxIcon::Question) == kAnswerOk;
 }
 
 void CPelcorView::ShowNoConfiguration() {
@@ -352,7 +352,7 @@ void CPelcorView::ShowNoConfiguration() {
 void CPelcorView::ShowCommunicationsPage() {
   ShowSetup(true);
   const bool portMissing = Document().configuration.communicationParameters.Port.empty();
-  pages_->SelectPageById(page::kCommunications, portMissing ? kPortList : kSpeedList);
+  pages_->SelectPageById(page::kCommunications, portMissing ? kIdPortList : kIdSpeedList);
 }
 
 void CPelcorView::SetCommunicationsError(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "config/ConfigStrings.h"
 #include "platform/Format.h"
 
 namespace ostrimo::ui::graph {
@@ -84,15 +85,15 @@ std::string YLabelText(double value, double floor) {
 
 GraphKind GraphKindOf(int modeTextId) {
   switch (modeTextId) {
-    case 147:
-    case 148:
-    case 151:
-    case 152:
+    case config::kIdModeMassSweep:
+    case config::kIdModeMassSweepBar:
+    case config::kIdModeDegas:
+    case config::kIdModeLeakDetect:
       return GraphKind::Spectrum;
-    case 149:
-    case 150:
+    case config::kIdModeMassTable:
+    case config::kIdModeTrend:
       return GraphKind::MassTable;
-    case 153:
+    case config::kIdModeCalibration:
       return GraphKind::Calibration;
     default:
       return GraphKind::None;

@@ -9,6 +9,7 @@
 
 #include "data/SampleArray.h"
 #include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/SensorViewIds.h"
 #include "ui/view/graph/SliderParts.h"
 
 namespace ostrimo::ui::graph {
@@ -16,11 +17,11 @@ namespace ostrimo::ui::graph {
 MainGraphPanel::MainGraphPanel(QWidget* parent)
     : QWidget(parent),
       graph_(new CGraph(this)),
-      scale_(MakeSlider(Qt::Vertical, 0, kMainScale.steps, "1001", this)),
-      zero_(MakeSlider(Qt::Vertical, 0, kMainZero.steps, "1004", this)),
-      zoom_(MakeSlider(Qt::Horizontal, 1, kMainZoomMax, "1148", this)),
+      scale_(MakeSlider(Qt::Vertical, 0, kMainScale.steps, kIdMainScale, this)),
+      zero_(MakeSlider(Qt::Vertical, 0, kMainZero.steps, kIdMainZero, this)),
+      zoom_(MakeSlider(Qt::Horizontal, 1, kMainZoomMax, kIdMainZoom, this)),
       scroll_(new QScrollBar(Qt::Horizontal, this)) {
-  graph_->setObjectName("1002");
+  graph_->setObjectName(QString::number(kIdMainGraph));
   LayOutGraphPanel(this, graph_, {scale_, zero_, zoom_, scroll_});
   scale_->setValue(DefaultScalePosition());
   zero_->setValue(DefaultZeroPosition());

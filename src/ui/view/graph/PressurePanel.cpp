@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/SensorViewIds.h"
 #include "ui/view/graph/SliderParts.h"
 
 namespace ostrimo::ui::graph {
@@ -22,13 +23,13 @@ constexpr int kFirstKey = 1 - kPoints;  // the newest second is at 0
 PressurePanel::PressurePanel(QWidget* parent)
     : QWidget(parent),
       graph_(new CGraph(this)),
-      scale_(MakeSlider(Qt::Vertical, 0, kPressureScale.steps, "1006", this)),
-      zero_(MakeSlider(Qt::Vertical, 0, kPressureZero.steps, "1007", this)),
-      zoom_(MakeSlider(Qt::Horizontal, 1, kPressureZoomMax, "1150", this)),
+      scale_(MakeSlider(Qt::Vertical, 0, kPressureScale.steps, kIdPressureScale, this)),
+      zero_(MakeSlider(Qt::Vertical, 0, kPressureZero.steps, kIdPressureZero, this)),
+      zoom_(MakeSlider(Qt::Horizontal, 1, kPressureZoomMax, kIdPressureZoom, this)),
       scroll_(new QScrollBar(Qt::Horizontal, this)),
       timer_(new QTimer(this)) {
-  setObjectName("1005");
-  graph_->setObjectName("1008");
+  setObjectName(QString::number(kIdPressurePanel));
+  graph_->setObjectName(QString::number(kIdPressureGraph));
   LayOutGraphPanel(this, graph_, {scale_, zero_, zoom_, scroll_});
 
   graph_->SetSubsets({{tr("Pirani Pressure"), Qt::red}, {tr("Total Pressure"), Qt::blue}}, kPoints,

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PressurePanel.h"
+#include "ui/view/graph/SensorViewIds.h"
 
 namespace ostrimo::ui::graph {
 
@@ -20,7 +21,7 @@ SensorGraphs::SensorGraphs(ConfigurationSource configuration, QWidget* parent)
       splitter_(new QSplitter(Qt::Vertical, this)),
       main_(new MainGraphPanel(splitter_)),
       pressure_(new PressurePanel(splitter_)) {
-  setObjectName("1000");
+  setObjectName(QString::number(kIdGraphArea));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter_);

@@ -8,10 +8,10 @@
 
 namespace ostrimo::ui::graph {
 
-QSlider* MakeSlider(Qt::Orientation o, int min, int max, const char* id, QWidget* parent) {
+QSlider* MakeSlider(Qt::Orientation o, int min, int max, int id, QWidget* parent) {
   auto* s = new QSlider(o, parent);
   s->setRange(min, max);
-  s->setObjectName(id);
+  s->setObjectName(QString::number(id));
   if (o == Qt::Horizontal) {
     s->setTickInterval(5);
     s->setTickPosition(QSlider::TicksBelow);

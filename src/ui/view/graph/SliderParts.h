@@ -13,7 +13,7 @@ class QWidget;
 namespace ostrimo::ui::graph {
 
 // A slider named by its control id; horizontal ones carry ticks below.
-QSlider* MakeSlider(Qt::Orientation o, int min, int max, const char* id, QWidget* parent);
+QSlider* MakeSlider(Qt::Orientation o, int min, int max, int id, QWidget* parent);
 
 // A small centred caption whose mnemonic moves the focus to its slider.
 QLabel* SliderCaption(const QString& text, QWidget* buddy, QWidget* parent);

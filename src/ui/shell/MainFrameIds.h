@@ -1,0 +1,11 @@
+#pragma once
+// Control ids of the main frame and its bars. The menu commands are in ui/controls/CommandIds.h.
+// Constants only; no thread.
+
+namespace ostrimo::ui {
+
+inline constexpr int kIdMainFrame = 128;
+inline constexpr int kIdToolBar = 59392;
+inline constexpr int kIdStatusBar = 59393;
+
+}  // namespace ostrimo::ui
