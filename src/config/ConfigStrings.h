@@ -58,5 +58,7 @@ inline constexpr int kIdTraceDatapoints = 240;         // int
 inline constexpr int kIdExtendedGraph = 242;           // int
 inline constexpr int kIdLogMessageLimit = 247;         // int; 0 or missing: no limit
 inline constexpr int kIdTraceXml = 298;                // int
+inline constexpr int kIdUnlockLevel1 = 8570;           // string
+inline constexpr int kIdUnlockLevel2 = 8571;           // string
 
 }  // namespace ostrimo::config

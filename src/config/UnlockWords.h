@@ -6,11 +6,12 @@
 
 #include <string_view>
 
+#include "config/ConfigStrings.h"
+
 namespace ostrimo::config {
 
-// String ids of the settings paths, and the words used while a setting is missing.
-inline constexpr int kIdUnlockLevel1 = 8570;  // "Diagnostics\Unlock Level 1"
-inline constexpr int kIdUnlockLevel2 = 8571;  // "Diagnostics\Unlock Level 2"
+// The words used while a setting is missing; the settings paths are kIdUnlockLevel1 and
+// kIdUnlockLevel2.
 inline constexpr const char* kFactoryUnlockLevel1 = "quelby";
 inline constexpr const char* kFactoryUnlockLevel2 = "quelby58";
 
