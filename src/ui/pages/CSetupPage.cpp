@@ -49,13 +49,16 @@ void CSetupPage::UpdateMark(std::uint32_t s) {
 void CSetupPage::InitialUpdate() {
   initialised_ = true;
   baseline_ = GetPageState();
+  OnBaselineTaken(BaselineReason::InitialUpdate);
   UpdateMark(baseline_);
   PostMessage(this, UWM_UPDATE);
 }
 
 void CSetupPage::OnApply() {
   if (!modified_) return;
+  if (ComputeValidity() != 0) return;
   baseline_ = GetPageState();
+  OnBaselineTaken(BaselineReason::Apply);
   SendMessage(Container(), UWM_CHANGE_APPLIED, static_cast<WParam>(modified_), HandleOf(this));
   modified_ = 0;
   UpdatePage();
@@ -101,13 +104,16 @@ bool CSetupPage::event(QEvent* e) {
   }
   if (AsMessage(e, UWM_APPLY)) return OnApply(), true;
   if (auto* m = AsMessage(e, UWM_GATHER_CONFIG)) {
-    if (auto* out = reinterpret_cast<config::SensorConfiguration*>(m->wParam)) Gather(*out);
+    if (auto* out = reinterpret_cast<config::SensorConfiguration*>(m->wParam)) {
+      m->lParam == kGatherApplied ? GatherApplied(*out) : Gather(*out);
+    }
     return true;
   }
   if (auto* m = AsMessage(e, UWM_SCATTER_CONFIG)) {
     auto* in = reinterpret_cast<const config::SensorConfiguration*>(m->wParam);
     if (in && Scatter(*in)) {
       baseline_ = GetPageState();
+      OnBaselineTaken(BaselineReason::Scatter);
       UpdatePage();
     }
     return true;

@@ -15,6 +15,16 @@ class SensorConfiguration;
 
 namespace ostrimo::ui {
 
+// The validity line of a page.
+inline constexpr int kValidityLineId = 1142;
+
+// LPARAM of UWM_GATHER_CONFIG when the gather is for the instrument: each page gives the values
+// it last applied, not what its controls show now (0, what a save or a graph uses, gives those).
+inline constexpr platform::LParam kGatherApplied = 1;
+
+// Why a page took a new baseline.
+enum class BaselineReason { InitialUpdate, Apply, Scatter };
+
 // Tab marks.
 inline constexpr int kMarkClean = 0;
 inline constexpr int kMarkModified = 1;
@@ -68,11 +78,16 @@ class CSetupPage : public QWidget {
   virtual void OnDialogMade() {}
   // The apply: a page with its modified flag set takes its state as the new baseline, reports
   // the change to the container, clears the flag, updates, and asks for the change to take
-  // effect (RequestEffect).
+  // effect (RequestEffect). An invalid page is not applied: it keeps its flag and its mark, and
+  // the instrument keeps the values it had.
   virtual void OnApply();
   virtual void RequestEffect() {}
   // Marks the page's block present and copies the controls into it.
   virtual void Gather(config::SensorConfiguration& /*out*/) {}
+  // The values the page last applied, for the instrument; the base gathers what is shown.
+  virtual void GatherApplied(config::SensorConfiguration& out) { Gather(out); }
+  // Called after every new baseline (initial update, apply, scatter).
+  virtual void OnBaselineTaken(BaselineReason /*reason*/) {}
   // Copies the page's block into the controls when it is present; true when it did.
   virtual bool Scatter(const config::SensorConfiguration& /*in*/) { return false; }
   // UWM_CHECK_VALUE for a control; the default accepts a value its spin button can take.

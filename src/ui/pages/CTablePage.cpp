@@ -1,10 +1,13 @@
 #include "ui/pages/CTablePage.h"
 
 #include <QGridLayout>
+#include <QResizeEvent>
+#include <algorithm>
 
 #include "config/SensorConfiguration.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
+#include "ui/controls/ControlId.h"
 #include "ui/controls/ValidityLabel.h"
 #include "ui/pages/PageState.h"
 
@@ -13,14 +16,39 @@ namespace ostrimo::ui {
 using namespace platform;
 
 CTablePage::CTablePage(std::span<const ControlEntry> entries, BlockAccess block, ApplyEffect effect,
-                       QWidget* parent)
-    : CScrollableSetupPage(parent), entries_(entries), block_(std::move(block)), effect_(effect) {}
+                       QWidget* parent, std::span<const ValidityCheck> checks)
+    : CScrollableSetupPage(parent),
+      entries_(entries),
+      block_(std::move(block)),
+      effect_(effect),
+      checks_(checks) {}
 
 bool CTablePage::OnInitDialog() {
   binder_ = std::make_unique<PageBinder>(Content(), entries_, [this] { UpdatePage(); });
   validity_ = new ValidityLabel(Content());
-  binder_->Layout()->addWidget(validity_, binder_->Layout()->rowCount(), 0, 1, 2);
+  SetId(validity_, kValidityLineId);
+  // The line keeps its room while hidden, so a message never pushes the fields about, and
+  // it spans the page.
+  QSizePolicy policy = validity_->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  validity_->setSizePolicy(policy);
+  validity_->setMinimumHeight(validity_->fontMetrics().lineSpacing() * 2 + 6);
+  QGridLayout* layout = binder_->Layout();
+  const int last = layout->rowCount() - 1;  // the stretch row
+  layout->setRowStretch(last, 0);
+  layout->addWidget(validity_, last, 0, 1, 2);
+  layout->setRowStretch(last + 1, 1);
   return true;
+}
+
+void CTablePage::resizeEvent(QResizeEvent* e) {
+  CScrollableSetupPage::resizeEvent(e);
+  // The content keeps its height; its width follows the page so the validity line and the
+  // groups span it.
+  if (ContentSize().isValid()) {
+    Content()->resize(std::max(ContentSize().width(), ClientSize().width()),
+                      ContentSize().height());
+  }
 }
 
 void CTablePage::UpdatePage() {
@@ -33,8 +61,13 @@ std::uint32_t CTablePage::GetPageState() {
   return state.Value();
 }
 
+int CTablePage::TableValidity() {
+  if (!binder_) return 0;
+  return checks_.empty() ? binder_->FirstInvalid() : binder_->FirstInvalid(checks_);
+}
+
 int CTablePage::ComputeValidity() {
-  return binder_ ? binder_->FirstInvalid() : 0;
+  return TableValidity();
 }
 
 void CTablePage::ShowValidity(int messageId) {
@@ -46,6 +79,26 @@ void CTablePage::Gather(config::SensorConfiguration& out) {
   if (!block_) return;
   block_.edit(out).Present = 1;
   binder_->Gather(out);
+}
+
+void CTablePage::GatherApplied(config::SensorConfiguration& out) {
+  if (!block_) return;
+  block_.edit(out).Present = 1;
+  CopyApplied(applied_, out);
+}
+
+void CTablePage::CopyApplied(const config::SensorConfiguration& from,
+                             config::SensorConfiguration& to) {
+  binder_->CopyFields(from, to);
+}
+
+void CTablePage::OnBaselineTaken(BaselineReason reason) {
+  if (!binder_) return;
+  // A scatter that leaves the page invalid is shown, not applied: the instrument keeps the
+  // page's last good values until the user mends them.
+  if (reason == BaselineReason::Scatter && ComputeValidity() != 0) return;
+  applied_ = config::SensorConfiguration{};
+  Gather(applied_);
 }
 
 bool CTablePage::Scatter(const config::SensorConfiguration& in) {

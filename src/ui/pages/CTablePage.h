@@ -37,27 +37,47 @@ enum class ApplyEffect { None, RestartScan, RestartCommunications, SetPlot };
 class CTablePage : public CScrollableSetupPage {
   Q_OBJECT
  public:
+  // `checks` lists the page's validity rules in the order they are checked; without a list the
+  // enabled edits are checked in table order.
   CTablePage(std::span<const ControlEntry> entries, BlockAccess block, ApplyEffect effect,
-             QWidget* parent = nullptr);
+             QWidget* parent = nullptr, std::span<const ValidityCheck> checks = {});
 
   PageBinder& Binder() const { return *binder_; }
+  // The page's control with that id (see PageBinder::Control).
+  template <class T = QWidget>
+  T* Control(int id) const {
+    return binder_ ? binder_->Get<T>(id) : nullptr;
+  }
   void UpdatePage() override;
   std::uint32_t GetPageState() override;
   int ComputeValidity() override;
   void ShowValidity(int messageId) override;
+  ValidityLabel* Validity() const { return validity_; }
+  // The values the page last applied (or took from a scatter or its defaults).
+  const config::SensorConfiguration& Applied() const { return applied_; }
 
  protected:
   bool OnInitDialog() override;
+  void resizeEvent(QResizeEvent* e) override;
   void Gather(config::SensorConfiguration& out) override;
+  void GatherApplied(config::SensorConfiguration& out) override;
   bool Scatter(const config::SensorConfiguration& in) override;
   void RequestEffect() override;
+  void OnBaselineTaken(BaselineReason reason) override;
+  // Copies the page's applied fields; pages that gather more than their table override it.
+  virtual void CopyApplied(const config::SensorConfiguration& from,
+                           config::SensorConfiguration& to);
+  // The validity of the listed checks (or of the table), for pages that add rules of their own.
+  int TableValidity();
 
  private:
   std::span<const ControlEntry> entries_;
   BlockAccess block_;
   ApplyEffect effect_;
+  std::span<const ValidityCheck> checks_;
   std::unique_ptr<PageBinder> binder_;
   ValidityLabel* validity_ = nullptr;
+  config::SensorConfiguration applied_;
 };
 
 }  // namespace ostrimo::ui

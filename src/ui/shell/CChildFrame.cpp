@@ -39,7 +39,7 @@ bool CChildFrame::event(QEvent* e) {
     return true;
   }
   if (type == UWM_GATHER_CONFIG) {
-    BroadcastDeep(this, type, m->wParam, 0);
+    BroadcastDeep(this, type, m->wParam, m->lParam);
     return true;
   }
   if (type == UWM_SCATTER_CONFIG) {

@@ -21,6 +21,7 @@
 #include "ui/controls/SensorFrame.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/CLogPage.h"
+#include "ui/pages/CSetupPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/CommunicationsIds.h"
 #include "ui/pages/PageIds.h"
@@ -304,7 +305,8 @@ bool CPelcorView::CommandEnabled(int id) const {
 // ---- the instrument control's host ----
 
 void CPelcorView::GatherConfiguration(config::SensorConfiguration& out) {
-  SendMessage(Frame(), UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&out));
+  // The instrument gets what the pages applied, never edits still being typed or refused.
+  SendMessage(Frame(), UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&out), kGatherApplied);
 }
 
 bool CPelcorView::AnyPageModified() {
