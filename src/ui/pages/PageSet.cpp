@@ -2,6 +2,7 @@
 
 #include "platform/MessageCatalogue.h"
 #include "ui/pages/CLogPage.h"
+#include "ui/pages/CMassTablePage.h"
 #include "ui/pages/PageIds.h"
 
 namespace ostrimo::ui {
@@ -21,9 +22,9 @@ const std::vector<PageEntry>& SensorPageSet() {
       {page::kCalibrationTitle, page::kCalibration, nullptr},        // CCalibrationParamsPage
       {page::kDiagnosticsTitle, page::kDiagnostics, nullptr},        // CDiagnosticsPage
       {page::kOutputsTitle, page::kOutputs, nullptr},                // COutputsPage
-      {page::kMassTableTitle, page::kMassTable, nullptr},            // CMassTablePage
-      {page::kPlotTitle, page::kPlot, nullptr},                      // CPlotParamsPage
-      {page::kPrintingTitle, page::kPrinting, nullptr},              // CPrintingPage
+      {page::kMassTableTitle, page::kMassTable, Make<CMassTablePage>()},
+      {page::kPlotTitle, page::kPlot, nullptr},          // CPlotParamsPage
+      {page::kPrintingTitle, page::kPrinting, nullptr},  // CPrintingPage
       {page::kLogTitle, page::kLog, Make<CLogPage>()},
   };
   return pages;

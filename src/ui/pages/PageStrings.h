@@ -65,6 +65,7 @@ inline constexpr int kIdMultiplierScaleInvalid = 5056;
 inline constexpr int kIdNoScanSpeed = 5057;
 inline constexpr int kIdPacketTimeoutInvalid = 5058;
 inline constexpr int kIdMassesEqual = 5059;
+inline constexpr int kIdMissingMass = 5090;
 // Tooltips of the operating page's information icons.
 inline constexpr int kIdTargetPressureTip = 337;
 inline constexpr int kIdMultiplierTip = 344;
