@@ -206,7 +206,8 @@ TEST_F(AppShellTest, SettingsShowsTheSetupPagesBesideTheGraphs) {
   ASSERT_TRUE(view->SetupPages()->isVisible());
   EXPECT_EQ(view->SetupPages()->width(), 480);
   EXPECT_EQ(view->SetupPages()->geometry().right(), view->width() - 1);
-  EXPECT_EQ(view->LogPage()->geometry(), view->SetupPages()->PageRect());
+  ui::CSetupPages* shown = view->SetupPages();
+  EXPECT_EQ(shown->PageAt(shown->CurrentIndex())->geometry(), shown->PageRect());
   EXPECT_TRUE(view->ApplyButton()->isVisible());
 
   // Dragging the container's left edge resizes it within the widths the view allows.
