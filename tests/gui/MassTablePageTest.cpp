@@ -125,9 +125,9 @@ class MassTablePageTest : public ::testing::Test {
     SendMessage(page, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&c));
     test::ProcessEvents();
   }
-  SensorConfiguration Gathered() {
+  SensorConfiguration Gathered(LParam which = 0) {
     SensorConfiguration c;
-    SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&c));
+    SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&c), which);
     return c;
   }
   QPushButton* ButtonOf(int id) { return FindById<QPushButton>(page, id); }
@@ -377,8 +377,11 @@ TEST_F(MassTablePageTest, ScatterKeepsOneSoundAndGatherFollowsEveryChange) {
   EXPECT_EQ(c.massTableParameters.Samples, 500);
   EXPECT_EQ(c.massTableParameters.AudioOutput, 1);
   EXPECT_EQ(c.massTableParameters.Rows[2].Mass, 45);
-  // Apply takes the state and asks for a scan restart.
+  // The instrument keeps the loaded rows until the edit is applied.
+  EXPECT_EQ(Gathered(kGatherApplied).massTableParameters.Rows[2].Mass, 44);
   SendMessage(page, UWM_APPLY);
   EXPECT_EQ(page->IsModified(), 0);
   EXPECT_EQ(view->restartScans, 1);
+  EXPECT_EQ(Gathered(kGatherApplied).massTableParameters.Rows[2].Mass, 45);
+  EXPECT_EQ(Gathered(kGatherApplied).massTableParameters.Samples, 500);
 }
