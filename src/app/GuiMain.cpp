@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPrinter>
 #include <QTimer>
 #include <cstdio>
 
@@ -35,6 +36,15 @@ bool WritePictures(const GuiOptions& options, QWidget* mainFrame, ui::CPelcorVie
       !view->Graphs()->Main()->Graph()->Export(QString::fromStdString(options.exportGraph))) {
     std::fprintf(stderr, "ostrimo: cannot write %s\n", options.exportGraph.c_str());
     ok = false;
+  }
+  if (!options.printPdf.empty()) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(options.printPdf));
+    if (!view->Print(printer)) {
+      std::fprintf(stderr, "ostrimo: cannot write %s\n", options.printPdf.c_str());
+      ok = false;
+    }
   }
   return ok;
 }
@@ -93,7 +103,7 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
     if (!app.InitInstance(options.file)) {
       std::fprintf(stderr, "ostrimo: cannot open the configuration %s\n", options.file.c_str());
     } else {
-      if (!options.screenshot.empty() || !options.exportGraph.empty())
+      if (!options.screenshot.empty() || !options.exportGraph.empty() || !options.printPdf.empty())
         TakePicturesWhenReady(options, app.MainFrame());
       code = QApplication::exec();
     }

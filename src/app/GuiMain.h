@@ -10,9 +10,11 @@ struct GuiOptions {
   bool simulate = false;  // sensor windows talk to the built-in simulated controller
   // Pictures for scripts and documentation: after `sweeps` complete sweeps of the first sensor
   // window, the main window is saved as `screenshot` and the main graph exported as
-  // `exportGraph` (either may be empty), and the application exits.
+  // `exportGraph`, its page printed into the PDF file `printPdf` (any may be empty), and the
+  // application exits.
   std::string screenshot;
   std::string exportGraph;
+  std::string printPdf;
   long sweeps = 3;
 };
 

@@ -44,6 +44,9 @@ void Usage(std::FILE* out) {
       "                        and exit 0\n"
       "  --export-graph OUT.{png,pdf,jpg,bmp,csv} [--sweeps N]\n"
       "                        the same for the main graph alone (csv: its data)\n"
+      "  --print-pdf OUT.pdf [--sweeps N]\n"
+      "                        the same, printing the sensor window's page into a PDF\n"
+      "                        file as File > Print does\n"
       "  --port DEVICE         serial device of the controller (/dev/ttyUSB0, COM1, ...)\n"
       "  --firmware FILE       download this section dump instead of the embedded image;\n"
       "                        a file that is no usable image ends the run with status 3\n"
@@ -60,7 +63,7 @@ void Usage(std::FILE* out) {
 struct Options {
   app::HeadlessOptions headless;
   bool headlessMode = false, simulate = false;
-  std::string checkConfig, writeTo, logFile, file, screenshot, exportGraph;
+  std::string checkConfig, writeTo, logFile, file, screenshot, exportGraph, printPdf;
 };
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
@@ -90,7 +93,7 @@ int Parse(int argc, char** argv, Options& o) {
       o.headless.forceDownload = true;
     } else if (a == "--config" || a == "--port" || a == "--log" || a == "--firmware" ||
                a == "--check-config" || a == "--write" || a == "--screenshot" ||
-               a == "--export-graph") {
+               a == "--export-graph" || a == "--print-pdf") {
       if (!needs(v = next())) return 2;
       if (a == "--config") o.headless.configFile = v;
       if (a == "--port") o.headless.port = v;
@@ -100,6 +103,7 @@ int Parse(int argc, char** argv, Options& o) {
       if (a == "--write") o.writeTo = v;
       if (a == "--screenshot") o.screenshot = v;
       if (a == "--export-graph") o.exportGraph = v;
+      if (a == "--print-pdf") o.printPdf = v;
     } else if (a == "--sweeps" || a == "--seconds") {
       if (!needs(v = next())) return 2;
       auto n = platform::ParseDouble(v);
@@ -196,6 +200,7 @@ int main(int argc, char** argv) {
   gui.simulate = o.simulate;
   gui.screenshot = o.screenshot;
   gui.exportGraph = o.exportGraph;
+  gui.printPdf = o.printPdf;
   if (o.headless.sweeps > 0) gui.sweeps = o.headless.sweeps;
   return app::RunGui(argc, argv, gui);
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -334,6 +335,30 @@ TEST_F(AppShellTest, PrintPreviewTakesTheFirstClose) {
   EXPECT_FALSE(Frame()->PrintPreviewShown());
   EXPECT_TRUE(Frame()->isVisible());
   EXPECT_EQ(Frame()->ChildFrames().size(), 1u);
+}
+
+TEST_F(AppShellTest, APreviewClosedByItselfOrByTheFrameLeavesTheNextCloseToTheFrame) {
+  Start();
+  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+  // A close request while the preview is open ends the preview only.
+  bool shownDuringPreview = false, frameClosed = true;
+  QTimer::singleShot(0, Frame(), [&] {
+    shownDuringPreview = Frame()->PrintPreviewShown() && view->Preview() != nullptr;
+    frameClosed = Frame()->close();
+  });
+  view->Command(ui::kCmdPrintPreview);
+  EXPECT_TRUE(shownDuringPreview);
+  EXPECT_FALSE(frameClosed);
+  EXPECT_EQ(view->Preview(), nullptr);
+  EXPECT_FALSE(Frame()->PrintPreviewShown());
+
+  // A preview the user closes: the frame then closes at the first request.
+  QTimer::singleShot(0, Frame(), [&] {
+    if (view->Preview()) view->Preview()->reject();
+  });
+  view->Command(ui::kCmdPrintPreview);
+  EXPECT_FALSE(Frame()->PrintPreviewShown());
+  EXPECT_TRUE(Frame()->close());
 }
 
 TEST_F(AppShellTest, CloseIsRefusedWhileTheSimulatorTalksAndCompletesAfterTheThreadEnds) {

@@ -22,4 +22,8 @@ inline constexpr int kCmdStopScan = 32781;      // stop after the current sweep
 inline constexpr int kCmdOneScan = 32782;       // one more sweep, then stop
 inline constexpr int kCmdReinitialize = 32783;  // download the firmware again
 
+// The commands of a sensor window's graphs and printing.
+inline constexpr int kCmdPrint = 57607;         // "&Print...": the window's page on a printer
+inline constexpr int kCmdPrintPreview = 57609;  // "Print Pre&view"
+
 }  // namespace ostrimo::ui

@@ -74,6 +74,10 @@ void CMainFrame::CreateMenus() {
   add(file, kCmdFileOpen, "&Open...", QKeySequence::Open, [this] { OpenFile(); });
   add(file, kCmdFileClose, "&Close", QKeySequence(), [this] { mdi_->closeActiveSubWindow(); });
   file->addSeparator();
+  add(file, kCmdPrint, "&Print...", QKeySequence::Print, [this] { SensorCommand(kCmdPrint); });
+  add(file, kCmdPrintPreview, "Print Pre&view", QKeySequence(),
+      [this] { SensorCommand(kCmdPrintPreview); });
+  file->addSeparator();
   recentEnd_ = file->addSeparator();
   fileMenu_ = file;
   add(file, kCmdAppExit, "E&xit", QKeySequence::Quit, [this] { close(); });
@@ -148,7 +152,8 @@ void CMainFrame::UpdateCommands() {
   // A sensor window loads its configuration from its own pages; opening is for an empty frame.
   Action(kCmdFileOpen)->setEnabled(view == nullptr);
   Action(kCmdFileClose)->setEnabled(view != nullptr);
-  for (int id : {kCmdSetup, kCmdStartScan, kCmdStopScan, kCmdOneScan, kCmdReinitialize}) {
+  for (int id : {kCmdSetup, kCmdStartScan, kCmdStopScan, kCmdOneScan, kCmdReinitialize, kCmdPrint,
+                 kCmdPrintPreview}) {
     Action(id)->setEnabled(SendMessage(view, UWM_COMMAND_ENABLED, static_cast<WParam>(id)) == 1);
   }
 }
@@ -248,8 +253,9 @@ bool CMainFrame::event(QEvent* e) {
     RouteLog(TakeLogEvent(*m));
     return true;
   }
-  if (AsMessage(e, UWM_PRINT_PREVIEW)) {
-    printPreview_ = true;
+  if (auto* m = AsMessage(e, UWM_PRINT_PREVIEW)) {
+    // 1 when a preview opens, 0 when it has ended (so the next close is not taken for it).
+    printPreview_ = m->wParam != 0;
     return true;
   }
   if (auto* m = AsMessage(e, UWM_DEBUG_OPTIONS)) {

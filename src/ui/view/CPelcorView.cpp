@@ -2,6 +2,9 @@
 
 #include <QFrame>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,6 +30,9 @@
 #include "ui/pages/PageIds.h"
 #include "ui/pages/PageSet.h"
 #include "ui/view/StatusText.h"
+#include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/PrintSheet.h"
 #include "ui/view/graph/SensorGraphs.h"
 #include "ui/view/graph/SensorViewIds.h"
 
@@ -259,10 +265,15 @@ bool CPelcorView::event(QEvent* e) {
     }
     return true;
   }
-  // Taken without effect: this view has no print preview or buddy controls for them.
-  if (type == UWM_FORCE_OP_PARMS || type == UWM_PRINT_PREVIEW_ENDED ||
-      type == UWM_UPDATE_FILAMENT_BUDDY || type == UWM_UPDATE_LOGGING_BUDDY ||
-      type == UWM_ELEC_ENERGY_WARNING) {
+  if (type == UWM_PRINT_PREVIEW_ENDED) {
+    // The main frame was asked to close while the preview was open: the preview goes instead.
+    if (preview_) preview_->reject();
+    ShowSetup(setupShown_);
+    return true;
+  }
+  // Taken without effect: this view has no buddy controls for them.
+  if (type == UWM_FORCE_OP_PARMS || type == UWM_UPDATE_FILAMENT_BUDDY ||
+      type == UWM_UPDATE_LOGGING_BUDDY || type == UWM_ELEC_ENERGY_WARNING) {
     return true;
   }
   return QWidget::event(e);
@@ -292,6 +303,12 @@ void CPelcorView::Command(int id) {
     case kCmdReinitialize:
       Control().ReinitializeDevice();
       break;
+    case kCmdPrint:
+      PrintWithDialog();
+      break;
+    case kCmdPrintPreview:
+      PrintPreview();
+      break;
     default:
       break;
   }
@@ -300,6 +317,36 @@ void CPelcorView::Command(int id) {
 bool CPelcorView::CommandEnabled(int id) const {
   if (id == kCmdReinitialize) return !busy_;
   return true;
+}
+
+// ---- printing ----
+
+bool CPelcorView::Print(QPrinter& printer) {
+  const auto content =
+      graph::PrintContent::From(Document().configuration, QDateTime::currentDateTime());
+  return graph::PrintSheet(printer, content, *graphs_->Main()->Graph());
+}
+
+void CPelcorView::PrintWithDialog() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!Print(printer)) ShowMessage("The page could not be printed: the printer did not start.");
+}
+
+void CPelcorView::PrintPreview() {
+  if (preview_) return;
+  QWidget* mainFrame = window();
+  SendMessage(mainFrame, UWM_PRINT_PREVIEW, 1);
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewDialog dialog(&printer, this);
+  preview_ = &dialog;
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { Print(*p); });
+  dialog.exec();
+  preview_ = nullptr;
+  // However the preview ended, the main frame no longer holds its next close for it.
+  SendMessage(mainFrame, UWM_PRINT_PREVIEW, 0);
+  ShowSetup(setupShown_);
 }
 
 // ---- the instrument control's host ----

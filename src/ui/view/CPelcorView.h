@@ -6,6 +6,7 @@
 // GUI thread.
 
 #include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 class QPushButton;
 class QFrame;
+class QPrinter;
 
 namespace ostrimo::instrument {
 class CPelcorDoc;
@@ -66,6 +68,13 @@ class CPelcorView : public QWidget,
   graph::SensorGraphs* Graphs() const { return graphs_; }
   long Sweeps() const;
 
+  // Prints the window's page (caption, date, the main graph, the chosen readouts) on printer:
+  // the one drawing behind Print, Print Preview and printing to a PDF file. False when the
+  // printer could not be started.
+  bool Print(QPrinter& printer);
+  // The open print preview, or null.
+  QPrintPreviewDialog* Preview() const { return preview_; }
+
   // The sensor commands of the menus (ui/controls/CommandIds.h), also reached by UWM_COMMAND
   // and UWM_COMMAND_ENABLED.
   void Command(int id);
@@ -99,6 +108,8 @@ class CPelcorView : public QWidget,
  private:
   void Layout();
   void OnIdleRequest();
+  void PrintWithDialog();
+  void PrintPreview();
   // Loads file through the session and shows it in the pages, for a page set without a
   // configuration page to do it: 1 when the file loaded.
   int LoadConfiguration(const std::string& file);
@@ -112,6 +123,7 @@ class CPelcorView : public QWidget,
   QFrame* graphArea_;
   StatusText* status_;
   graph::SensorGraphs* graphs_;
+  QPointer<QPrintPreviewDialog> preview_;
   // Made after the widgets it reports to; ends its threads before they go.
   std::unique_ptr<instrument::SensorSession> session_;
   int setupWidth_ = 480;

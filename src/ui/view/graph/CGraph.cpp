@@ -81,6 +81,15 @@ class PointLabelTicker : public QCPAxisTicker {
   }
 };
 
+// Fonts sized in pixels of a 96-dpi screen: the graph is laid out at screen size and scaled onto
+// a printer, and a font sized in points would grow with the printer's resolution instead.
+QFont PixelFont(const QFont& base, double points, bool bold = false) {
+  QFont f(base);
+  f.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
+  if (bold) f.setWeight(QFont::Bold);
+  return f;
+}
+
 QColor Foreground(const QColor& background) {
   return background.lightness() < 128 ? QColor(230, 230, 230) : QColor(Qt::black);
 }
@@ -114,7 +123,14 @@ CGraph::CGraph(QWidget* parent)
   layout->addWidget(d_->plot);
   d_->plot->setNoAntialiasingOnDrag(true);
   d_->plot->plotLayout()->insertRow(0);
-  d_->title = new QCPTextElement(d_->plot, QString(), QFont(font().family(), 10, QFont::Bold));
+  d_->title = new QCPTextElement(d_->plot, QString(), PixelFont(font(), 10, true));
+  for (QCPAxis* axis : {d_->plot->xAxis, d_->plot->yAxis}) {
+    axis->setTickLabelFont(PixelFont(font(), 9));
+    axis->setLabelFont(PixelFont(font(), 9));
+  }
+  d_->plot->legend->setFont(PixelFont(font(), 9));
+  // Room for the last X label, which stands half beyond the axis's end.
+  d_->plot->axisRect()->setMinimumMargins(QMargins(0, 0, 16, 0));
   d_->plot->plotLayout()->addElement(0, 0, d_->title);
   d_->plot->xAxis->setTicker(d_->numberTicker);
   d_->plot->yAxis->setTicker(d_->linearTicker);
@@ -331,23 +347,24 @@ void CGraph::ApplyColours(bool inverted) {
 
 void CGraph::Render(QPainter& painter, const QRect& rect, bool inverted) {
   ApplyColours(inverted);
-  // The plot is laid out at screen size and scaled into the rectangle, so fonts and pens keep
-  // their proportions on a high-resolution printer; a picture keeps the drawing as vectors.
-  const double dpi = painter.device() ? painter.device()->logicalDpiX() : 96;
-  const double scale = std::max(1.0, dpi / 96.0);
-  const int w = std::max(1, static_cast<int>(rect.width() / scale));
-  const int h = std::max(1, static_cast<int>(rect.height() / scale));
-  d_->pointTicker->maxLabels = std::max(2, w / kPixelsPerLabel);
+  // The plot is laid out at screen size and kept as vectors in a picture; playing the picture
+  // scales it by the device's resolution over the screen's, so fonts and pens keep their
+  // proportions on a high-resolution printer.
   QPicture picture;
+  const double deviceDpi = painter.device() ? painter.device()->logicalDpiX() : 96;
+  const double deviceDpiY = painter.device() ? painter.device()->logicalDpiY() : 96;
+  const double scaleX = std::max(deviceDpi / picture.logicalDpiX(), 1e-3);
+  const double scaleY = std::max(deviceDpiY / picture.logicalDpiY(), 1e-3);
+  const int w = std::max(1, static_cast<int>(rect.width() / scaleX));
+  const int h = std::max(1, static_cast<int>(rect.height() / scaleY));
+  d_->pointTicker->maxLabels = std::max(2, w / kPixelsPerLabel);
   {
     QCPPainter p(&picture);
     d_->plot->toPainter(&p, w, h);
   }
   painter.save();
   painter.setClipRect(rect);
-  painter.translate(rect.topLeft());
-  painter.scale(scale, scale);
-  painter.drawPicture(0, 0, picture);
+  painter.drawPicture(rect.topLeft(), picture);
   painter.restore();
   ApplyColours(false);
   d_->plot->replot(QCustomPlot::rpQueuedReplot);
