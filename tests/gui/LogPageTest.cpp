@@ -18,6 +18,7 @@
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogList.h"
+#include "ui/pages/LogPageIds.h"
 #include "ui/pages/LogRouting.h"
 #include "ui/pages/PageIds.h"
 
@@ -85,7 +86,7 @@ TEST_F(LogPageTest, LimitKeepsTheMarkerAndCountsTheDroppedEntries) {
     EXPECT_EQ(Message(*list, 49), "entry " + std::to_string(i));
   }
   // Clearing starts the count afresh.
-  Button(1010)->click();
+  Button(kIdLogClear)->click();
   EXPECT_EQ(list->Count(), 0);
   AddNumbered(1, 51);
   EXPECT_EQ(Message(*list, 0), "====Deleted 2 Entries" + kMarkerEquals);
@@ -105,38 +106,38 @@ TEST_F(LogPageTest, LimitsBelowFiftyActAsFiftyAndZeroMeansNone) {
 }
 
 TEST_F(LogPageTest, ButtonsAndErrorNavigation) {
-  EXPECT_FALSE(Button(1010)->isEnabled());  // nothing to clear or save
-  EXPECT_FALSE(Button(1011)->isEnabled());
+  EXPECT_FALSE(Button(kIdLogClear)->isEnabled());  // nothing to clear or save
+  EXPECT_FALSE(Button(kIdLogSave)->isEnabled());
   AddNumbered(1, 5);
-  EXPECT_TRUE(Button(1010)->isEnabled());
-  EXPECT_TRUE(Button(1011)->isEnabled());
-  EXPECT_TRUE(Button(1183)->isEnabled());
+  EXPECT_TRUE(Button(kIdLogClear)->isEnabled());
+  EXPECT_TRUE(Button(kIdLogSave)->isEnabled());
+  EXPECT_TRUE(Button(kIdLogLast)->isEnabled());
   // Without an error entry there is nowhere to go.
-  EXPECT_FALSE(Button(1182)->isEnabled());
-  EXPECT_FALSE(Button(1181)->isEnabled());
+  EXPECT_FALSE(Button(kIdLogNextError)->isEnabled());
+  EXPECT_FALSE(Button(kIdLogPreviousError)->isEnabled());
 
   page->Add(std::make_unique<TraceError>(trace::kNoCode, "first error"));  // row 5
   AddNumbered(6, 9);
   page->Add(std::make_unique<trace::TraceFormatError>(trace::kNoCode, "second %d", 2));  // row 10
   AddNumbered(11, 20);
-  EXPECT_TRUE(Button(1182)->isEnabled());
-  EXPECT_FALSE(Button(1181)->isEnabled());  // nothing selected
-  Button(1182)->click();
+  EXPECT_TRUE(Button(kIdLogNextError)->isEnabled());
+  EXPECT_FALSE(Button(kIdLogPreviousError)->isEnabled());  // nothing selected
+  Button(kIdLogNextError)->click();
   EXPECT_EQ(list->SelectedIndex(), 5);
   EXPECT_EQ(list->TopIndex(), 2);  // three entries of context above it
-  EXPECT_FALSE(Button(1181)->isEnabled());
-  Button(1182)->click();
+  EXPECT_FALSE(Button(kIdLogPreviousError)->isEnabled());
+  Button(kIdLogNextError)->click();
   EXPECT_EQ(list->SelectedIndex(), 10);
   EXPECT_EQ(list->TopIndex(), 7);
-  EXPECT_FALSE(Button(1182)->isEnabled());
-  EXPECT_TRUE(Button(1181)->isEnabled());
-  Button(1181)->click();
+  EXPECT_FALSE(Button(kIdLogNextError)->isEnabled());
+  EXPECT_TRUE(Button(kIdLogPreviousError)->isEnabled());
+  Button(kIdLogPreviousError)->click();
   EXPECT_EQ(list->SelectedIndex(), 5);
-  Button(1180)->click();
+  Button(kIdLogFirst)->click();
   EXPECT_EQ(list->SelectedIndex(), 0);
   EXPECT_EQ(list->TopIndex(), 0);
-  EXPECT_FALSE(Button(1180)->isEnabled());  // already at the top
-  Button(1183)->click();
+  EXPECT_FALSE(Button(kIdLogFirst)->isEnabled());  // already at the top
+  Button(kIdLogLast)->click();
   EXPECT_EQ(list->SelectedIndex(), 20);
   // Errors that fall off the top are gone for the navigation too.
   list->SetLimit(50);
@@ -194,7 +195,7 @@ TEST_F(LogPageTest, SaveFailureIsReportedAndTheListStays) {
     return QString("/nonexistent-directory/trace.log");
   });
   AddNumbered(1, 3);
-  Button(1011)->click();
+  Button(kIdLogSave)->click();
   ui::SetSaveFileHandler({});
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0], "Log file open failed");

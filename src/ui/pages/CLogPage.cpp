@@ -17,6 +17,7 @@
 #include "ui/controls/ControlId.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/LogList.h"
+#include "ui/pages/LogPageIds.h"
 #include "ui/pages/LogRouting.h"
 #include "ui/pages/PageStrings.h"
 
@@ -33,15 +34,15 @@ bool CLogPage::OnInitDialog() {
     b->setAutoDefault(false);
     return b;
   };
-  clear_ = button(1010, "&Clear");
-  save_ = button(1011, "&Save");
-  options_ = button(1101, "&Options...");
-  first_ = button(1180, "<<");
-  previous_ = button(1181, "<");
-  next_ = button(1182, ">");
-  last_ = button(1183, ">>");
+  clear_ = button(kIdLogClear, "&Clear");
+  save_ = button(kIdLogSave, "&Save");
+  options_ = button(kIdLogOptions, "&Options...");
+  first_ = button(kIdLogFirst, "<<");
+  previous_ = button(kIdLogPreviousError, "<");
+  next_ = button(kIdLogNextError, ">");
+  last_ = button(kIdLogLast, ">>");
   list_ = new LogList(this);
-  SetId(list_, 1009);
+  SetId(list_, kIdLogList);
 
   auto* row = new QHBoxLayout;
   for (QPushButton* b : {clear_, save_, options_}) row->addWidget(b);

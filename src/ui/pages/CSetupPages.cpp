@@ -6,13 +6,14 @@
 #include "ui/controls/ControlId.h"
 #include "ui/pages/CSetupPage.h"
 #include "ui/pages/MarkImages.h"
+#include "ui/pages/PageIds.h"
 
 namespace ostrimo::ui {
 
 using namespace platform;
 
 CSetupPages::CSetupPages(QWidget* parent) : CTabView(parent) {
-  SetId(this, 1003);
+  SetId(this, page::kContainerId);
   TabBar()->setIconSize(QSize(16, 16));
 }
 

@@ -4,6 +4,9 @@
 
 namespace ostrimo::ui::page {
 
+// The setup container that holds the pages.
+inline constexpr int kContainerId = 1003;
+
 // Template ids.
 inline constexpr int kConfiguration = 137;
 inline constexpr int kCommunications = 130;
