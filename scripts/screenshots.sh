@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Regenerates the pictures in docs/ from the built-in simulated controller, offscreen: the main
-# window after three sweeps of each example configuration. Runs from the repository root with
-# relative paths, so no picture names a path of this machine. Uses the Release build.
+# window after three sweeps of each example configuration, and setup pages with example settings.
+# Runs from the repository root with relative paths, so no picture names a path of this machine.
+# Uses the Release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh release ostrimo
+bash scripts/build.sh release ostrimo page_shots
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
 export XDG_CONFIG_HOME="$settings" QT_QPA_PLATFORM=offscreen
@@ -13,3 +14,5 @@ for name in mass-sweep trend calibration; do
     --screenshot "docs/$name.png" >/dev/null 2>&1
   echo "docs/$name.png"
 done
+# The setup pages with example settings.
+build/release/bin/page_shots docs

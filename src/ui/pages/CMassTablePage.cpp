@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "config/ColorList.h"
@@ -302,10 +303,15 @@ void CMassTablePage::FitColumns() {
     grid_->setColumnWidth(grid::kNumber, numberWidth);
   if (grid_->columnWidth(grid::kStatus) < statusWidth)
     grid_->setColumnWidth(grid::kStatus, statusWidth);
-  // Room for the longest dwell text and colour name in their editors.
-  const int comboWidth = grid_->fontMetrics().horizontalAdvance("Pale green") + 48;
-  for (int column : {grid::kColor, grid::kDwell})
-    if (grid_->columnWidth(column) < comboWidth) grid_->setColumnWidth(column, comboWidth);
+  // Room for the longest colour name and dwell text beside the combo editors' arrows.
+  const int arrow = grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+  const QFontMetrics metrics = grid_->fontMetrics();
+  const std::pair<int, const char*> widest[] = {{grid::kColor, "Pale green"},
+                                                {grid::kDwell, "167 ms"}};
+  for (const auto& [column, text] : widest) {
+    const int width = metrics.horizontalAdvance(text) + arrow;
+    if (grid_->columnWidth(column) < width) grid_->setColumnWidth(column, width);
+  }
 }
 
 void CMassTablePage::OnAdd() {

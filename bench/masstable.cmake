@@ -1,0 +1,2 @@
+ostrimo_bench(bench_masstable SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_masstable.cpp
+  DEPS ostrimo_ui_pages)
