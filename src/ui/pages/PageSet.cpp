@@ -1,6 +1,7 @@
 #include "ui/pages/PageSet.h"
 
 #include "platform/MessageCatalogue.h"
+#include "ui/pages/CLogFileSetupPage.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CMassTablePage.h"
 #include "ui/pages/PageIds.h"
@@ -16,12 +17,12 @@ const std::vector<PageEntry>& SensorPageSet() {
   static const std::vector<PageEntry> pages = {
       {page::kConfigurationTitle, page::kConfiguration, nullptr},    // CConfigurationPage
       {page::kCommunicationsTitle, page::kCommunications, nullptr},  // CComSetupPage
-      {page::kRecordDataTitle, page::kRecordData, nullptr},          // CLogFileSetupPage
-      {page::kScanningTitle, page::kScanning, nullptr},              // CScanningParametersPage
-      {page::kOperatingTitle, page::kOperating, nullptr},            // COperatingParamsPage
-      {page::kCalibrationTitle, page::kCalibration, nullptr},        // CCalibrationParamsPage
-      {page::kDiagnosticsTitle, page::kDiagnostics, nullptr},        // CDiagnosticsPage
-      {page::kOutputsTitle, page::kOutputs, nullptr},                // COutputsPage
+      {page::kRecordDataTitle, page::kRecordData, Make<CLogFileSetupPage>()},
+      {page::kScanningTitle, page::kScanning, nullptr},        // CScanningParametersPage
+      {page::kOperatingTitle, page::kOperating, nullptr},      // COperatingParamsPage
+      {page::kCalibrationTitle, page::kCalibration, nullptr},  // CCalibrationParamsPage
+      {page::kDiagnosticsTitle, page::kDiagnostics, nullptr},  // CDiagnosticsPage
+      {page::kOutputsTitle, page::kOutputs, nullptr},          // COutputsPage
       {page::kMassTableTitle, page::kMassTable, Make<CMassTablePage>()},
       {page::kPlotTitle, page::kPlot, nullptr},          // CPlotParamsPage
       {page::kPrintingTitle, page::kPrinting, nullptr},  // CPrintingPage

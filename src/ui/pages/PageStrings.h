@@ -66,6 +66,13 @@ inline constexpr int kIdNoScanSpeed = 5057;
 inline constexpr int kIdPacketTimeoutInvalid = 5058;
 inline constexpr int kIdMassesEqual = 5059;
 inline constexpr int kIdMissingMass = 5090;
+// The data recording page: the data file question and the page's validation messages.
+inline constexpr int kIdDataFileFilter = 706;
+inline constexpr int kIdDataFileExtension = 707;
+inline constexpr int kIdRecordingNeedsFile = 3000;
+inline constexpr int kIdRecordingNeedsDirectory = 3006;
+inline constexpr int kIdRecordingDirectoryInvalid = 3007;
+inline constexpr int kIdNoRecordingTarget = 3009;
 // Tooltips of the operating page's information icons.
 inline constexpr int kIdTargetPressureTip = 337;
 inline constexpr int kIdMultiplierTip = 344;

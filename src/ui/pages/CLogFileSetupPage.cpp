@@ -1,0 +1,314 @@
+#include "ui/pages/CLogFileSetupPage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/Format.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "ui/controls/ControlId.h"
+#include "ui/controls/ScaledSpinButton.h"
+#include "ui/controls/UserPrompts.h"
+#include "ui/controls/ValidatingEdit.h"
+#include "ui/controls/ValidityLabel.h"
+#include "ui/pages/PageState.h"
+#include "ui/pages/PageStrings.h"
+
+namespace ostrimo::ui {
+
+using namespace platform;
+
+namespace {
+
+// Controls.
+constexpr int kNoFileId = 1201;
+constexpr int kOneFileId = 1202;
+constexpr int kMultipleFilesId = 1203;
+constexpr int kFileNameId = 1204;
+constexpr int kBrowseFileId = 1205;
+constexpr int kDirectoryId = 1206;
+constexpr int kBrowseDirectoryId = 1207;
+constexpr int kOptionsGroupId = 1208;
+constexpr int kFirstOptionId = 1209;  // once per scan, on the hour, at midnight, after N sweeps
+constexpr int kNId = 1216;
+constexpr int kNSpinId = 1217;
+constexpr int kRecordingId = 1223;
+constexpr int kUncheckId = 1224;
+constexpr int kErrorTextId = 1065;
+
+constexpr int kModeOneFile = 1;
+constexpr int kModeMultipleFiles = 2;
+constexpr int kOptionAfterNSweeps = 3;
+constexpr int kNLow = 1;
+constexpr int kNHigh = 1023;
+
+QString Text(int id) {
+  return QString::fromUtf8(StringOrEmpty(id));
+}
+
+QRadioButton* Radio(QWidget* parent, QButtonGroup* group, int id, int index, const char* text) {
+  auto* b = new QRadioButton(text, parent);
+  SetId(b, id);
+  group->addButton(b, index);
+  return b;
+}
+
+QPushButton* Button(QWidget* parent, int id, const char* text) {
+  auto* b = new QPushButton(text, parent);
+  SetId(b, id);
+  b->setAutoDefault(false);
+  return b;
+}
+
+// Checks the button with that index, or none (an exclusive group cannot be emptied otherwise).
+void CheckIndex(QButtonGroup* group, int index) {
+  group->setExclusive(false);
+  for (QAbstractButton* b : group->buttons()) b->setChecked(group->id(b) == index);
+  group->setExclusive(true);
+}
+
+}  // namespace
+
+CLogFileSetupPage::CLogFileSetupPage(QWidget* parent) : CScrollableSetupPage(parent) {}
+
+bool CLogFileSetupPage::OnInitDialog() {
+  QWidget* c = Content();
+  auto* errorText = new QPlainTextEdit(c);
+  SetId(errorText, kErrorTextId);
+  errorText->setReadOnly(true);
+  errorText->hide();
+
+  modes_ = new QButtonGroup(this);
+  auto* noFile = Radio(c, modes_, kNoFileId, 0, "No file");
+  auto* oneFile = Radio(c, modes_, kOneFileId, kModeOneFile, "To one file");
+  auto* multiple = Radio(c, modes_, kMultipleFilesId, kModeMultipleFiles, "To multiple files");
+  fileName_ = new QLineEdit(c);
+  SetId(fileName_, kFileNameId);
+  browseFile_ = Button(c, kBrowseFileId, "...");
+  directory_ = new QLineEdit(c);
+  SetId(directory_, kDirectoryId);
+  browseDirectory_ = Button(c, kBrowseDirectoryId, "...");
+  for (QPushButton* b : {browseFile_, browseDirectory_})
+    b->setMaximumWidth(b->fontMetrics().horizontalAdvance("....") + 16);
+
+  auto* box = new QGroupBox("Creation options", c);
+  SetId(box, kOptionsGroupId);
+  optionsBox_ = box;
+  options_ = new QButtonGroup(this);
+  const char* optionTexts[] = {"Once per scan", "On the hour", "At midnight", "After N sweeps"};
+  auto* boxLayout = new QGridLayout(box);
+  for (int i = 0; i < 4; ++i)
+    boxLayout->addWidget(Radio(box, options_, kFirstOptionId + i, i, optionTexts[i]), i, 0, 1, 3);
+  nLabel_ = new QLabel("N =", box);
+  n_ = new ValidatingEdit(box);
+  SetId(n_, kNId);
+  n_->SetFlags(0);
+  n_->SetDecimals(0);
+  n_->SetInvalidColour(ValidatingEdit::kPageInvalid);
+  n_->setMaximumWidth(n_->fontMetrics().horizontalAdvance("000000") + 12);
+  nSpin_ = new ScaledSpinButton(box);
+  SetId(nSpin_, kNSpinId);
+  nSpin_->SetBuddy(n_);
+  nSpin_->SetRange(kNLow, kNHigh);
+  nSpin_->SetValue(kNLow, true);
+  boxLayout->addWidget(nLabel_, 4, 0);
+  auto* nRow = new QHBoxLayout;
+  nRow->setSpacing(0);
+  nRow->addWidget(n_);
+  nRow->addWidget(nSpin_);
+  nRow->addStretch(1);
+  boxLayout->addLayout(nRow, 4, 1, 1, 2);
+
+  recording_ = new QCheckBox("Data File Recording ON", c);
+  SetId(recording_, kRecordingId);
+  auto* uncheck = Button(c, kUncheckId, "Uncheck");
+  validity_ = new ValidityLabel(c);
+  SetId(validity_, kValidityLineId);
+
+  auto* layout = new QGridLayout(c);
+  layout->addWidget(noFile, 0, 0, 1, 3);
+  layout->addWidget(oneFile, 1, 0, 1, 3);
+  layout->addWidget(fileName_, 2, 0, 1, 2);
+  layout->addWidget(browseFile_, 2, 2);
+  layout->addWidget(multiple, 3, 0, 1, 3);
+  layout->addWidget(directory_, 4, 0, 1, 2);
+  layout->addWidget(browseDirectory_, 4, 2);
+  layout->addWidget(box, 5, 0, 1, 3);
+  layout->addWidget(recording_, 6, 0);
+  layout->addWidget(uncheck, 6, 1, Qt::AlignLeft);
+  layout->addWidget(validity_, 7, 0, 1, 3);
+  layout->setColumnMinimumWidth(0, 220);
+  layout->setColumnStretch(1, 1);
+  validity_->setMinimumWidth(360);
+  auto policy = validity_->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  validity_->setSizePolicy(policy);
+  validity_->setText(" ");  // the line's height is kept while it is hidden
+
+  CheckIndex(modes_, 0);
+  CheckIndex(options_, -1);
+
+  connect(modes_, &QButtonGroup::idClicked, this, [this] { Changed(); });
+  connect(options_, &QButtonGroup::idClicked, this, [this] { Changed(); });
+  connect(fileName_, &QLineEdit::textChanged, this, [this] { Changed(); });
+  connect(directory_, &QLineEdit::textChanged, this, [this] { Changed(); });
+  connect(n_, &ValidatingEdit::Changed, this, [this] { Changed(); });
+  connect(nSpin_, &ScaledSpinButton::Stepped, this, [this] { Changed(); });
+  // A click only ever switches recording on; "Uncheck" switches it off.
+  connect(recording_, &QCheckBox::clicked, this, [this] {
+    recording_->setChecked(true);
+    Changed();
+  });
+  connect(uncheck, &QPushButton::clicked, this, [this] {
+    recording_->setChecked(false);
+    Changed();
+  });
+  connect(browseFile_, &QPushButton::clicked, this, [this] { OnBrowseFile(); });
+  connect(browseDirectory_, &QPushButton::clicked, this, [this] { OnBrowseDirectory(); });
+  return true;
+}
+
+int CLogFileSetupPage::Mode() const {
+  return modes_->checkedId();
+}
+
+int CLogFileSetupPage::CreationOption() const {
+  return options_->checkedId();
+}
+
+void CLogFileSetupPage::Changed() {
+  UpdatePage();
+  SendMessage(Frame(), UWM_UPDATE_LOGGING_BUDDY, recording_->isChecked() ? 1 : 0);
+}
+
+void CLogFileSetupPage::UpdatePage() {
+  if (!UpdateStandard()) return;
+  const bool one = Mode() == kModeOneFile;
+  const bool multiple = Mode() == kModeMultipleFiles;
+  const bool afterN = multiple && CreationOption() == kOptionAfterNSweeps;
+  fileName_->setEnabled(one);
+  browseFile_->setEnabled(one);
+  directory_->setEnabled(multiple);
+  browseDirectory_->setEnabled(multiple);
+  for (QAbstractButton* b : options_->buttons()) b->setEnabled(multiple);
+  optionsBox_->setEnabled(multiple);
+  for (QWidget* w : std::initializer_list<QWidget*>{nLabel_, n_, nSpin_}) w->setEnabled(afterN);
+}
+
+std::uint32_t CLogFileSetupPage::GetPageState() {
+  PageState s;
+  for (QAbstractButton* b : modes_->buttons()) s.AbsorbCheck(b->isChecked());
+  if (Mode() == kModeOneFile) s.AbsorbText(fileName_->text());
+  if (Mode() == kModeMultipleFiles) {
+    s.AbsorbText(directory_->text());
+    for (QAbstractButton* b : options_->buttons()) s.AbsorbCheck(b->isChecked());
+    if (CreationOption() == kOptionAfterNSweeps) s.AbsorbInt(nSpin_->Position());
+  }
+  s.AbsorbCheck(recording_->isChecked());
+  return s.Value();
+}
+
+int CLogFileSetupPage::ComputeValidity() {
+  if (Mode() == 0 && recording_->isChecked()) return kIdNoRecordingTarget;
+  if (Mode() == kModeOneFile && fileName_->text().trimmed().isEmpty()) return kIdRecordingNeedsFile;
+  if (Mode() == kModeMultipleFiles) {
+    if (directory_->text().trimmed().isEmpty()) return kIdRecordingNeedsDirectory;
+    if (!QFileInfo(directory_->text()).isDir()) return kIdRecordingDirectoryInvalid;
+  }
+  return 0;
+}
+
+void CLogFileSetupPage::ShowValidity(int messageId) {
+  validity_->SetMessage(messageId ? Text(messageId) : QString());
+}
+
+void CLogFileSetupPage::OnBrowseFile() {
+  SaveFileQuestion question;
+  question.filter = QtFilter(StringOrEmpty(kIdDataFileFilter));
+  question.defaultSuffix = Text(kIdDataFileExtension).mid(1);
+  const QString path = AskSaveFileName(this, question);
+  if (!path.isEmpty()) fileName_->setText(path);
+}
+
+void CLogFileSetupPage::OnBrowseDirectory() {
+  const QString path =
+      QFileDialog::getExistingDirectory(this, {}, directory_->text(), QFileDialog::ShowDirsOnly);
+  if (!path.isEmpty()) directory_->setText(path);
+}
+
+void CLogFileSetupPage::Gather(config::SensorConfiguration& out) {
+  config::LogFileParameters& block = out.logFileParameters;
+  block.Present = 1;
+  block.Mode = Mode();
+  block.FileName = fileName_->text().toStdString();
+  block.DirectoryName = directory_->text().toStdString();
+  block.CreationOption = std::max(CreationOption(), 0);
+  block.NSweeps = static_cast<unsigned>(nSpin_->Position());
+  block.FileRecordingOn = recording_->isChecked() ? 1 : 0;
+}
+
+void CLogFileSetupPage::OnBaselineTaken(BaselineReason reason) {
+  // A scatter that leaves the page invalid is shown, not applied.
+  if (reason == BaselineReason::Scatter && ComputeValidity() != 0) return;
+  config::SensorConfiguration c;
+  Gather(c);
+  const config::LogFileParameters& shown = c.logFileParameters;
+  applied_.Mode = shown.Mode;
+  applied_.FileName = shown.FileName;
+  applied_.DirectoryName = shown.DirectoryName;
+  applied_.CreationOption = shown.CreationOption;
+  applied_.NSweeps = shown.NSweeps;
+  applied_.FileRecordingOn = shown.FileRecordingOn;
+}
+
+void CLogFileSetupPage::GatherApplied(config::SensorConfiguration& out) {
+  config::LogFileParameters& block = out.logFileParameters;
+  block.Present = 1;
+  block.Mode = applied_.Mode;
+  block.FileName = applied_.FileName;
+  block.DirectoryName = applied_.DirectoryName;
+  block.CreationOption = applied_.CreationOption;
+  block.NSweeps = applied_.NSweeps;
+  block.FileRecordingOn = applied_.FileRecordingOn;
+}
+
+bool CLogFileSetupPage::Scatter(const config::SensorConfiguration& in) {
+  const config::LogFileParameters& block = in.logFileParameters;
+  if (!block.Present) return false;
+  CheckIndex(modes_, block.Mode);
+  fileName_->setText(QString::fromStdString(block.FileName));
+  directory_->setText(QString::fromStdString(block.DirectoryName));
+  CheckIndex(options_, block.CreationOption);
+  // A count outside the spin's range leaves the spin as it was.
+  nSpin_->SetValue(static_cast<double>(block.NSweeps), true);
+  recording_->setChecked(block.FileRecordingOn != 0);
+  SendMessage(Frame(), UWM_UPDATE_LOGGING_BUDDY, recording_->isChecked() ? 1 : 0);
+  return true;
+}
+
+void CLogFileSetupPage::RequestEffect() {
+  SendMessage(Frame(), UWM_RESTART_SCAN);
+}
+
+bool CLogFileSetupPage::OnMessage(MessageEvent& m) {
+  if (m.type() != UWM_RECORDING_SWITCH_CLICKED) return false;
+  if (m.wParam == 1) recording_->setChecked(!recording_->isChecked());
+  if (m.wParam == 2) recording_->setChecked(true);
+  if (m.wParam == 3) recording_->setChecked(false);
+  Changed();
+  if (auto* modified = reinterpret_cast<int*>(m.lParam)) *modified = IsModified();
+  return true;
+}
+
+}  // namespace ostrimo::ui
