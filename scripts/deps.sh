@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev clang-format
-  qt6-base-dev qt6-multimedia-dev libqcustomplot-dev libgl-dev
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   libexpat1-dev
   file dpkg-dev shared-mime-info python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -27,7 +27,7 @@ class StatusDisplay;
 struct InstrumentSinks;
 
 // Where the sensor window offers the forced download; failure texts send the user there.
-inline constexpr const char* kReinitializeMenuPath = "Sensor > Reinitialize Device";
+inline constexpr const char* kReinitializeMenuPath = "File > Reinitialize device";
 
 class InstrumentControl : public QObject {
   Q_OBJECT

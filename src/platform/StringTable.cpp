@@ -22,6 +22,7 @@ constexpr Entry kEntries[] = {
 #include "platform/strings/general.inc"
 #include "platform/strings/instrument.inc"
 #include "platform/strings/params.inc"
+#include "platform/strings/status.inc"
 #include "platform/strings/trace.inc"
 #include "platform/strings/ui.inc"
 };

@@ -328,7 +328,7 @@ TEST_F(Instrument, SilenceAfterTheResetLeavesTheInstrumentIdleWithAMessage) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Count(DeviceCommand::load_operating_params, from), 0);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find("Sensor > Reinitialize Device"), std::string::npos);
+    EXPECT_NE(host.messages[0].find("File > Reinitialize device"), std::string::npos);
     EXPECT_GE(capture.Count("The controller stopped answering while it took its firmware; "
                             "measuring does not start"),
               1);
@@ -366,7 +366,7 @@ TEST_F(Instrument, ReinitializeAfterAFailedConnectionStartsAtOnce) {
     ASSERT_TRUE(test::WaitFor([&] { return !host.connectionResults.empty(); }, 20000));
     EXPECT_EQ(host.connectionResults[0], c.failure);
     EXPECT_EQ(capture.Count("Device is not responding. Check connections and power supply and "
-                            "try an explicit Sensor > Reinitialize Device"),
+                            "try an explicit File > Reinitialize device"),
               1);
     // The user mends the cause and asks once.
     host.pages.communicationParameters.Port = server->SlavePath();

@@ -1,7 +1,8 @@
 #pragma once
 // The command ids of the menus and toolbar. The main frame carries out the file and help
 // commands itself and sends the sensor commands to the active sensor view as UWM_COMMAND
-// (wParam = the id); UWM_COMMAND_ENABLED asks the view whether a command can run now.
+// (wParam = the id); UWM_COMMAND_ENABLED asks the view whether a command can run now and
+// UWM_COMMAND_CHECKED whether its menu item shows a check mark.
 // GUI thread.
 
 namespace ostrimo::ui {
@@ -17,10 +18,12 @@ inline constexpr int kCmdWindowTile = 57651;
 
 // The commands of a sensor window.
 inline constexpr int kCmdSetup = 32771;         // "&Setup": show or hide the setup pages
-inline constexpr int kCmdStartScan = 32780;     // resume sweeping
-inline constexpr int kCmdStopScan = 32781;      // stop after the current sweep
-inline constexpr int kCmdOneScan = 32782;       // one more sweep, then stop
-inline constexpr int kCmdReinitialize = 32783;  // download the firmware again
+inline constexpr int kCmdReinitialize = 32772;  // File menu: download the firmware again
+inline constexpr int kCmdStopScan = 32773;    // stop after the current reply; checked while stopped
+inline constexpr int kCmdFilamentOn = 32784;  // the filament switch of the status strip
+inline constexpr int kCmdFilamentOff = 32785;
+inline constexpr int kCmdStartScan = 32800;  // resume sweeping; checked while sweeping on
+inline constexpr int kCmdOneScan = 32802;    // one more sweep, then stop; checked until then
 
 // The commands of a sensor window's graphs and printing.
 inline constexpr int kCmdPrint = 57607;         // "&Print...": the window's page on a printer

@@ -13,12 +13,14 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "config/RegistrySettings.h"
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/Icons.h"
 #include "ui/pages/LogRouting.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/CChildFrame.h"
@@ -31,7 +33,11 @@ using namespace platform;
 
 namespace {
 constexpr int kRecentFiles = 16;
-}
+constexpr int kCommandUpdateMs = 250;
+constexpr int kSensorCommands[] = {kCmdSetup,        kCmdStartScan,  kCmdStopScan,   kCmdOneScan,
+                                   kCmdReinitialize, kCmdFilamentOn, kCmdFilamentOff, kCmdPrint,
+                                   kCmdPrintPreview};
+}  // namespace
 
 CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound, QWidget* parent)
     : QMainWindow(parent), docTemplate_(docTemplate), sound_(sound), mdi_(new QMdiArea(this)) {
@@ -47,6 +53,10 @@ CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound,
   setAcceptDrops(true);
   CreateMenus();
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
+  // The toolbar shows the active window's scan state as it changes.
+  auto* commandUpdate = new QTimer(this);
+  connect(commandUpdate, &QTimer::timeout, this, [this] { UpdateCommands(); });
+  commandUpdate->start(kCommandUpdateMs);
   UpdateCommands();
 }
 
@@ -74,6 +84,10 @@ void CMainFrame::CreateMenus() {
   add(file, kCmdFileOpen, "&Open...", QKeySequence::Open, [this] { OpenFile(); });
   add(file, kCmdFileClose, "&Close", QKeySequence(), [this] { mdi_->closeActiveSubWindow(); });
   file->addSeparator();
+  add(file, kCmdReinitialize, "&Reinitialize device", QKeySequence(),
+      [this] { SensorCommand(kCmdReinitialize); });
+  connect(file, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+  file->addSeparator();
   add(file, kCmdPrint, "&Print...", QKeySequence::Print, [this] { SensorCommand(kCmdPrint); });
   add(file, kCmdPrintPreview, "Print Pre&view", QKeySequence(),
       [this] { SensorCommand(kCmdPrintPreview); });
@@ -91,12 +105,26 @@ void CMainFrame::CreateMenus() {
   QMenu* sensor = menuBar()->addMenu("&Sensor");
   add(sensor, kCmdSetup, "&Setup", QKeySequence(), [this] { SensorCommand(kCmdSetup); });
   sensor->addSeparator();
-  add(sensor, kCmdStartScan, "S&tart Scan", QKeySequence(),
-      [this] { SensorCommand(kCmdStartScan); });
-  add(sensor, kCmdStopScan, "Sto&p Scan", QKeySequence(), [this] { SensorCommand(kCmdStopScan); });
-  add(sensor, kCmdOneScan, "&One Scan", QKeySequence(), [this] { SensorCommand(kCmdOneScan); });
-  add(sensor, kCmdReinitialize, "&Reinitialize Device", QKeySequence(),
-      [this] { SensorCommand(kCmdReinitialize); });
+  // The scan commands and the filament switch show their state with a check mark.
+  const struct {
+    int id;
+    const char* text;
+    QKeySequence key;
+    const char* picture;
+  } checkable[] = {
+      {kCmdStopScan, "S&top Scan", QKeySequence(Qt::SHIFT | Qt::Key_F5), "scan-stop"},
+      {kCmdStartScan, "Sta&rt Scan", QKeySequence(Qt::Key_F5), "scan-start"},
+      {kCmdOneScan, "&1 Scan", QKeySequence(Qt::Key_F6), "scan-one"},
+      {kCmdFilamentOn, "Filament O&N", QKeySequence(), nullptr},
+      {kCmdFilamentOff, "Filament OF&F", QKeySequence(), nullptr},
+  };
+  for (const auto& c : checkable) {
+    if (c.id == kCmdFilamentOn) sensor->addSeparator();
+    const int id = c.id;
+    QAction* a = add(sensor, id, c.text, c.key, [this, id] { SensorCommand(id); });
+    a->setCheckable(true);
+    if (c.picture) a->setIcon(Icon(c.picture));
+  }
   connect(sensor, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
 
   QMenu* view = menuBar()->addMenu("&View");
@@ -120,7 +148,12 @@ void CMainFrame::CreateMenus() {
   Action(kCmdFileNew)->setStatusTip("Create a new sensor window");
   Action(kCmdFileOpen)->setStatusTip("Open a sensor window on a configuration file");
   Action(kCmdAppAbout)->setStatusTip("Display program information and version");
+  Action(kCmdStartScan)->setStatusTip("Resume sweeping");
+  Action(kCmdStopScan)->setStatusTip("Stop sweeping; the connection stays open");
+  Action(kCmdOneScan)->setStatusTip("Run one more sweep, then stop");
   for (int id : {kCmdFileNew, kCmdFileOpen}) tools->addAction(Action(id));
+  tools->addSeparator();
+  for (int id : {kCmdStartScan, kCmdStopScan, kCmdOneScan}) tools->addAction(Action(id));
   tools->addSeparator();
   tools->addAction(Action(kCmdAppAbout));
   view->addAction(tools->toggleViewAction());
@@ -152,14 +185,18 @@ void CMainFrame::UpdateCommands() {
   // A sensor window loads its configuration from its own pages; opening is for an empty frame.
   Action(kCmdFileOpen)->setEnabled(view == nullptr);
   Action(kCmdFileClose)->setEnabled(view != nullptr);
-  for (int id : {kCmdSetup, kCmdStartScan, kCmdStopScan, kCmdOneScan, kCmdReinitialize, kCmdPrint,
-                 kCmdPrintPreview}) {
-    Action(id)->setEnabled(SendMessage(view, UWM_COMMAND_ENABLED, static_cast<WParam>(id)) == 1);
+  for (int id : kSensorCommands) {
+    QAction* a = Action(id);
+    a->setEnabled(SendMessage(view, UWM_COMMAND_ENABLED, static_cast<WParam>(id)) == 1);
+    if (a->isCheckable())
+      a->setChecked(SendMessage(view, UWM_COMMAND_CHECKED, static_cast<WParam>(id)) == 1);
   }
 }
 
 void CMainFrame::SensorCommand(int id) {
   SendMessage(ActiveView(), UWM_COMMAND, static_cast<WParam>(id));
+  // A checkable item toggles itself when chosen; its mark follows the view's state instead.
+  UpdateCommands();
 }
 
 void CMainFrame::AddRecentFile(const QString& path) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "config/RegistrySettings.h"
+#include "data/XmlStreamServer.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/DocumentOutputs.h"
 #include "instrument/InstrumentControl.h"
@@ -29,10 +30,10 @@
 #include "ui/pages/CommunicationsIds.h"
 #include "ui/pages/PageIds.h"
 #include "ui/pages/PageSet.h"
-#include "ui/view/StatusText.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PrintSheet.h"
+#include "ui/view/StatusPanel.h"
 #include "ui/view/graph/SensorGraphs.h"
 #include "ui/view/graph/SensorViewIds.h"
 
@@ -50,10 +51,12 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
     : QWidget(parent),
       options_(options),
       pages_(new CSetupPages(this)),
-      settings_(new QPushButton("Settings", this)),
       apply_(new QPushButton("&Apply", this)),
       graphArea_(new QFrame(this)),
-      status_(new StatusText(graphArea_)),
+      status_(new StatusPanel(
+          {[this]() -> const config::SensorConfiguration& { return Document().configuration; },
+           [this] { return StreamState(); }},
+          this)),
       graphs_(new graph::SensorGraphs(
           [this]() -> const config::SensorConfiguration& { return Document().configuration; },
           graphArea_)) {
@@ -70,12 +73,10 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   // The view answers the shutdown query for its control; the copy of the main frame's deep
   // broadcast that reaches the control directly is dropped, so the user is asked once.
   Control().installEventFilter(this);
-  SetId(settings_, kIdSettingsButton);
   SetId(apply_, kIdApplyButton);
   SetId(graphArea_, kIdGraphArea);
   apply_->setEnabled(false);
   apply_->setAutoDefault(false);
-  settings_->setAutoDefault(false);
   graphArea_->setFrameShape(QFrame::StyledPanel);
   graphArea_->setAutoFillBackground(true);
   QPalette dark = graphArea_->palette();
@@ -84,7 +85,6 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   graphArea_->setPalette(dark);
   auto* graphLayout = new QVBoxLayout(graphArea_);
   graphLayout->setContentsMargins(2, 2, 2, 2);
-  graphLayout->addWidget(status_, 0, Qt::AlignCenter);
   graphLayout->addWidget(graphs_, 1);
   // The tone's pitch follows the main graph's Y axis.
   connect(graphs_, &graph::SensorGraphs::AxisChanged, this, [this](double fullScale, double zero) {
@@ -92,8 +92,8 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   });
   pages_->hide();
   apply_->hide();
-  connect(settings_, &QPushButton::clicked, this, [this] { ShowSetup(!setupShown_); });
-  connect(apply_, &QPushButton::clicked, this, [this] { BroadcastDeep(pages_, UWM_APPLY); });
+  connect(apply_, &QPushButton::clicked, this, &CPelcorView::PressApply);
+  ConnectStatus();
   Control().Setup();
   setMinimumSize(200, 150);
 }
@@ -190,9 +190,10 @@ void CPelcorView::Layout() {
   if (layingOut_) return;
   layingOut_ = true;
   const int w = width(), h = height(), margin = 4;
-  const QSize settings = settings_->sizeHint(), apply = apply_->sizeHint();
-  settings_->setGeometry(margin, margin, settings.width(), settings.height());
-  const int top = margin * 2 + settings.height();
+  const QSize apply = apply_->sizeHint();
+  const int strip = status_->sizeHint().height();
+  status_->setGeometry(0, 0, w, strip);
+  const int top = strip + margin;
   int graphRight = w - margin;
   if (setupShown_) {
     const int sw = std::max(std::min(setupWidth_, w - kGraphRoom), kMinimumSetupWidth);
@@ -225,6 +226,16 @@ bool CPelcorView::event(QEvent* e) {
     m->result = CommandEnabled(static_cast<int>(m->wParam)) ? 1 : 0;
     return true;
   }
+  if (type == UWM_COMMAND_CHECKED) {
+    m->result = CommandChecked(static_cast<int>(m->wParam)) ? 1 : 0;
+    return true;
+  }
+  if (type == UWM_UPDATE_FILAMENT_BUDDY) return status_->SetFilamentSwitch(m->wParam == 1), true;
+  if (type == UWM_UPDATE_LOGGING_BUDDY) return status_->SetRecording(m->wParam != 0), true;
+  if (type == UWM_ELEC_ENERGY_WARNING) {
+    status_->SetElectronEnergyWarning(m->wParam != 0, graphs_->PressureShown());
+    return true;
+  }
   if (type == UWM_CONFIGURE_GRAPH_UI) {
     extendedGraph_ = m->wParam != 0;
     graphs_->SetExtended(extendedGraph_);
@@ -253,7 +264,6 @@ bool CPelcorView::event(QEvent* e) {
   if (type == UWM_RESTART_SCAN) return Control().RestartScan(), true;
   if (type == UWM_RESTART_COMMUNICATIONS) return Control().RestartCommunications(), true;
   if (type == UWM_FORCE_START_SCAN) {
-    status_->ResetGraphs();
     Control().ForceStartScan();
     return true;
   }
@@ -271,11 +281,8 @@ bool CPelcorView::event(QEvent* e) {
     ShowSetup(setupShown_);
     return true;
   }
-  // Taken without effect: this view has no buddy controls for them.
-  if (type == UWM_FORCE_OP_PARMS || type == UWM_UPDATE_FILAMENT_BUDDY ||
-      type == UWM_UPDATE_LOGGING_BUDDY || type == UWM_ELEC_ENERGY_WARNING) {
-    return true;
-  }
+  // Taken without effect.
+  if (type == UWM_FORCE_OP_PARMS) return true;
   return QWidget::event(e);
 }
 
@@ -308,6 +315,10 @@ void CPelcorView::Command(int id) {
       break;
     case kCmdPrintPreview:
       PrintPreview();
+      break;
+    case kCmdFilamentOn:
+    case kCmdFilamentOff:
+      FilamentCommand(id == kCmdFilamentOn);
       break;
     default:
       break;
@@ -347,6 +358,69 @@ void CPelcorView::PrintPreview() {
   // However the preview ended, the main frame no longer holds its next close for it.
   SendMessage(mainFrame, UWM_PRINT_PREVIEW, 0);
   ShowSetup(setupShown_);
+}
+
+bool CPelcorView::CommandChecked(int id) const {
+  const auto& c = Control();
+  switch (id) {
+    case kCmdStopScan:
+      return c.StopRequested();
+    case kCmdStartScan:
+      return !c.StopRequested() && !c.OneScan();
+    case kCmdOneScan:
+      return c.OneScan() && !c.StopRequested();
+    case kCmdFilamentOn:
+      return status_->FilamentSwitch();
+    case kCmdFilamentOff:
+      return !status_->FilamentSwitch();
+    default:
+      return false;
+  }
+}
+
+// ---- the status strip ----
+
+void CPelcorView::ConnectStatus() {
+  connect(status_, &StatusPanel::SettingsClicked, this, [this] { ShowSetup(!setupShown_); });
+  connect(status_, &StatusPanel::PressurePanelClicked, this,
+          [this] { graphs_->SetPressureShown(!graphs_->PressureShown()); });
+  connect(status_, &StatusPanel::FilamentSwitchClicked, this, &CPelcorView::FilamentCommand);
+  connect(status_, &StatusPanel::DegasClicked, this, [this] { Control().StartDegas(); });
+  connect(status_, &StatusPanel::SleepTimeClicked, this, [this] { Control().ExtendSleep(); });
+  connect(status_, &StatusPanel::RecordClicked, this, &CPelcorView::RecordCommand);
+  // The outputs page shows the read-backs of the document's configuration; it never writes them.
+  connect(status_, &StatusPanel::ReadoutsRefreshed, this, [this] {
+    BroadcastShallow(pages_, UWM_UPDATE_OUTPUTS_PAGE,
+                     reinterpret_cast<WParam>(&std::as_const(Document().configuration)), 0);
+  });
+}
+
+StatusPanel::StreamState CPelcorView::StreamState() const {
+  const data::XmlStreamServer* stream = session_ ? Outputs().Stream() : nullptr;
+  if (!stream || !stream->IsRunning()) return StatusPanel::StreamState::None;
+  return stream->Connected() ? StatusPanel::StreamState::Connected
+                             : StatusPanel::StreamState::Waiting;
+}
+
+void CPelcorView::FilamentCommand(bool on) {
+  if (!status_->SetFilamentSwitch(on)) return;
+  BroadcastShallow(pages_, UWM_FILAMENT_SWITCH, on ? 2 : 3);
+  PressApply();
+}
+
+void CPelcorView::RecordCommand() {
+  int modified = 0;
+  BroadcastShallow(pages_, UWM_RECORDING_SWITCH_CLICKED, 1, reinterpret_cast<LParam>(&modified));
+  if (modified) {
+    PressApply();
+    return;
+  }
+  ShowSetup(true);
+  pages_->SelectPageById(page::kRecordData, 0);
+}
+
+void CPelcorView::PressApply() {
+  BroadcastDeep(pages_, UWM_APPLY);
 }
 
 // ---- the instrument control's host ----

@@ -1,8 +1,9 @@
 #pragma once
 // The view of one sensor window: holds the sensor's session (document, outputs and instrument
 // control), the setup container with the setup pages (shown at the right by "Settings") and the
-// graph area with the status text. It answers the instrument control's questions and notices
-// with its pages and dialogs; the status text takes the status and progress calls directly.
+// graph area, under the status strip. It answers the instrument control's questions and notices
+// with its pages and dialogs and carries out what the strip's controls ask for; the strip takes
+// the status calls directly.
 // GUI thread.
 
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include "config/SensorConfiguration.h"
 #include "instrument/InstrumentHost.h"
+#include "ui/view/StatusPanel.h"
 
 class QPushButton;
 class QFrame;
@@ -32,7 +34,6 @@ namespace ostrimo::ui {
 
 class CSetupPages;
 class CLogPage;
-class StatusText;
 namespace graph {
 class SensorGraphs;
 }
@@ -79,6 +80,8 @@ class CPelcorView : public QWidget,
   // and UWM_COMMAND_ENABLED.
   void Command(int id);
   bool CommandEnabled(int id) const;
+  bool CommandChecked(int id) const;
+  StatusPanel* Status() const { return status_; }
 
   // InstrumentHost
   void GatherConfiguration(config::SensorConfiguration& out) override;
@@ -110,6 +113,14 @@ class CPelcorView : public QWidget,
   void OnIdleRequest();
   void PrintWithDialog();
   void PrintPreview();
+  void ConnectStatus();
+  StatusPanel::StreamState StreamState() const;
+  // The filament switch of the strip and the menu: a change goes to the operating page and is
+  // applied at once.
+  void FilamentCommand(bool on);
+  void RecordCommand();
+  // What "&Apply" does: every page applies its changes.
+  void PressApply();
   // Loads file through the session and shows it in the pages, for a page set without a
   // configuration page to do it: 1 when the file loaded.
   int LoadConfiguration(const std::string& file);
@@ -118,10 +129,9 @@ class CPelcorView : public QWidget,
 
   ViewOptions options_;
   CSetupPages* pages_;
-  QPushButton* settings_;
   QPushButton* apply_;
   QFrame* graphArea_;
-  StatusText* status_;
+  StatusPanel* status_;
   graph::SensorGraphs* graphs_;
   QPointer<QPrintPreviewDialog> preview_;
   // Made after the widgets it reports to; ends its threads before they go.

@@ -1,0 +1,364 @@
+#include "ui/view/StatusPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <numbers>
+
+#include "config/SensorConfiguration.h"
+#include "platform/StringTable.h"
+#include "ui/controls/ControlId.h"
+#include "ui/controls/Icons.h"
+#include "ui/view/StatusRules.h"
+#include "ui/view/StatusWidgets.h"
+#include "ui/view/TipRelay.h"
+#include "ui/view/graph/SensorViewIds.h"
+
+namespace ostrimo::ui {
+
+namespace {
+
+constexpr int kFilamentSide = 28, kSmallSide = 20, kStreamSide = 24;
+constexpr int kStreamFrames = 16;
+constexpr int kRecordStop = 3004, kRecordStart = 3003;
+const char* const kPictureProperty = "pictureId";
+
+// The id of the stream picture shown for a frame: 171 to 185, then 188.
+int StreamFrameId(int frame) {
+  return frame < kStreamFrames - 1 ? 171 + frame : 188;
+}
+
+QLabel* SmallLabel(const QString& text, int id, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  SetId(label, id);
+  return label;
+}
+
+QString ButtonText(int stringId) {
+  return QString::fromUtf8(platform::StringOrEmpty(stringId));
+}
+
+}  // namespace
+
+StatusPanel::StatusPanel(Sources sources, QWidget* parent)
+    : QWidget(parent), sources_(std::move(sources)), tips_(new TipRelay(this)) {
+  Build();
+  FilamentDisplay(0, 0);
+  SetFilamentSwitch(false);
+  SetRecording(false);
+  // The readouts and the stream picture follow the document every second.
+  connect(&tick_, &QTimer::timeout, this, [this] {
+    RefreshReadouts();
+    RefreshStream();
+  });
+  tick_.start(1000);
+  // While a client reads the stream its picture turns at half the caret blink interval.
+  const int flash = QApplication::cursorFlashTime();
+  streamAnimation_.setInterval(flash > 0 ? flash / 2 : 500);
+  connect(&streamAnimation_, &QTimer::timeout, this, &StatusPanel::NextStreamFrame);
+  // No stream yet; the sources are asked from the first tick on, when their owner is complete.
+  ShowPicture(stream_, "stream-waiting", 186, kStreamSide);
+  stream_->hide();
+}
+
+StatusPanel::~StatusPanel() = default;
+
+void StatusPanel::Build() {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 4, 4, 2);
+  row->setSpacing(8);
+
+  // Settings with the communication strip under it.
+  auto* settingsColumn = new QVBoxLayout;
+  settingsColumn->setSpacing(1);
+  settings_ = new QPushButton("Settings", this);
+  SetId(settings_, kIdSettingsButton);
+  settings_->setAutoDefault(false);
+  commStrip_ = new ActivityIndicator(this);
+  SetId(commStrip_, kIdCommActivity);
+  settingsColumn->addWidget(settings_);
+  settingsColumn->addWidget(commStrip_);
+  row->addLayout(settingsColumn);
+  connect(settings_, &QPushButton::clicked, this, &StatusPanel::SettingsClicked);
+
+  stream_ = new QLabel(this);
+  SetId(stream_, kIdStreamPicture);
+  stream_->setFixedSize(kStreamSide, kStreamSide);
+  row->addWidget(stream_);
+
+  // The two pressure readouts, each under its label.
+  auto readout = [this, row](const char* title, int labelId, int readoutId) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(SmallLabel(title, labelId, this));
+    auto* r = new ScientificReadout(this);
+    SetId(r, readoutId);
+    column->addWidget(r);
+    row->addLayout(column);
+    return r;
+  };
+  total_ = readout("Total Pressure", kIdTotalLabel, kIdTotalReadout);
+  pirani_ = readout("Pirani Pressure", kIdPiraniLabel, kIdPiraniReadout);
+
+  // The filament group: state picture, switch and warning.
+  auto* group = new QGroupBox("Filament", this);
+  SetId(group, kIdFilamentGroup);
+  auto* filament = new QHBoxLayout(group);
+  filament->setContentsMargins(6, 2, 6, 2);
+  filamentIcon_ = new QLabel(group);
+  SetId(filamentIcon_, kIdFilamentPicture);
+  filamentIcon_->setFixedSize(kFilamentSide, kFilamentSide);
+  on_ = new QCheckBox("ON", group);
+  off_ = new QCheckBox("OFF", group);
+  SetId(on_, kIdFilamentOn);
+  SetId(off_, kIdFilamentOff);
+  filamentWarning_ = new QLabel(group);
+  SetId(filamentWarning_, kIdFilamentWarning);
+  filamentWarning_->setFixedSize(kSmallSide, kSmallSide);
+  ShowPicture(filamentWarning_, "warning", 217, kSmallSide);
+  filament->addWidget(filamentIcon_);
+  filament->addWidget(on_);
+  filament->addWidget(off_);
+  filament->addWidget(filamentWarning_);
+  row->addWidget(group);
+  connect(on_, &QCheckBox::clicked, this, [this] {
+    on_->setChecked(filamentOn_);  // the switch moves when the view has carried it out
+    emit FilamentSwitchClicked(true);
+  });
+  connect(off_, &QCheckBox::clicked, this, [this] {
+    off_->setChecked(!filamentOn_);
+    emit FilamentSwitchClicked(false);
+  });
+
+  // Time until sleep; a click on the time asks for the extension.
+  auto* sleepColumn = new QVBoxLayout;
+  sleepColumn->setSpacing(0);
+  sleepLabel_ = SmallLabel("Time Until Sleep", kIdSleepLabel, this);
+  sleepTime_ = SmallLabel(" -", kIdSleepTime, this);
+  sleepTime_->setCursor(Qt::PointingHandCursor);
+  sleepTime_->setMinimumWidth(sleepTime_->fontMetrics().horizontalAdvance(" 120  seconds "));
+  sleepTime_->installEventFilter(this);
+  sleepColumn->addWidget(sleepLabel_);
+  sleepColumn->addWidget(sleepTime_);
+  row->addLayout(sleepColumn);
+
+  // The low electron energy warning (shown with the pressure panel).
+  energyIcon_ = new QLabel(this);
+  SetId(energyIcon_, kIdEnergyWarning);
+  energyIcon_->setFixedSize(kSmallSide, kSmallSide);
+  ShowPicture(energyIcon_, "warning", 217, kSmallSide);
+  energyText_ = SmallLabel("Low Electron Energy", kIdEnergyText, this);
+  energyIcon_->hide();
+  energyText_->hide();
+  row->addWidget(energyIcon_);
+  row->addWidget(energyText_);
+
+  degas_ = new QPushButton("Start Degas", this);
+  SetId(degas_, kIdDegasButton);
+  degas_->setCheckable(true);
+  degas_->setAutoDefault(false);
+  degas_->setMinimumWidth(degas_->fontMetrics().horizontalAdvance("Degas Time") + 24);
+  degas_->setMinimumHeight(2 * degas_->fontMetrics().lineSpacing() + 10);
+  row->addWidget(degas_);
+  connect(degas_, &QPushButton::clicked, this, [this] {
+    degas_->setChecked(degasRunning_);  // the button follows the controller's degas word
+    emit DegasClicked();
+  });
+
+  pressure_ = new QPushButton("Pressure Info/Graph", this);
+  SetId(pressure_, kIdPressureButton);
+  pressure_->setAutoDefault(false);
+  row->addWidget(pressure_);
+  connect(pressure_, &QPushButton::clicked, this, &StatusPanel::PressurePanelClicked);
+
+  // The record button with the recording strip under it.
+  auto* recordColumn = new QVBoxLayout;
+  recordColumn->setSpacing(1);
+  record_ = new QPushButton(this);
+  SetId(record_, kIdRecordButton);
+  record_->setCheckable(true);
+  record_->setAutoDefault(false);
+  record_->setMinimumWidth(record_->fontMetrics().horizontalAdvance("Start Recording") + 24);
+  recordStrip_ = new ActivityIndicator(this);
+  SetId(recordStrip_, kIdRecordActivity);
+  recordColumn->addWidget(record_);
+  recordColumn->addWidget(recordStrip_);
+  row->addLayout(recordColumn);
+  connect(record_, &QPushButton::clicked, this, [this] {
+    record_->setChecked(recording_);  // the data recording page decides
+    emit RecordClicked();
+  });
+
+  // "!" is kept hidden and disabled; it does nothing.
+  auto* bang = new QPushButton("!", this);
+  SetId(bang, kIdUnusedBang);
+  bang->setEnabled(false);
+  bang->hide();
+  row->addStretch(1);
+
+  using Kind = TipRelay::Kind;
+  tips_->Attach(filamentIcon_, 164);
+  for (QWidget* w : {static_cast<QWidget*>(FindById<QLabel>(this, kIdTotalLabel)),
+                     static_cast<QWidget*>(total_)}) {
+    tips_->Attach(w, 331);
+  }
+  tips_->Attach(sleepLabel_, 332);
+  tips_->Attach(sleepTime_, 339);
+  tips_->Attach(settings_, 333);
+  tips_->Attach(pressure_, 334);
+  tips_->Attach(degas_, 340);
+  tips_->Attach(energyIcon_, 336, Kind::Warning);
+  tips_->Attach(filamentWarning_, 343, Kind::Warning);
+}
+
+void StatusPanel::ShowPicture(QLabel* label, const QString& name, int pictureId, int side) {
+  label->setPixmap(Picture(name, QSize(side, side), devicePixelRatioF()));
+  label->setProperty(kPictureProperty, pictureId);
+}
+
+// The pictures are drawn for the screen the strip shows on.
+void StatusPanel::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!filamentPicture_.isEmpty()) {
+    ShowPicture(filamentIcon_, filamentPicture_, filamentIcon_->property(kPictureProperty).toInt(),
+                kFilamentSide);
+    ShowPicture(filamentWarning_, "warning", 217, kSmallSide);
+    ShowPicture(energyIcon_, "warning", 217, kSmallSide);
+  }
+}
+
+bool StatusPanel::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == sleepTime_ && e->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    emit SleepTimeClicked();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+// ---- the status display ----
+
+void StatusPanel::SetCommActivity(int state) {
+  commStrip_->SetState(state);
+}
+
+void StatusPanel::StepCommActivity() {
+  commStrip_->Step();
+}
+
+void StatusPanel::StepRecordingIndicator() {
+  recordStrip_->Step();
+}
+
+void StatusPanel::FilamentDisplay(int filamentState, std::uint32_t sleepWord) {
+  const auto look = FilamentLookFor(filamentState, TestCondition(sleepWord));
+  if (!look) return;
+  filamentShown_ = filamentState;
+  sleepWord_ = sleepWord;
+  if (filamentPicture_ != look->picture) {
+    filamentPicture_ = look->picture;
+    ShowPicture(filamentIcon_, filamentPicture_, look->pictureId, kFilamentSide);
+  }
+  TipRelay::SetTipId(filamentIcon_, look->tipId);
+  filamentWarning_->setVisible(look->warning);
+  sleepLabel_->setText(look->asleepLabel ? "Sleep Time Remaining" : "Time Until Sleep");
+  sleepTime_->setText(QString::fromStdString(look->sleepTime ? SleepTimeText(sleepWord) : " -"));
+}
+
+void StatusPanel::DegasDisplay(std::uint32_t degasWord) {
+  if (degasSeen_ && degasWord == degasWord_) return;
+  degasSeen_ = true;
+  degasWord_ = degasWord;
+  const DegasLook look = DegasLookFor(degasWord, filamentShown_);
+  degasRunning_ = look.running;
+  degasSeconds_ = look.secondsLeft;
+  degas_->setText(QString::fromStdString(look.text));
+  degas_->setChecked(look.running);
+  TipRelay::SetTipId(degas_, look.tipId);
+}
+
+void StatusPanel::StatusRefreshed(const config::Outputs&) {
+  ++sweeps_;
+  RefreshReadouts();
+}
+
+void StatusPanel::RefreshReadouts() {
+  if (!sources_.configuration) return;
+  const config::Outputs& o = sources_.configuration().outputs;
+  total_->SetText(TotalReadoutText(o.TotalPressureText, filamentShown_));
+  pirani_->SetText(o.PiraniPressureText);
+  emit ReadoutsRefreshed();
+}
+
+// ---- switches ----
+
+bool StatusPanel::SetFilamentSwitch(bool on) {
+  const bool changed = on != filamentOn_;
+  filamentOn_ = on;
+  on_->setChecked(on);
+  off_->setChecked(!on);
+  return changed;
+}
+
+void StatusPanel::SetRecording(bool on) {
+  recording_ = on;
+  record_->setChecked(on);
+  record_->setText(ButtonText(on ? kRecordStop : kRecordStart));
+}
+
+void StatusPanel::SetElectronEnergyWarning(bool on, bool pressurePanelShown) {
+  energyWarning_ = on;
+  if (on && !pressurePanelShown) return;
+  energyIcon_->setVisible(on);
+  energyText_->setVisible(on);
+}
+
+// ---- the data stream picture ----
+
+void StatusPanel::RefreshStream() {
+  const StreamState state = sources_.stream ? sources_.stream() : StreamState::None;
+  if (state == streamState_ && !stream_->pixmap().isNull()) return;
+  streamState_ = state;
+  if (state == StreamState::Connected) {
+    if (!streamAnimation_.isActive()) {
+      streamFrame_ = kStreamFrames - 1;
+      NextStreamFrame();
+      streamAnimation_.start();
+    }
+    stream_->show();
+    return;
+  }
+  streamAnimation_.stop();
+  stream_->setVisible(state == StreamState::Waiting);
+  ShowPicture(stream_, "stream-waiting", 186, kStreamSide);
+}
+
+void StatusPanel::NextStreamFrame() {
+  streamFrame_ = (streamFrame_ + 1) % kStreamFrames;
+  const qreal dpr = devicePixelRatioF();
+  QPixmap frame = Picture("stream-connected", QSize(kStreamSide, kStreamSide), dpr);
+  {
+    // A dot circles the picture, one sixteenth of a turn per frame.
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(dpr, dpr);
+    const double angle = 2 * std::numbers::pi * streamFrame_ / kStreamFrames;
+    const QPointF centre(kStreamSide / 2.0, kStreamSide / 2.0);
+    const QPointF dot = centre + QPointF(std::sin(angle), -std::cos(angle)) * (kStreamSide * 0.42);
+    painter.setPen(QPen(Qt::white, 0.8));
+    painter.setBrush(QColor(46, 157, 70));
+    painter.drawEllipse(dot, 2.4, 2.4);
+  }
+  stream_->setPixmap(frame);
+  stream_->setProperty(kPictureProperty, StreamFrameId(streamFrame_));
+}
+
+}  // namespace ostrimo::ui

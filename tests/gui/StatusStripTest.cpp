@@ -1,0 +1,244 @@
+// The status strip in a sensor window: its switches reach the setup pages, the scan commands
+// show their state in the menu, and on the simulated controller a confirmed degas starts and
+// counts down and a stream client makes the stream picture turn.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "GuiTestSupport.h"
+#include "data/XmlStreamServer.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/InstrumentControl.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "support/EventLoop.h"
+#include "ui/controls/ControlId.h"
+#include "ui/pages/CLogPage.h"
+#include "ui/pages/CSetupPage.h"
+#include "ui/pages/CSetupPages.h"
+#include "ui/pages/LogList.h"
+#include "ui/pages/PageIds.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPelcorApp.h"
+#include "ui/view/CPelcorView.h"
+#include "ui/view/StatusPanel.h"
+#include "ui/view/StatusWidgets.h"
+#include "ui/view/graph/SensorViewIds.h"
+
+using namespace ostrimo;
+using namespace ostrimo::platform;
+using ui::CPelcorView;
+
+namespace {
+
+const std::string kExample = std::string(OSTRIMO_SOURCE_DIR) + "/examples/mass-sweep.cfg";
+
+ui::DocTemplate MakeTemplate(bool simulate) {
+  ui::DocTemplate t;
+  t.createView = [simulate](std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound) {
+    return new CPelcorView(std::move(doc), sound, ui::ViewOptions{simulate});
+  };
+  t.initialUpdate = [](QWidget* view, const std::string& file) {
+    return static_cast<CPelcorView*>(view)->OnInitialUpdate(file);
+  };
+  return t;
+}
+
+// A setup page that records what the sensor view sends to the pages.
+class RecordingPage : public ui::CSetupPage {
+ public:
+  int ComputeValidity() override { return 0; }
+  bool OnMessage(MessageEvent& m) override {
+    if (m.type() == UWM_FILAMENT_SWITCH) return switches.push_back(static_cast<int>(m.wParam)), true;
+    if (m.type() == UWM_RECORDING_SWITCH_CLICKED) {
+      recordClicks.push_back(static_cast<int>(m.wParam));
+      if (auto* modified = reinterpret_cast<int*>(m.lParam)) *modified = recordAnswer;
+      return true;
+    }
+    if (m.type() == UWM_UPDATE_OUTPUTS_PAGE) {
+      outputs.emplace_back(m.wParam, m.lParam);
+      return true;
+    }
+    return false;
+  }
+  bool event(QEvent* e) override {
+    if (AsMessage(e, UWM_APPLY)) ++applies;
+    return CSetupPage::event(e);
+  }
+  std::vector<int> switches, recordClicks;
+  std::vector<std::pair<WParam, LParam>> outputs;
+  int applies = 0;
+  int recordAnswer = 0;
+};
+
+class StatusStripTest : public ::testing::Test {
+ protected:
+  StatusStripTest() { test::ClearSettings(); }
+  ~StatusStripTest() override {
+    app_.reset();
+    test::ClearSettings();
+  }
+  CPelcorView* Start(const std::string& file = {}, bool simulate = false) {
+    app_ = std::make_unique<ui::CPelcorApp>(MakeTemplate(simulate));
+    EXPECT_TRUE(app_->InitInstance(file));
+    test::ProcessEvents();
+    auto* frame = Frame()->ChildFrames().at(0);
+    Frame()->MdiArea()->setActiveSubWindow(frame);
+    return static_cast<CPelcorView*>(frame->View());
+  }
+  ui::CMainFrame* Frame() { return app_->MainFrame(); }
+  bool Checked(int id) { return Frame()->Action(id)->isChecked(); }
+  static int CountInLog(CPelcorView* view, const std::string& text) {
+    const ui::LogList* list = view->LogPage()->List();
+    int n = 0;
+    for (int i = 0; i < list->Count(); ++i) n += list->EventAt(i).Text().substr(10) == text;
+    return n;
+  }
+
+  test::MessageBoxRecorder boxes_;
+  std::unique_ptr<ui::CPelcorApp> app_;
+};
+
+}  // namespace
+
+TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
+  CPelcorView* view = Start();
+  ASSERT_EQ(Frame()->ActiveView(), view);
+  view->SetupPages()->AddPage(ui::page::kRecordDataTitle, ui::page::kRecordData,
+                              ui::page::kRecordData, [] { return std::make_unique<RecordingPage>(); });
+  auto* page = static_cast<RecordingPage*>(view->SetupPages()->PageAt(1));
+  auto* on = ui::FindById<QCheckBox>(view, ui::kIdFilamentOn);
+  auto* off = ui::FindById<QCheckBox>(view, ui::kIdFilamentOff);
+
+  // OFF -> ON: the pages are told (2 = on) and applied once.
+  on->click();
+  EXPECT_EQ(page->switches, std::vector<int>{2});
+  EXPECT_EQ(page->applies, 1);
+  EXPECT_TRUE(on->isChecked());
+  EXPECT_FALSE(off->isChecked());
+  on->click();  // already on: nothing
+  EXPECT_EQ(page->applies, 1);
+  EXPECT_TRUE(test::WaitFor([&] { return Checked(ui::kCmdFilamentOn); }));
+  EXPECT_FALSE(Checked(ui::kCmdFilamentOff));
+  // The menu's OFF does the same with 3.
+  Frame()->Action(ui::kCmdFilamentOff)->trigger();
+  EXPECT_EQ(page->switches, (std::vector<int>{2, 3}));
+  EXPECT_EQ(page->applies, 2);
+  EXPECT_TRUE(off->isChecked());
+  // The operating page's answer sets the switch without applying.
+  SendMessage(view, UWM_UPDATE_FILAMENT_BUDDY, 1);
+  EXPECT_TRUE(on->isChecked());
+  EXPECT_EQ(page->applies, 2);
+
+  // Record: an unchanged page is brought forward, a changed one is applied.
+  auto* record = ui::FindById<QPushButton>(view, ui::kIdRecordButton);
+  record->click();
+  EXPECT_EQ(page->recordClicks, std::vector<int>{1});
+  EXPECT_EQ(page->applies, 2);
+  EXPECT_TRUE(view->SetupShown());
+  EXPECT_TRUE(page->isVisible());
+  page->recordAnswer = 1;
+  record->click();
+  EXPECT_EQ(page->applies, 3);
+  SendMessage(view, UWM_UPDATE_LOGGING_BUDDY, 1);
+  EXPECT_TRUE(record->isChecked());
+  EXPECT_EQ(record->text(), "Stop &Recording");
+
+  // The outputs page is fed the document's configuration, never asked to reset it.
+  page->outputs.clear();
+  view->Status()->RefreshReadouts();
+  ASSERT_EQ(page->outputs.size(), 1u);
+  EXPECT_EQ(page->outputs[0].first, reinterpret_cast<WParam>(&view->Document().configuration));
+  EXPECT_EQ(page->outputs[0].second, 0);
+}
+
+TEST_F(StatusStripTest, ScanCommandsShowWhetherScanningIsStopped) {
+  CPelcorView* view = Start(kExample, true);
+  ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000));
+  EXPECT_TRUE(test::WaitFor([&] { return Checked(ui::kCmdStartScan); }));
+  EXPECT_FALSE(Checked(ui::kCmdStopScan));
+  EXPECT_FALSE(Frame()->Action(ui::kCmdStartScan)->icon().isNull());
+
+  Frame()->Action(ui::kCmdStopScan)->trigger();
+  EXPECT_EQ(view->Status()->CommStrip()->Colour(), QColor(255, 255, 0));
+  EXPECT_TRUE(test::WaitFor([&] { return Checked(ui::kCmdStopScan); }));
+  EXPECT_FALSE(Checked(ui::kCmdStartScan));
+  // The next reply finds the cycle stopping.
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return view->Status()->CommStrip()->Colour() == QColor(255, 0, 0); }, 10000));
+
+  const long sweeps = view->Sweeps();
+  Frame()->Action(ui::kCmdStartScan)->trigger();
+  EXPECT_TRUE(test::WaitFor([&] { return !Checked(ui::kCmdStopScan); }));
+  EXPECT_TRUE(Checked(ui::kCmdStartScan));
+  EXPECT_TRUE(test::WaitFor([&] { return view->Sweeps() > sweeps; }, 30000));
+  EXPECT_EQ(CountInLog(view, "User requested scan STOP"), 1);
+  EXPECT_EQ(CountInLog(view, "User requested scan RESUME"), 1);
+}
+
+TEST_F(StatusStripTest, AConfirmedDegasRestartsAndCountsDown) {
+  CPelcorView* view = Start(kExample, true);
+  auto* degas = ui::FindById<QPushButton>(view, ui::kIdDegasButton);
+  ASSERT_TRUE(test::WaitFor([&] { return view->Status()->FilamentStateShown() == 3; }, 30000));
+  EXPECT_EQ(degas->text(), "Start Degas");
+  boxes_.texts.clear();
+  degas->click();
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], StringOrEmpty(318));
+  EXPECT_TRUE(test::WaitFor([&] { return CountInLog(view, "Restarting communications (1)") == 1; }));
+  ASSERT_TRUE(test::WaitFor([&] { return degas->text().startsWith("Degas Time\n"); }, 30000))
+      << degas->text().toStdString();
+  EXPECT_TRUE(degas->isChecked());
+  // The controller's word counts the degas time down.
+  const int left = view->Status()->DegasSecondsShown();
+  EXPECT_GT(left, 0);
+  EXPECT_TRUE(test::WaitFor([&] { return view->Status()->DegasSecondsShown() < left; }, 10000));
+  ASSERT_TRUE(test::WaitFor(
+      [&] { return view->Document().configuration.outputs.DegasTimeLeft > 0; }, 10000));
+  // A second click stops it without asking.
+  degas->click();
+  EXPECT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_TRUE(test::WaitFor([&] { return CountInLog(view, "Restarting communications (1)") == 2; }));
+  EXPECT_TRUE(test::WaitFor([&] { return degas->text() == "Start Degas"; }, 30000));
+}
+
+TEST_F(StatusStripTest, AStreamClientMakesThePictureTurnUntilItLeaves) {
+  // A configuration of its own, so that no other test's stream takes the name.
+  QTemporaryDir dir;
+  const QString name = QString("status-strip-%1").arg(QCoreApplication::applicationPid());
+  QFile example(QString::fromStdString(kExample));
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  QByteArray text = example.readAll();
+  text.replace("NamedPort=\"ostrimo\"", ("NamedPort=\"" + name + "\"").toUtf8());
+  const QString path = dir.filePath("stream.cfg");
+  QFile copy(path);
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write(text);
+  copy.close();
+
+  CPelcorView* view = Start(path.toStdString(), true);
+  ui::StatusPanel* status = view->Status();
+  auto* picture = ui::FindById<QWidget>(view, ui::kIdStreamPicture);
+  ASSERT_TRUE(test::WaitFor([&] { return picture->property("pictureId").toInt() == 186; }, 15000));
+  EXPECT_FALSE(status->StreamAnimation().isActive());
+
+  QLocalSocket client;
+  client.connectToServer(
+      QString::fromStdString(data::StreamSocketPath(name.toStdString())));
+  ASSERT_TRUE(client.waitForConnected(5000));
+  ASSERT_TRUE(test::WaitFor([&] { return status->StreamAnimation().isActive(); }, 10000));
+  const int first = picture->property("pictureId").toInt();
+  EXPECT_TRUE(test::WaitFor([&] { return picture->property("pictureId").toInt() != first; }, 5000));
+
+  client.disconnectFromServer();
+  EXPECT_TRUE(test::WaitFor([&] { return !status->StreamAnimation().isActive(); }, 15000));
+}
