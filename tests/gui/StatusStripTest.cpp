@@ -58,7 +58,8 @@ class RecordingPage : public ui::CSetupPage {
  public:
   int ComputeValidity() override { return 0; }
   bool OnMessage(MessageEvent& m) override {
-    if (m.type() == UWM_FILAMENT_SWITCH) return switches.push_back(static_cast<int>(m.wParam)), true;
+    if (m.type() == UWM_FILAMENT_SWITCH)
+      return switches.push_back(static_cast<int>(m.wParam)), true;
     if (m.type() == UWM_RECORDING_SWITCH_CLICKED) {
       recordClicks.push_back(static_cast<int>(m.wParam));
       if (auto* modified = reinterpret_cast<int*>(m.lParam)) *modified = recordAnswer;
@@ -113,9 +114,11 @@ class StatusStripTest : public ::testing::Test {
 TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
   CPelcorView* view = Start();
   ASSERT_EQ(Frame()->ActiveView(), view);
-  view->SetupPages()->AddPage(ui::page::kRecordDataTitle, ui::page::kRecordData,
-                              ui::page::kRecordData, [] { return std::make_unique<RecordingPage>(); });
-  auto* page = static_cast<RecordingPage*>(view->SetupPages()->PageAt(1));
+  const int index = view->SetupPages()->AddPage(ui::page::kRecordDataTitle, ui::page::kRecordData,
+                                                ui::page::kRecordData,
+                                                [] { return std::make_unique<RecordingPage>(); });
+  auto* page = static_cast<RecordingPage*>(view->SetupPages()->PageAt(index));
+  ASSERT_NE(page, nullptr);
   auto* on = ui::FindById<QCheckBox>(view, ui::kIdFilamentOn);
   auto* off = ui::FindById<QCheckBox>(view, ui::kIdFilamentOff);
 
@@ -194,7 +197,8 @@ TEST_F(StatusStripTest, AConfirmedDegasRestartsAndCountsDown) {
   degas->click();
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], StringOrEmpty(318));
-  EXPECT_TRUE(test::WaitFor([&] { return CountInLog(view, "Restarting communications (1)") == 1; }));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return CountInLog(view, "Restarting communications (1)") == 1; }));
   ASSERT_TRUE(test::WaitFor([&] { return degas->text().startsWith("Degas Time\n"); }, 30000))
       << degas->text().toStdString();
   EXPECT_TRUE(degas->isChecked());
@@ -207,7 +211,8 @@ TEST_F(StatusStripTest, AConfirmedDegasRestartsAndCountsDown) {
   // A second click stops it without asking.
   degas->click();
   EXPECT_EQ(boxes_.texts.size(), 1u);
-  EXPECT_TRUE(test::WaitFor([&] { return CountInLog(view, "Restarting communications (1)") == 2; }));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return CountInLog(view, "Restarting communications (1)") == 2; }));
   EXPECT_TRUE(test::WaitFor([&] { return degas->text() == "Start Degas"; }, 30000));
 }
 
@@ -232,8 +237,7 @@ TEST_F(StatusStripTest, AStreamClientMakesThePictureTurnUntilItLeaves) {
   EXPECT_FALSE(status->StreamAnimation().isActive());
 
   QLocalSocket client;
-  client.connectToServer(
-      QString::fromStdString(data::StreamSocketPath(name.toStdString())));
+  client.connectToServer(QString::fromStdString(data::StreamSocketPath(name.toStdString())));
   ASSERT_TRUE(client.waitForConnected(5000));
   ASSERT_TRUE(test::WaitFor([&] { return status->StreamAnimation().isActive(); }, 10000));
   const int first = picture->property("pictureId").toInt();
