@@ -25,7 +25,7 @@ using ui::StatusPanel;
 
 namespace {
 
-constexpr std::uint32_t kSecond = 288000;     // sleep word counts per second
+constexpr std::uint32_t kSecond = 288000;      // sleep word counts per second
 constexpr std::uint32_t kDegasSecond = 36000;  // degas word counts per second
 
 struct PanelFixture : ::testing::Test {
