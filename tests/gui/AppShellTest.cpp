@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -28,6 +29,7 @@
 #include "ui/controls/ControlId.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
+#include "ui/pages/CommunicationsIds.h"
 #include "ui/pages/LogList.h"
 #include "ui/pages/PageIds.h"
 #include "ui/shell/AboutDialog.h"
@@ -396,6 +398,13 @@ TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
                                   ui::page::kScanning, [] { return std::make_unique<Flip>(); });
   auto* page = static_cast<Flip*>(view->SetupPages()->PageAt(index));
   auto idle = [&] { return test::WaitFor([] { return false; }, 50); };
+  // A new window has no port yet, which keeps its communications page invalid.
+  for (int i = 0; i < view->SetupPages()->PageCount(); ++i) {
+    if (view->SetupPages()->UserValue(i) != ui::page::kCommunications) continue;
+    auto* ports = FindById<QComboBox>(view->SetupPages()->PageAt(i), ui::kIdPortList);
+    ASSERT_NE(ports, nullptr);
+    ports->setCurrentIndex(ports->findText("Simulator"));
+  }
   idle();
   EXPECT_FALSE(view->ApplyButton()->isEnabled());
   page->modified = 1;

@@ -64,6 +64,9 @@ class CSetupPage : public QWidget {
   std::uint32_t Baseline() const { return baseline_; }
   // The mark published last (-1 before the first).
   int LastMark() const { return lastMark_; }
+  // Sets the modified flag, so that the next apply takes the page's values even when nothing
+  // changed (a restart button does this).
+  void SetModified() { modified_ = 1; }
 
   // The setup container the page lives in, and the child frame of its sensor window.
   QObject* Container() const { return parent(); }

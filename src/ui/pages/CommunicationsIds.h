@@ -1,9 +1,16 @@
 #pragma once
-// Control ids of the communications page that other windows select. Constants only; no thread.
+// Control ids of the communications page; the port and speed lists are also selected by the
+// sensor view. Constants only; no thread.
 
 namespace ostrimo::ui {
 
 inline constexpr int kIdPortList = 1006;
 inline constexpr int kIdSpeedList = 1007;
+inline constexpr int kIdServicePort = 1070;
+inline constexpr int kIdPacketFrequency = 1149;  // spin 1150
+inline constexpr int kIdPacketTimeout = 1151;    // spin 1152
+inline constexpr int kIdConnectionType = 1158;
+inline constexpr int kIdRestartChannel = 1198;
+inline constexpr int kIdCommunicationsErrorBox = 1199;
 
 }  // namespace ostrimo::ui

@@ -1,9 +1,12 @@
 #include "ui/pages/PageSet.h"
 
 #include "platform/MessageCatalogue.h"
+#include "ui/pages/CComSetupPage.h"
+#include "ui/pages/CDiagnosticsPage.h"
 #include "ui/pages/CLogFileSetupPage.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CMassTablePage.h"
+#include "ui/pages/COutputsPage.h"
 #include "ui/pages/PageIds.h"
 
 namespace ostrimo::ui {
@@ -15,14 +18,14 @@ static CTabView::PageFactory Make() {
 
 const std::vector<PageEntry>& SensorPageSet() {
   static const std::vector<PageEntry> pages = {
-      {page::kConfigurationTitle, page::kConfiguration, nullptr},    // CConfigurationPage
-      {page::kCommunicationsTitle, page::kCommunications, nullptr},  // CComSetupPage
+      {page::kConfigurationTitle, page::kConfiguration, nullptr},  // CConfigurationPage
+      {page::kCommunicationsTitle, page::kCommunications, Make<CComSetupPage>()},
       {page::kRecordDataTitle, page::kRecordData, Make<CLogFileSetupPage>()},
       {page::kScanningTitle, page::kScanning, nullptr},        // CScanningParametersPage
       {page::kOperatingTitle, page::kOperating, nullptr},      // COperatingParamsPage
       {page::kCalibrationTitle, page::kCalibration, nullptr},  // CCalibrationParamsPage
-      {page::kDiagnosticsTitle, page::kDiagnostics, nullptr},  // CDiagnosticsPage
-      {page::kOutputsTitle, page::kOutputs, nullptr},          // COutputsPage
+      {page::kDiagnosticsTitle, page::kDiagnostics, Make<CDiagnosticsPage>()},
+      {page::kOutputsTitle, page::kOutputs, Make<COutputsPage>()},
       {page::kMassTableTitle, page::kMassTable, Make<CMassTablePage>()},
       {page::kPlotTitle, page::kPlot, nullptr},          // CPlotParamsPage
       {page::kPrintingTitle, page::kPrinting, nullptr},  // CPrintingPage

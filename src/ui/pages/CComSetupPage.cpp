@@ -1,0 +1,384 @@
+#include "ui/pages/CComSetupPage.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "device/SerialPort.h"
+#include "instrument/SensorSession.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "ui/controls/Combos.h"
+#include "ui/controls/ControlId.h"
+#include "ui/controls/ScaledSpinButton.h"
+#include "ui/controls/ValidatingEdit.h"
+#include "ui/controls/ValidityLabel.h"
+#include "ui/pages/PageIds.h"
+#include "ui/pages/PageState.h"
+#include "ui/pages/PageStrings.h"
+
+namespace ostrimo::ui {
+
+using namespace platform;
+
+namespace {
+
+constexpr double kDefaultFrequency = 5.0;
+constexpr double kDefaultTimeout = 1.0;
+
+struct Preset {
+  double timeout, frequency;
+};
+
+// The link values of a connection kind; "User defined" takes the user's own.
+Preset PresetOf(int kind) {
+  switch (kind) {
+    case kSlowLocalPort:
+      return {2.0, 2.0};
+    case kLanPort:
+      return {2.0, 0.5};
+    case kWanPort:
+      return {10.0, 0.2};
+    default:
+      return {kDefaultTimeout, kDefaultFrequency};
+  }
+}
+
+CComSetupPage::PortSource& PortSourceSlot() {
+  static CComSetupPage::PortSource source;
+  return source;
+}
+
+QLabel* Buddied(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace
+
+CComSetupPage::CComSetupPage(QWidget* parent) : CScrollableSetupPage(parent) {}
+
+void CComSetupPage::SetPortSource(PortSource source) {
+  PortSourceSlot() = std::move(source);
+}
+
+bool CComSetupPage::OnInitDialog() {
+  QWidget* content = Content();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->setSpacing(8);
+  column->addWidget(MakeSerialGroup(content));
+  column->addWidget(MakeSetupGroup(content));
+  column->addWidget(MakeXmlGroup(content));
+
+  errorBox_ = new QLabel(content);
+  SetId(errorBox_, kIdCommunicationsErrorBox);
+  errorBox_->setWordWrap(true);
+  errorBox_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  errorBox_->setMargin(6);
+  QPalette p = errorBox_->palette();
+  p.setColor(QPalette::Window, QColor(255, 0, 0));
+  p.setColor(QPalette::WindowText, QColor(255, 255, 0));
+  errorBox_->setPalette(p);
+  errorBox_->setAutoFillBackground(true);
+  errorBox_->hide();
+  column->addWidget(errorBox_);
+
+  restart_ = new QPushButton("&Restart/Retry communications channel", content);
+  SetId(restart_, kIdRestartChannel);
+  connect(restart_, &QPushButton::clicked, this, [this] { Restart(); });
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addWidget(restart_);
+  buttonRow->addStretch(1);
+  column->addLayout(buttonRow);
+
+  validity_ = new ValidityLabel(content);
+  SetId(validity_, kValidityLineId);
+  // The line keeps its room while hidden, so the page does not jump when it appears.
+  QSizePolicy keep = validity_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  validity_->setSizePolicy(keep);
+  validity_->setMinimumHeight(validity_->fontMetrics().height() * 2 + 4);
+  column->addWidget(validity_);
+  column->addStretch(1);
+
+  // The error box takes two or three lines when shown; the content leaves room for them.
+  content->setMinimumHeight(content->sizeHint().height() + errorBox_->fontMetrics().height() * 4);
+  ApplyPreset(kLocalPort);
+  TakeApplied();  // the instrument may ask before the initial update has run
+  return true;
+}
+
+QWidget* CComSetupPage::MakeSerialGroup(QWidget* parent) {
+  auto* group = new QGroupBox("Serial Port", parent);
+  auto* form = new QFormLayout(group);
+  port_ = new CSmartDropdown(group);
+  SetId(port_, kIdPortList);
+  port_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  port_->setMinimumWidth(port_->fontMetrics().horizontalAdvance("/dev/ttyUSB0") + 48);
+  FillPorts();
+  connect(port_, &QComboBox::currentIndexChanged, this, [this] { UpdatePage(); });
+  speed_ = new CIDCombo(group);
+  SetId(speed_, kIdSpeedList);
+  for (int rate : {9600, 19200, 38400, 57600, 115200}) speed_->AddItem(QString::number(rate), rate);
+  speed_->SelectByData(115200);
+  connect(speed_, &QComboBox::currentIndexChanged, this, [this] { UpdatePage(); });
+  form->addRow(Buddied("&Port", port_, group), port_);
+  form->addRow(Buddied("&Speed", speed_, group), speed_);
+  return group;
+}
+
+QWidget* CComSetupPage::MakeSetupGroup(QWidget* parent) {
+  auto* group = new QGroupBox("Communications Setup", parent);
+  auto* grid = new QGridLayout(group);
+  type_ = new CIDCombo(group);
+  SetId(type_, kIdConnectionType);
+  type_->AddItem("Local COM port", kLocalPort);
+  type_->AddItem("Slow machine local COM port", kSlowLocalPort);
+  type_->AddItem("LAN Network COM port", kLanPort);
+  type_->AddItem("WAN Network COM port", kWanPort);
+  type_->AddItem("User defined", kUserDefined);
+  type_->SelectByData(kLocalPort);
+  connect(type_, &QComboBox::currentIndexChanged, this, [this] {
+    ApplyPreset(type_->SelectedData());
+    UpdatePage();
+  });
+
+  frequency_ = MakeSpinField(group, {kIdPacketFrequency, 0, 1, 0.1, "%3.1f", 0.1, 10.0, 5.0});
+  timeout_ = MakeSpinField(group, {kIdPacketTimeout, 0, 1, 0.1, "%3.1f", 0.1, 30.0, 1.0});
+  // A preset shown in a disabled edit stays readable.
+  for (ValidatingEdit* edit : {frequency_.edit, timeout_.edit}) {
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::WindowText));
+    edit->setPalette(p);
+  }
+  // While the kind is "User defined", what the user types is kept as the user's values.
+  connect(frequency_.edit, &ValidatingEdit::Changed, this, [this] {
+    if (type_->SelectedData() == kUserDefined) userFrequency_ = frequency_.Value();
+    UpdatePage();
+  });
+  connect(timeout_.edit, &ValidatingEdit::Changed, this, [this] {
+    if (type_->SelectedData() == kUserDefined) userTimeout_ = timeout_.Value();
+    UpdatePage();
+  });
+  connect(frequency_.spin, &ScaledSpinButton::Stepped, this, [this] {
+    if (type_->SelectedData() == kUserDefined) userFrequency_ = frequency_.Value();
+    UpdatePage();
+  });
+  connect(timeout_.spin, &ScaledSpinButton::Stepped, this, [this] {
+    if (type_->SelectedData() == kUserDefined) userTimeout_ = timeout_.Value();
+    UpdatePage();
+  });
+
+  frequencyLabel_ = Buddied("Packet &Frequency", frequency_.edit, group);
+  timeoutLabel_ = Buddied("Packet &Timeout", timeout_.edit, group);
+  grid->addWidget(Buddied("&Communications", type_, group), 0, 0);
+  grid->addWidget(type_, 0, 1, 1, 2);
+  grid->addWidget(frequencyLabel_, 1, 0);
+  grid->addWidget(frequency_.cell, 1, 1);
+  grid->addWidget(MakeUnitLabel(group, "per second"), 1, 2);
+  grid->addWidget(timeoutLabel_, 2, 0);
+  grid->addWidget(timeout_.cell, 2, 1);
+  grid->addWidget(MakeUnitLabel(group, "seconds"), 2, 2);
+  grid->setColumnStretch(2, 1);
+  return group;
+}
+
+QWidget* CComSetupPage::MakeXmlGroup(QWidget* parent) {
+  auto* group = new QGroupBox("XML Setup", parent);
+  auto* form = new QFormLayout(group);
+  servicePort_ = new QLineEdit(group);
+  SetId(servicePort_, kIdServicePort);
+  servicePort_->setPlaceholderText("no data stream");
+  connect(servicePort_, &QLineEdit::textChanged, this, [this] { UpdatePage(); });
+  form->addRow(Buddied("Ser&vice Port", servicePort_, group), servicePort_);
+  return group;
+}
+
+void CComSetupPage::FillPorts() {
+  const PortSource& source = PortSourceSlot();
+  const std::vector<device::PortEntry> ports = source ? source() : device::ListSerialPorts();
+  QSignalBlocker block(port_);
+  port_->clear();
+  for (const device::PortEntry& entry : ports) {
+    port_->addItem(QString::fromStdString(entry.name));
+    const int index = port_->count() - 1;
+    if (entry.access == device::PortAccess::NoPermission) {
+      port_->setItemData(index,
+                         "This user may not open this port: serial ports need membership of "
+                         "the dialout group (log in again after joining it)",
+                         Qt::ToolTipRole);
+    } else if (entry.access == device::PortAccess::InUse) {
+      port_->setItemData(index, "In use by another program", Qt::ToolTipRole);
+    }
+  }
+  port_->addItem(instrument::kSimulatorPort);
+  port_->setItemData(port_->count() - 1, "The built-in simulated controller", Qt::ToolTipRole);
+  port_->setCurrentIndex(-1);
+}
+
+int CComSetupPage::PortIndex(const std::string& name) {
+  if (name.empty()) return -1;
+  // A port name from a Windows-era file ("COM3") stands for the serial device it maps to.
+  const std::string wanted =
+      name.rfind("COM", 0) == 0 ? device::SerialPort::DevicePath(name) : name;
+  const int index = port_->findText(QString::fromStdString(wanted), Qt::MatchExactly);
+  if (index >= 0) return index;
+  // A tty the scan does not look for (a pseudo-terminal, a Bluetooth port) is offered as long
+  // as it is there; a port that is gone leaves the list without a selection.
+  if (device::ProbePort(wanted) == device::PortAccess::Absent) return -1;
+  QSignalBlocker block(port_);
+  port_->insertItem(port_->count() - 1, QString::fromStdString(wanted));
+  return port_->count() - 2;
+}
+
+void CComSetupPage::ApplyPreset(int kind) {
+  const Preset preset =
+      kind == kUserDefined ? Preset{userTimeout_, userFrequency_} : PresetOf(kind);
+  timeout_.Set(preset.timeout);
+  frequency_.Set(preset.frequency);
+}
+
+void CComSetupPage::UpdatePage() {
+  UpdateStandard();
+  if (!frequencyLabel_) return;
+  const bool user = type_->SelectedData() == kUserDefined;
+  frequencyLabel_->setEnabled(user);
+  timeoutLabel_->setEnabled(user);
+  frequency_.SetEnabled(user);
+  timeout_.SetEnabled(user);
+  errorBox_->setVisible(!errorBox_->text().isEmpty());
+  // The user can always retry or fix the port from here, whatever error the box shows.
+  restart_->setEnabled(port_->currentIndex() >= 0 && SettingsValidity() == 0);
+}
+
+std::uint32_t CComSetupPage::GetPageState() {
+  PageState state;
+  if (!port_) return state.Value();
+  state.AbsorbCombo(*port_);
+  state.AbsorbInt(speed_->currentIndex() >= 0 ? speed_->SelectedData() : 0);
+  state.AbsorbDouble(frequency_.Value());
+  state.AbsorbDouble(timeout_.Value());
+  state.AbsorbInt(type_->currentIndex());
+  state.AbsorbDouble(userTimeout_);
+  state.AbsorbDouble(userFrequency_);
+  state.AbsorbText(servicePort_->text());
+  return state.Value();
+}
+
+int CComSetupPage::SettingsValidity() {
+  if (speed_->currentIndex() < 0) return kIdNoBaudRate;
+  if (port_->currentIndex() < 0) return kIdNoPort;
+  // Both edits are checked even while a preset disables them.
+  if (!frequency_.edit->IsValid()) return kIdPacketFrequencyInvalid;
+  if (!timeout_.edit->IsValid()) return kIdPacketTimeoutInvalid;
+  return 0;
+}
+
+int CComSetupPage::ComputeValidity() {
+  if (!port_) return 0;
+  if (const int v = SettingsValidity()) return v;
+  if (!restarting_ && !errorBox_->text().isEmpty()) return kIdCommunicationsError;
+  return 0;
+}
+
+void CComSetupPage::ShowValidity(int messageId) {
+  if (validity_)
+    validity_->SetMessage(messageId ? QString::fromUtf8(StringOrEmpty(messageId)) : QString());
+}
+
+void CComSetupPage::Gather(config::SensorConfiguration& out) {
+  config::CommunicationParameters& com = out.communicationParameters;
+  com.Present = 1;
+  com.Baud = speed_->currentIndex() >= 0 ? speed_->SelectedData() : 0;
+  if (port_->currentIndex() >= 0) com.Port = port_->currentText().trimmed().toStdString();
+  com.PacketFrequency = frequency_.Value();
+  com.PacketTimeout = timeout_.Value();
+  com.UserFrequency = userFrequency_;
+  com.UserTimeout = userTimeout_;
+  com.CommunicationsType = type_->SelectedData();
+  com.NamedPort = servicePort_->text().toStdString();
+}
+
+void CComSetupPage::TakeApplied() {
+  config::SensorConfiguration shown;
+  Gather(shown);
+  applied_ = shown.communicationParameters;
+}
+
+void CComSetupPage::OnBaselineTaken(BaselineReason) {
+  // A scattered configuration is what the instrument gets, even with its port missing from this
+  // machine (the port of the file is then kept and its opening reports the problem) or while
+  // the error box shows the last attempt's error. Only the page's own apply waits for valid
+  // settings.
+  TakeApplied();
+}
+
+void CComSetupPage::GatherApplied(config::SensorConfiguration& out) {
+  const std::string port = out.communicationParameters.Port;
+  out.communicationParameters = applied_;
+  // Without a port applied, the port of the configuration stays, as in a gather of the controls.
+  if (applied_.Port.empty()) out.communicationParameters.Port = port;
+}
+
+bool CComSetupPage::Scatter(const config::SensorConfiguration& in) {
+  const config::CommunicationParameters& com = in.communicationParameters;
+  if (!com.Present) return false;
+  {
+    QSignalBlocker block(speed_);
+    speed_->SelectByData(com.Baud);
+  }
+  {
+    QSignalBlocker block(port_);
+    port_->setCurrentIndex(PortIndex(com.Port));
+  }
+  frequency_.Set(com.PacketFrequency == 0 ? kDefaultFrequency : com.PacketFrequency);
+  userFrequency_ = com.UserFrequency == 0 ? kDefaultFrequency : com.UserFrequency;
+  timeout_.Set(com.PacketTimeout == 0 ? kDefaultTimeout : com.PacketTimeout);
+  userTimeout_ = com.UserTimeout == 0 ? kDefaultTimeout : com.UserTimeout;
+  const int kind = com.CommunicationsType == 0 || com.CommunicationsType == -1
+                       ? kLocalPort
+                       : com.CommunicationsType;
+  {
+    QSignalBlocker block(type_);
+    type_->SelectByData(kind);
+  }
+  ApplyPreset(kind);
+  QSignalBlocker block(servicePort_);
+  servicePort_->setText(QString::fromStdString(com.NamedPort));
+  return true;
+}
+
+void CComSetupPage::RequestEffect() {
+  SendMessage(Frame(), UWM_NEW_CONFIGURATION, 1);
+  SendMessage(Frame(), UWM_RESTART_COMMUNICATIONS);
+}
+
+void CComSetupPage::Restart() {
+  // The shown settings are applied and the channel restarts even when nothing changed; an
+  // error of the last attempt does not stand in the way (the restart is how it is cleared).
+  if (SettingsValidity() != 0) return;
+  restarting_ = true;
+  SetModified();
+  OnApply();
+  restarting_ = false;
+  UpdatePage();
+}
+
+bool CComSetupPage::OnMessage(MessageEvent& m) {
+  if (m.type() != UWM_ERROR || m.wParam != static_cast<WParam>(page::kCommunications)) {
+    return false;
+  }
+  const auto* text = reinterpret_cast<const std::string*>(m.lParam);
+  errorBox_->setText(text ? QString::fromStdString(*text) : QString());
+  UpdatePage();
+  return true;
+}
+
+}  // namespace ostrimo::ui

@@ -1,0 +1,366 @@
+#include "ui/pages/CDiagnosticsPage.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "config/SensorConfiguration.h"
+#include "platform/Format.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "ui/controls/ControlId.h"
+#include "ui/controls/ScaledSpinButton.h"
+#include "ui/controls/ValidatingEdit.h"
+#include "ui/controls/ValidityLabel.h"
+#include "ui/pages/PageState.h"
+#include "ui/pages/PageStrings.h"
+
+namespace ostrimo::ui {
+
+using namespace platform;
+using namespace diagnostics;
+
+namespace {
+
+// A padlock drawn for the lock field: closed, or with its shackle lifted and turned open.
+QPixmap Padlock(bool open, int size, qreal ratio) {
+  QPixmap pixmap(QSize(size, size) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size;
+  const QRectF body(s * 0.18, s * 0.45, s * 0.64, s * 0.48);
+  const qreal lift = open ? s * 0.14 : 0;
+  QPen shackle(QColor(90, 90, 96), s * 0.1, Qt::SolidLine, Qt::FlatCap);
+  p.setPen(shackle);
+  p.setBrush(Qt::NoBrush);
+  const QRectF bow(s * 0.3, s * 0.1 - lift, s * 0.4, s * 0.4);
+  QPainterPath path;
+  path.moveTo(bow.left(), body.top());
+  path.lineTo(bow.left(), bow.center().y());
+  path.arcTo(bow, 180, -180);
+  path.lineTo(bow.right(), open ? bow.center().y() + s * 0.08 : body.top());
+  p.drawPath(path);
+  const QColor fill = open ? QColor(76, 153, 76) : QColor(196, 150, 40);
+  p.setPen(QPen(fill.darker(140), s * 0.04));
+  p.setBrush(fill);
+  p.drawRoundedRect(body, s * 0.08, s * 0.08);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill.darker(170));
+  p.drawEllipse(QPointF(body.center().x(), body.center().y() - s * 0.03), s * 0.06, s * 0.06);
+  p.drawRect(QRectF(body.center().x() - s * 0.025, body.center().y(), s * 0.05, s * 0.12));
+  return pixmap;
+}
+
+QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  return label;
+}
+
+ValidatingEdit* GainEdit(int id, const char* initial, QWidget* parent) {
+  auto* edit = new ValidatingEdit(parent);
+  SetId(edit, id);
+  edit->SetInvalidColour(ValidatingEdit::kPageInvalid);
+  edit->setAlignment(Qt::AlignRight);
+  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance("-0000000.000000") + 12);
+  edit->SetTextSilently(initial);
+  return edit;
+}
+
+QString GainText(double v) {
+  // Fifteen significant digits keep a gain such as 1234567.5 as it was written.
+  return QString::fromStdString(FormatRuntime("%.15g", v));
+}
+
+}  // namespace
+
+CDiagnosticsPage::CDiagnosticsPage(QWidget* parent) : CScrollableSetupPage(parent) {}
+
+bool CDiagnosticsPage::OnInitDialog() {
+  QWidget* content = Content();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->setSpacing(8);
+  column->addWidget(MakeLockRow(content));
+  column->addWidget(MakeAmplifierGroup(content));
+  column->addWidget(MakeFilamentGroup(content));
+  column->addWidget(MakeThresholdGroup(content));
+  validity_ = new ValidityLabel(content);
+  SetId(validity_, kValidityLineId);
+  QSizePolicy keep = validity_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  validity_->setSizePolicy(keep);
+  validity_->setMinimumHeight(validity_->fontMetrics().height() * 2 + 4);
+  column->addWidget(validity_);
+  column->addStretch(1);
+  ShowLevel(0);
+  OnBaselineTaken(BaselineReason::InitialUpdate);  // the instrument may ask before that update
+  return true;
+}
+
+QWidget* CDiagnosticsPage::MakeLockRow(QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  lockIcon_ = new QLabel(row);
+  SetId(lockIcon_, kIdLockIcon);
+  lockIcon_->setFixedSize(32, 32);
+  lockText_ = new QLabel(row);
+  lockText_->setWordWrap(true);
+  line->addWidget(lockIcon_);
+  line->addWidget(lockText_, 1);
+  return row;
+}
+
+QWidget* CDiagnosticsPage::MakeAmplifierGroup(QWidget* parent) {
+  auto* group = new QGroupBox("Amplifiers and switching", parent);
+  auto* grid = new QGridLayout(group);
+  totalOffset_ = MakeSpinField(group, {kIdTotalAmpOffset, 0, 0, 1, "%1.0f", 0, 4095, 2000});
+  partialOffset_ = MakeSpinField(group, {kIdPartialAmpOffset, 0, 0, 1, "%1.0f", 0, 4095, 2000});
+  rfSettle_ = MakeSpinField(group, {kIdRfSettleTime, 0, 0, 1, "%1.0f", 0, 4095, 50});
+  swSettle_ = MakeSpinField(group, {kIdSwSettleTime, 0, 0, 1, "%1.0f", 5, 25, 17});
+  struct Row {
+    const char* label;
+    const SpinField& field;
+    const char* unit;
+  };
+  const Row rows[] = {{"&Total amp offset", totalOffset_, ""},
+                      {"&Partial amp offset", partialOffset_, ""},
+                      {"R&F Settle Time", rfSettle_, "us"},
+                      {"S&W Settle Time", swSettle_, "us"}};
+  int r = 0;
+  for (const Row& row : rows) {
+    QLabel* label = Label(row.label, row.field.edit, group);
+    QLabel* unit = MakeUnitLabel(group, row.unit);
+    grid->addWidget(label, r, 0);
+    grid->addWidget(row.field.cell, r, 1);
+    grid->addWidget(unit, r, 2);
+    levelOne_.insert(levelOne_.end(), {label, row.field.edit, row.field.spin, unit});
+    connect(row.field.edit, &ValidatingEdit::Changed, this, [this] { UpdatePage(); });
+    connect(row.field.spin, &ScaledSpinButton::Stepped, this, [this] { UpdatePage(); });
+    ++r;
+  }
+  grid->setColumnStretch(0, 1);
+  return group;
+}
+
+QWidget* CDiagnosticsPage::MakeFilamentGroup(QWidget* parent) {
+  auto* group = new QGroupBox("Filament controller", parent);
+  auto* grid = new QGridLayout(group);
+  externalIon_ = new QLineEdit(group);
+  SetId(externalIon_, kIdExternalIonSupply);
+  externalIon_->setAlignment(Qt::AlignRight);
+  externalIon_->setFixedWidth(externalIon_->fontMetrics().horizontalAdvance("-0000000.000000") +
+                              12);
+  externalIon_->setText("0");
+  connect(externalIon_, &QLineEdit::textChanged, this, [this] { UpdatePage(); });
+  gainP_ = GainEdit(kIdFilamentControlP, "-160000", group);
+  gainI_ = GainEdit(kIdFilamentControlI, "10000", group);
+  gainD_ = GainEdit(kIdFilamentControlD, "0.0", group);
+  struct Row {
+    const char* label;
+    QLineEdit* edit;
+  };
+  const Row rows[] = {{"&External Ion Supply", externalIon_},
+                      {"&Filament Control P", gainP_},
+                      {"&Filament Control I", gainI_},
+                      {"&Filament Control D", gainD_}};
+  int r = 0;
+  for (const Row& row : rows) {
+    QLabel* label = Label(row.label, row.edit, group);
+    grid->addWidget(label, r, 0);
+    grid->addWidget(row.edit, r, 1);
+    levelTwo_.insert(levelTwo_.end(), {label, row.edit});
+    ++r;
+  }
+  for (ValidatingEdit* gain : {gainP_, gainI_, gainD_}) {
+    connect(gain, &ValidatingEdit::Changed, this, [this] { UpdatePage(); });
+  }
+  grid->setColumnStretch(0, 1);
+  grid->setColumnMinimumWidth(2, group->fontMetrics().horizontalAdvance("volts "));
+  return group;
+}
+
+QWidget* CDiagnosticsPage::MakeThresholdGroup(QWidget* parent) {
+  auto* group = new QGroupBox("Thresholds", parent);
+  auto* grid = new QGridLayout(group);
+  groundThreshold_ = MakeSpinField(group, {kIdGroundThreshold, 0, 3, 1, "%1.0f", 0, 100, 50});
+  groundVoltage_ =
+      MakeSpinField(group, {kIdGroundThresholdVoltage, 0, 10, 0.0001, "%2.4f", 0, 100, 0.005});
+  piraniThreshold_ =
+      MakeSpinField(group, {kIdPiraniThreshold, 0, 10, 0.001, "%2.3f", 0, 100, 0.45});
+  struct Row {
+    const char* label;
+    const SpinField& field;
+    const char* unit;
+  };
+  const Row rows[] = {{"GT Threshold", groundThreshold_, ""},
+                      {"GT Voltage", groundVoltage_, ""},
+                      {"Pirani Threshold", piraniThreshold_, "V"}};
+  int r = 0;
+  for (const Row& row : rows) {
+    QLabel* label = Label(row.label, row.field.edit, group);
+    QLabel* unit = MakeUnitLabel(group, row.unit);
+    grid->addWidget(label, r, 0);
+    grid->addWidget(row.field.cell, r, 1);
+    grid->addWidget(unit, r, 2);
+    levelTwo_.insert(levelTwo_.end(), {label, row.field.edit, row.field.spin, unit});
+    connect(row.field.edit, &ValidatingEdit::Changed, this, [this] { UpdatePage(); });
+    connect(row.field.spin, &ScaledSpinButton::Stepped, this, [this] { UpdatePage(); });
+    ++r;
+  }
+  grid->setColumnStretch(0, 1);
+  return group;
+}
+
+int CDiagnosticsPage::QueryLevel() {
+  int first = 0, second = 0;
+  BroadcastShallow(Container(), UWM_QUERY_PASSWORD, reinterpret_cast<WParam>(&first),
+                   reinterpret_cast<LParam>(&second));
+  if (second) return 2;
+  return first ? 1 : 0;
+}
+
+void CDiagnosticsPage::ShowLevel(int level) {
+  if (level == level_) return;
+  level_ = level;
+  lockIcon_->setProperty("iconId", level >= 1 ? kIdOpenPadlock : kIdClosedPadlock);
+  lockIcon_->setPixmap(Padlock(level >= 1, 28, devicePixelRatioF()));
+  static const char* const kTexts[] = {
+      ("Locked. Type the unlock word in \"Unlock Diagnostics\" on the Calibration parameters "
+       "page to change these settings."),
+      "Amplifier offsets and settle times unlocked.",
+      "All diagnostics settings unlocked.",
+  };
+  lockText_->setText(kTexts[level]);
+  lockIcon_->setToolTip(kTexts[level]);
+  for (QWidget* w : levelOne_) w->setEnabled(level >= 1);
+  for (QWidget* w : levelTwo_) w->setEnabled(level >= 2);
+}
+
+void CDiagnosticsPage::UpdatePage() {
+  if (!UpdateStandard()) return;
+  ShowLevel(QueryLevel());
+}
+
+std::uint32_t CDiagnosticsPage::GetPageState() {
+  PageState state;
+  if (!gainP_) return state.Value();
+  for (const SpinField* f : {&totalOffset_, &partialOffset_, &rfSettle_, &swSettle_}) {
+    state.AbsorbDouble(f->Value());
+  }
+  state.AbsorbInt(LeadingInt(externalIon_->text()));
+  for (ValidatingEdit* gain : {gainP_, gainI_, gainD_}) {
+    state.AbsorbDouble(LeadingDouble(gain->text()));
+  }
+  for (const SpinField* f : {&groundThreshold_, &groundVoltage_, &piraniThreshold_}) {
+    state.AbsorbDouble(f->Value());
+  }
+  return state.Value();
+}
+
+int CDiagnosticsPage::ComputeValidity() {
+  if (!gainP_) return 0;
+  const std::pair<const SpinField*, int> checks[] = {
+      {&totalOffset_, kIdTotalAmpOffsetInvalid},
+      {&partialOffset_, kIdPartialAmpOffsetInvalid},
+      {&rfSettle_, kIdRfSettleInvalid},
+      {&swSettle_, kIdSwSettleInvalid},
+      {&groundThreshold_, kIdGroundThresholdInvalid},
+      {&groundVoltage_, kIdGroundThresholdVoltageInvalid},
+      {&piraniThreshold_, kIdPiraniThresholdVoltageInvalid},
+  };
+  for (const auto& [field, message] : checks) {
+    if (!field->edit->IsValid()) return message;
+  }
+  return 0;
+}
+
+void CDiagnosticsPage::ShowValidity(int messageId) {
+  if (validity_) {
+    validity_->SetMessage(messageId ? QString::fromUtf8(StringOrEmpty(messageId)) : QString());
+  }
+}
+
+void CDiagnosticsPage::Gather(config::SensorConfiguration& out) {
+  config::CalibrationParameters& cal = out.calibrationParameters;
+  cal.Present = 1;
+  cal.TotalAmpOffset = static_cast<int>(totalOffset_.Value());
+  cal.PartialAmpOffset = static_cast<int>(partialOffset_.Value());
+  cal.RFSettleTime = static_cast<int>(rfSettle_.Value());
+  cal.SWSettleTime = static_cast<int>(swSettle_.Value());
+  cal.ExternalIonSupply = LeadingInt(externalIon_->text());
+  cal.FilamentControlP = LeadingDouble(gainP_->text());
+  cal.FilamentControlI = LeadingDouble(gainI_->text());
+  cal.FilamentControlD = LeadingDouble(gainD_->text());
+  cal.GroundThreshold = static_cast<int>(groundThreshold_.Value());
+  cal.GroundThresholdVoltage = groundVoltage_.Value();
+  cal.PiraniThresholdVoltage = piraniThreshold_.Value();
+}
+
+namespace {
+
+// The fields of the calibration block that this page owns; the calibration page owns the rest.
+void CopyDiagnosticsFields(const config::CalibrationParameters& from,
+                           config::CalibrationParameters& to) {
+  to.TotalAmpOffset = from.TotalAmpOffset;
+  to.PartialAmpOffset = from.PartialAmpOffset;
+  to.RFSettleTime = from.RFSettleTime;
+  to.SWSettleTime = from.SWSettleTime;
+  to.ExternalIonSupply = from.ExternalIonSupply;
+  to.FilamentControlP = from.FilamentControlP;
+  to.FilamentControlI = from.FilamentControlI;
+  to.FilamentControlD = from.FilamentControlD;
+  to.GroundThreshold = from.GroundThreshold;
+  to.GroundThresholdVoltage = from.GroundThresholdVoltage;
+  to.PiraniThresholdVoltage = from.PiraniThresholdVoltage;
+}
+
+}  // namespace
+
+void CDiagnosticsPage::OnBaselineTaken(BaselineReason reason) {
+  // Values that are not valid are shown, not applied.
+  if (reason == BaselineReason::Scatter && ComputeValidity() != 0) return;
+  config::SensorConfiguration shown;
+  Gather(shown);
+  applied_ = shown.calibrationParameters;
+}
+
+void CDiagnosticsPage::GatherApplied(config::SensorConfiguration& out) {
+  out.calibrationParameters.Present = 1;
+  CopyDiagnosticsFields(applied_, out.calibrationParameters);
+}
+
+bool CDiagnosticsPage::Scatter(const config::SensorConfiguration& in) {
+  const config::CalibrationParameters& cal = in.calibrationParameters;
+  if (!cal.Present) return false;
+  // A value outside a field's range is ignored: the field keeps what it had.
+  totalOffset_.Set(cal.TotalAmpOffset);
+  partialOffset_.Set(cal.PartialAmpOffset);
+  rfSettle_.Set(cal.RFSettleTime);
+  swSettle_.Set(cal.SWSettleTime);
+  groundThreshold_.Set(cal.GroundThreshold);
+  groundVoltage_.Set(cal.GroundThresholdVoltage);
+  piraniThreshold_.Set(cal.PiraniThresholdVoltage);
+  {
+    QSignalBlocker block(externalIon_);
+    externalIon_->setText(QString::number(cal.ExternalIonSupply));
+  }
+  gainP_->SetTextSilently(GainText(cal.FilamentControlP));
+  gainI_->SetTextSilently(GainText(cal.FilamentControlI));
+  gainD_->SetTextSilently(GainText(cal.FilamentControlD));
+  return true;
+}
+
+void CDiagnosticsPage::RequestEffect() {
+  SendMessage(Frame(), UWM_RESTART_SCAN);
+}
+
+}  // namespace ostrimo::ui
