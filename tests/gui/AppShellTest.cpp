@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,6 +19,7 @@
 #include "GuiTestSupport.h"
 #include "config/DebugSettings.h"
 #include "config/RegistrySettings.h"
+#include "config/SensorConfiguration.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/InstrumentControl.h"
 #include "platform/MessageCatalogue.h"
@@ -29,7 +29,6 @@
 #include "ui/controls/ControlId.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
-#include "ui/pages/CommunicationsIds.h"
 #include "ui/pages/LogList.h"
 #include "ui/pages/PageIds.h"
 #include "ui/shell/AboutDialog.h"
@@ -398,12 +397,17 @@ TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
                                   ui::page::kScanning, [] { return std::make_unique<Flip>(); });
   auto* page = static_cast<Flip*>(view->SetupPages()->PageAt(index));
   auto idle = [&] { return test::WaitFor([] { return false; }, 50); };
-  // A new window has no port yet, which keeps its communications page invalid.
+  // A new window has no port yet, which keeps its communications page invalid; a port comes
+  // in as from a file, leaving the page unmodified.
+  config::SensorConfiguration withPort;
+  withPort.communicationParameters.Present = 1;
+  withPort.communicationParameters.Port = "Simulator";
+  withPort.communicationParameters.Baud = 115200;
   for (int i = 0; i < view->SetupPages()->PageCount(); ++i) {
     if (view->SetupPages()->UserValue(i) != ui::page::kCommunications) continue;
-    auto* ports = FindById<QComboBox>(view->SetupPages()->PageAt(i), ui::kIdPortList);
-    ASSERT_NE(ports, nullptr);
-    ports->setCurrentIndex(ports->findText("Simulator"));
+    SendMessage(view->SetupPages()->PageAt(i), UWM_SCATTER_CONFIG,
+                reinterpret_cast<WParam>(&withPort));
+    EXPECT_EQ(view->SetupPages()->PageAt(i)->ComputeValidity(), 0);
   }
   idle();
   EXPECT_FALSE(view->ApplyButton()->isEnabled());
