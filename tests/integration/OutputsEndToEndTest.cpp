@@ -37,10 +37,11 @@ namespace {
 using device::DeviceCommand;
 
 // The simulated controller, keeping every sample word it sends and, if asked, holding each
-// sweep back until something is ready.
+// sweep or each chunk of data back until something is ready.
 class RecordingInstrument : public sim::SimulatedInstrument {
  public:
   std::function<void()> beforeSweep;  // runs on the simulator's thread
+  std::function<void()> beforeData;   // likewise, before each chunk is read out
 
   std::vector<std::uint32_t> Words() {
     std::lock_guard guard(mutex_);
@@ -51,6 +52,7 @@ class RecordingInstrument : public sim::SimulatedInstrument {
   std::vector<std::uint8_t> Answer(const device::FrameView& request) override {
     const auto command = static_cast<DeviceCommand>(request.Command());
     if (command == DeviceCommand::start_sweep && beforeSweep) beforeSweep();
+    if (command == DeviceCommand::read_sweep_data && beforeData) beforeData();
     auto reply = SimulatedInstrument::Answer(request);
     if (command == DeviceCommand::read_sweep_data) {
       std::lock_guard guard(mutex_);
@@ -166,6 +168,16 @@ TEST_F(EndToEnd, TheDataFileAndTheStreamHoldWhatTheControllerMeasured) {
     while (!attached && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+  };
+  // The stream drops whole chunks while more than 1000 writes wait, which an unthrottled
+  // controller reaches whenever the stream's writer thread gets little processor time. A real
+  // controller is far slower; here each chunk waits until the client holds every sample sent
+  // before it, so what arrives shows what the stream does with a client that keeps up.
+  instrument->beforeData = [&] {
+    if (!attached) return;
+    const int sent = static_cast<int>(instrument->Words().size());
+    client.WaitFor([&](const std::string& t) { return test::CountOf(t, "<Sample ") >= sent; },
+                   10000);
   };
   EXPECT_EQ(Run(configuration, 5), 0);
   attach.join();
