@@ -114,8 +114,9 @@ class StatusStripTest : public ::testing::Test {
 TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
   CPelcorView* view = Start();
   ASSERT_EQ(Frame()->ActiveView(), view);
-  const int index = view->SetupPages()->AddPage(ui::page::kRecordDataTitle, ui::page::kRecordData,
-                                                ui::page::kRecordData,
+  // Added after the real pages, it answers the record button last, so its answer counts.
+  constexpr int kTestPage = 7777;
+  const int index = view->SetupPages()->AddPage(ui::page::kRecordDataTitle, kTestPage, kTestPage,
                                                 [] { return std::make_unique<RecordingPage>(); });
   auto* page = static_cast<RecordingPage*>(view->SetupPages()->PageAt(index));
   ASSERT_NE(page, nullptr);
@@ -148,7 +149,8 @@ TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
   EXPECT_EQ(page->recordClicks, std::vector<int>{1});
   EXPECT_EQ(page->applies, 2);
   EXPECT_TRUE(view->SetupShown());
-  EXPECT_TRUE(page->isVisible());
+  ui::CSetupPages* pages = view->SetupPages();
+  EXPECT_EQ(pages->UserValue(pages->CurrentIndex()), ui::page::kRecordData);
   page->recordAnswer = 1;
   record->click();
   EXPECT_EQ(page->applies, 3);
