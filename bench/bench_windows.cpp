@@ -1,0 +1,259 @@
+// Whole sensor windows of the application (main frame, view, graphs, pages) on the offscreen
+// platform, each talking to its built-in simulated controller:
+//  - graph redraws per second of one window while its controller answers unthrottled, counted
+//    where the plotting library actually redraws, so the 40 ms coalescing is checked end to end;
+//  - the share of the GUI thread's time spent working with four windows on lines paced at
+//    115200 baud: the GUI thread's own CPU time over a fixed wall-clock window (an idle event
+//    loop sleeps in poll and costs none);
+//  - the lowest line utilisation of sixteen windows running at once at 115200 baud;
+//  - resident memory per extra sensor window (1 window against 16).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Headline.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/SensorSession.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/Messages.h"
+#include "sim/PtyServer.h"
+#include "ui/controls/UserPrompts.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPelcorApp.h"
+#include "ui/view/CPelcorView.h"
+
+using namespace ostrimo;
+
+namespace {
+
+constexpr int kStartTimeoutMs = 180000;
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Runs the event loop for ms, or until done holds (checked every 10 ms).
+bool RunEvents(int ms, const std::function<bool()>& done = {}) {
+  QElapsedTimer clock;
+  clock.start();
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if ((done && done()) || clock.elapsed() >= ms) loop.quit();
+  });
+  poll.start(10);
+  loop.exec();
+  return done && done();
+}
+
+// Counts the redraws of every plot inside a widget: the plotting library announces each one
+// with its afterReplot() signal.
+class ReplotCounter : public QObject {
+  Q_OBJECT
+ public:
+  explicit ReplotCounter(QWidget* view) {
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+      if (w->inherits("QCustomPlot")) {
+        connect(w, SIGNAL(afterReplot()), this, SLOT(Count()));
+        ++plots;
+      }
+    }
+  }
+  long count = 0;
+  int plots = 0;
+ public slots:
+  void Count() { ++count; }
+};
+
+// The example mass sweep, without its XML stream (sixteen windows would fight over one
+// socket name) and without recording.
+std::string Configuration(const QTemporaryDir& dir) {
+  QFile in(OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg");
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QByteArray text = in.readAll();
+  text.replace("NamedPort=\"ostrimo\"", "NamedPort=\"\"");
+  const QString path = dir.filePath("windows.cfg");
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) return {};
+  return path.toStdString();
+}
+
+class Windows {
+ public:
+  explicit Windows(std::string file) : file_(std::move(file)) {
+    ui::SetMessageBoxHandler([](QWidget*, const std::string& text, ui::BoxButtons, ui::BoxIcon) {
+      std::fprintf(stderr, "message box: %s\n", text.c_str());
+      return ui::kAnswerOk;
+    });
+    ui::DocTemplate t;
+    t.createView = [](std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound) {
+      return new ui::CPelcorView(std::move(doc), sound, ui::ViewOptions{true});
+    };
+    t.initialUpdate = [](QWidget* view, const std::string& f) {
+      return static_cast<ui::CPelcorView*>(view)->OnInitialUpdate(f);
+    };
+    app_ = std::make_unique<ui::CPelcorApp>(t);
+  }
+  ~Windows() {
+    // Each window closes itself once its communications thread has ended.
+    for (ui::CPelcorView* v : Views()) {
+      int answer = 1;
+      platform::SendMessage(v, platform::UWM_QUERY_SHUTDOWN,
+                            reinterpret_cast<platform::WParam>(&answer));
+    }
+    RunEvents(60000, [&] { return app_->MainFrame()->ChildFrames().empty(); });
+    app_.reset();
+    ui::SetMessageBoxHandler({});
+  }
+
+  // Opens windows until there are n, and waits until each has finished a sweep.
+  bool Open(std::size_t n) {
+    if (!app_->MainFrame() && !app_->InitInstance(file_)) return false;
+    app_->MainFrame()->resize(1280, 900);
+    app_->MainFrame()->show();
+    while (Views().size() < n) {
+      if (!app_->MainFrame()->NewSensorWindow(file_)) return false;
+    }
+    return RunEvents(kStartTimeoutMs, [&] {
+      const auto views = Views();
+      return std::all_of(views.begin(), views.end(), [](auto* v) { return v->Sweeps() >= 1; });
+    });
+  }
+
+  std::vector<ui::CPelcorView*> Views() const {
+    std::vector<ui::CPelcorView*> out;
+    if (!app_->MainFrame()) return out;
+    for (ui::CChildFrame* f : app_->MainFrame()->ChildFrames()) {
+      out.push_back(static_cast<ui::CPelcorView*>(f->View()));
+    }
+    return out;
+  }
+
+ private:
+  std::string file_;
+  std::unique_ptr<ui::CPelcorApp> app_;
+};
+
+// Redraws per second of one window whose controller answers as fast as it can.
+void ReplotsUnthrottled(Windows& windows, double seconds) {
+  ui::CPelcorView* view = windows.Views().front();
+  sim::PtyServer* simulator = view->Session().Simulator();
+  simulator->SetPacing(0);
+  RunEvents(1000);  // the paced exchange in flight ends
+  ReplotCounter counter(view);
+  const long sweeps0 = view->Sweeps();
+  const auto requests0 = simulator->Stats().requests;
+  QElapsedTimer wall;
+  wall.start();
+  RunEvents(static_cast<int>(seconds * 1000));
+  const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+  const double replots = static_cast<double>(counter.count) / elapsed;
+  std::printf("unthrottled: %ld sweeps, %llu exchanges, %ld redraws of %d plots in %.2f s\n",
+              view->Sweeps() - sweeps0,
+              static_cast<unsigned long long>(simulator->Stats().requests - requests0),
+              counter.count, counter.plots, elapsed);
+  simulator->SetPacing(sim::PtyServer::kFollowLine);
+  bench::Headline("graph_replots_per_s", replots, "/s");
+}
+
+// The GUI thread's CPU time over a fixed wall-clock window, as a share of it.
+void GuiBusy(Windows& windows, double seconds) {
+  long sweeps0 = 0;
+  for (auto* v : windows.Views()) sweeps0 += v->Sweeps();
+  QElapsedTimer wall;
+  wall.start();
+  const double cpu0 = ThreadCpuSeconds();
+  RunEvents(static_cast<int>(seconds * 1000));
+  const double cpu = ThreadCpuSeconds() - cpu0;
+  const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+  long sweeps = -sweeps0;
+  for (auto* v : windows.Views()) sweeps += v->Sweeps();
+  std::printf("4 windows: GUI thread worked %.3f s of %.3f s, %ld sweeps\n", cpu, elapsed, sweeps);
+  bench::Headline("gui_busy_4_windows", 100.0 * cpu / elapsed, "%");
+}
+
+// The line time of each window's controller over a fixed wall-clock window.
+void LineUtilisation(Windows& windows, double seconds) {
+  const auto views = windows.Views();
+  std::vector<double> line0;
+  for (auto* v : views) line0.push_back(v->Session().Simulator()->LineSeconds());
+  QElapsedTimer wall;
+  wall.start();
+  RunEvents(static_cast<int>(seconds * 1000));
+  const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+  double lowest = 100, sum = 0;
+  std::printf("%zu windows, line utilisation %%:", views.size());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    const double u = 100.0 * (views[i]->Session().Simulator()->LineSeconds() - line0[i]) / elapsed;
+    std::printf(" %.1f", u);
+    lowest = std::min(lowest, u);
+    sum += u;
+  }
+  std::printf(" (mean %.1f)\n", sum / static_cast<double>(views.size()));
+  bench::Headline("windows16_line_utilisation_min", lowest, "%");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+  QApplication app(argc, argv);
+  const std::string file = Configuration(home);
+  if (file.empty()) {
+    std::fprintf(stderr, "cannot write the configuration\n");
+    return 1;
+  }
+  Windows windows(file);
+  if (!windows.Open(1)) {
+    std::fprintf(stderr, "the first window did not sweep\n");
+    return 1;
+  }
+  ReplotsUnthrottled(windows, 5);
+  RunEvents(3000);
+  const long rss1 = ResidentKiB();
+  if (!windows.Open(4)) {
+    std::fprintf(stderr, "four windows did not sweep\n");
+    return 1;
+  }
+  RunEvents(2000);
+  GuiBusy(windows, 10);
+  if (!windows.Open(16)) {
+    std::fprintf(stderr, "sixteen windows did not sweep\n");
+    return 1;
+  }
+  RunEvents(2000);
+  LineUtilisation(windows, 10);
+  const long rss16 = ResidentKiB();
+  std::printf("resident memory: %ld KiB with 1 window, %ld KiB with 16\n", rss1, rss16);
+  bench::Headline("rss_per_window", static_cast<double>(rss16 - rss1) / 15 / 1024, "MiB");
+  return 0;
+}
+
+#include "bench_windows.moc"
