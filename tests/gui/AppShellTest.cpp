@@ -37,6 +37,8 @@
 #include "ui/shell/CPelcorApp.h"
 #include "ui/shell/DebugOptionsDialog.h"
 #include "ui/view/CPelcorView.h"
+#include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/SensorGraphs.h"
 #include "ui/view/graph/SensorViewIds.h"
 
 using namespace ostrimo;
@@ -360,6 +362,36 @@ TEST_F(AppShellTest, APreviewClosedByItselfOrByTheFrameLeavesTheNextCloseToTheFr
   view->Command(ui::kCmdPrintPreview);
   EXPECT_FALSE(Frame()->PrintPreviewShown());
   EXPECT_TRUE(Frame()->close());
+}
+
+TEST_F(AppShellTest, GraphCommandsOfTheViewMenu) {
+  Start();
+  ui::CChildFrame* frame = Frame()->ChildFrames()[0];
+  CPelcorView* view = ViewOf(frame);
+  QAction* pressure = Frame()->Action(ui::kCmdPressurePanel);
+  QAction* gases = Frame()->Action(ui::kCmdGasLabels);
+  ASSERT_TRUE(pressure && gases);
+  view->Graphs()->SetPressureShown(false);
+  pressure->trigger();
+  EXPECT_TRUE(view->Graphs()->PressureShown());
+  EXPECT_TRUE(frame->isMaximized());  // showing the panel gives the window all the room
+  pressure->trigger();
+  EXPECT_FALSE(view->Graphs()->PressureShown());
+
+  Frame()->Action(ui::kCmdShowParameters)->trigger();
+  EXPECT_TRUE(view->SetupShown());
+  Frame()->Action(ui::kCmdHideParameters)->trigger();
+  EXPECT_FALSE(view->SetupShown());
+
+  // Gas labels: off at start, a check mark that follows the window, kept for the next window.
+  EXPECT_FALSE(view->Graphs()->Main()->GasLabels());
+  gases->trigger();
+  EXPECT_TRUE(view->Graphs()->Main()->GasLabels());
+  EXPECT_EQ(SendMessage(view, UWM_COMMAND_CHECKED, static_cast<WParam>(ui::kCmdGasLabels)), 1);
+  EXPECT_TRUE(gases->isChecked());
+  ui::CChildFrame* second = Frame()->NewSensorWindow();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(ViewOf(second)->Graphs()->Main()->GasLabels());
 }
 
 TEST_F(AppShellTest, CloseIsRefusedWhileTheSimulatorTalksAndCompletesAfterTheThreadEnds) {

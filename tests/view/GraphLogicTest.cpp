@@ -9,6 +9,7 @@
 #include "config/SensorConfiguration.h"
 #include "data/PressureHistory.h"
 #include "ui/view/graph/AxisMemory.h"
+#include "ui/view/graph/GasLabels.h"
 #include "ui/view/graph/GraphLayout.h"
 #include "ui/view/graph/GraphMath.h"
 
@@ -355,6 +356,41 @@ TEST(PressureHistoryTest, TicksFillBothUnitsAndHalves) {
   EXPECT_FLOAT_EQ(h.Pascal()[PressureHistory::kSeconds + last - 1], t * 133.3f);
   EXPECT_EQ(h.Torr()[PressureHistory::kSeconds + last], PressureHistory::kNoValue);
   EXPECT_EQ(h.Torr()[0], PressureHistory::kNoValue);
+}
+
+// A sweep of 1..50 amu at 10 points per amu over a noisy floor of 1e-11: water, nitrogen,
+// oxygen and carbon dioxide stand out; a bump at argon's mass within the noise gets no name.
+TEST(GasLabels, OnlyPeaksAboveTheNoiseAreNamed) {
+  constexpr int kSpa = 10, kLow = 1, kHigh = 50;
+  std::vector<float> sweep((kHigh - kLow + 1) * kSpa);
+  for (std::size_t i = 0; i < sweep.size(); ++i)
+    sweep[i] = 1e-11f * (1.0f + 0.3f * static_cast<float>((i * 7919) % 13) / 13.0f);
+  // The point of mass m at 10 per amu: 4 + (m - 1) * 10 (where the mass label stands).
+  auto peak = [&](int mass, float value, int offset = 0) {
+    sweep[static_cast<std::size_t>(4 + (mass - kLow) * kSpa + offset)] = value;
+  };
+  peak(18, 3e-9f);
+  peak(28, 2e-8f, 1);  // the highest point may lie beside the label
+  peak(32, 5e-9f);
+  peak(44, 4e-10f);
+  peak(40, 1.2e-11f);
+  sweep[100] = 99999.0f;  // a point without a reading does not count
+  const auto found = FindGasPeaks(sweep.data(), sweep.size(), kLow, kSpa);
+  std::vector<std::string> names;
+  for (const auto& p : found) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"H2O", "N2/CO", "O2", "CO2"}));
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[1].point, 4 + 27 * kSpa + 1);
+  EXPECT_FLOAT_EQ(static_cast<float>(found[1].value), 2e-8f);
+
+  // A sweep starting above a gas's mass and one of a single sample per amu.
+  std::vector<float> single(60, 1e-11f);
+  single[44 - 5] = 1e-9f;  // mass 44 at point 39 when the sweep starts at 5
+  single[2 - 5 + 10] = 1e-9f;
+  const auto late = FindGasPeaks(single.data(), single.size(), 5, 1);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].name, "CO2");
+  EXPECT_TRUE(FindGasPeaks(single.data(), 2, 5, 1).empty());
 }
 
 }  // namespace

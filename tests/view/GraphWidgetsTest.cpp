@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 
@@ -241,6 +244,50 @@ TEST(GraphPersistence, SavedFileHoldsSliderPositionsAndReloadRestoresThem) {
   EXPECT_EQ(other.Main()->ZeroSlider()->value(), 136);
   EXPECT_EQ(other.Main()->ZoomSlider()->value(), 37);
   EXPECT_EQ(other.Main()->Graph()->WindowCount(), 640);
+}
+
+TEST(GraphExport, DataAndPicturesInEveryFormat) {
+  QTemporaryDir dir;
+  MainGraphPanel panel;
+  panel.Build(Sweep(147, 1, 2, 2));
+  data::SampleArray samples;
+  samples.Resize(4);
+  const float v[] = {1e-9f, 2.5e-9f, 99999.0f, 4e-10f};
+  std::memcpy(samples.Data(), v, sizeof v);
+  panel.Update(samples, 4);
+  const QString csv = dir.filePath("sweep.csv");
+  ASSERT_TRUE(panel.Graph()->Export(csv));
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  // At 2 points per amu the mass number stands at the second point of each amu.
+  EXPECT_EQ(file.readAll().toStdString(), "Mass,TORR\n0.5,1e-09\n1,2.5e-09\n1.5,\n2,4e-10\n");
+  for (const char* name : {"sweep.png", "sweep.svg", "sweep.pdf"}) {
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(panel.Graph()->Export(path, 400, 300)) << name;
+    EXPECT_GT(QFileInfo(path).size(), 500) << name;
+  }
+  QFile svg(dir.filePath("sweep.svg"));
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(svg.readAll().contains("<svg"));
+  EXPECT_FALSE(panel.Graph()->Export(dir.filePath("no-such-folder/sweep.csv")));
+  EXPECT_FALSE(panel.Graph()->Export(dir.filePath("sweep.txt")));
+}
+
+TEST(MainGraph, GasLabelsNameThePeaksOfASweepWhenSwitchedOn) {
+  MainGraphPanel panel;
+  panel.Build(Sweep(147, 1, 50, 1));
+  data::SampleArray samples;
+  samples.Resize(50);
+  for (std::size_t i = 0; i < 50; ++i) samples[i] = 1e-11f;
+  samples[27] = 1e-8f;  // mass 28
+  samples[43] = 1e-9f;  // mass 44
+  panel.Update(samples, 50);
+  EXPECT_TRUE(panel.Graph()->AnnotationTexts().empty());  // off at start
+  panel.SetGasLabels(true);
+  panel.Update(samples, 50);
+  EXPECT_EQ(panel.Graph()->AnnotationTexts(), (std::vector<QString>{"N2/CO", "CO2"}));
+  panel.SetGasLabels(false);
+  EXPECT_TRUE(panel.Graph()->AnnotationTexts().empty());
 }
 
 }  // namespace

@@ -26,7 +26,13 @@ inline constexpr int kCmdStartScan = 32800;  // resume sweeping; checked while s
 inline constexpr int kCmdOneScan = 32802;    // one more sweep, then stop; checked until then
 
 // The commands of a sensor window's graphs and printing.
-inline constexpr int kCmdPrint = 57607;         // "&Print...": the window's page on a printer
-inline constexpr int kCmdPrintPreview = 57609;  // "Print Pre&view"
+inline constexpr int kCmdPrint = 57607;           // "&Print...": the window's page on a printer
+inline constexpr int kCmdPrintPreview = 57609;    // "Print Pre&view"
+inline constexpr int kCmdHideParameters = 32793;  // "&Hide Parameters": hide the setup pages
+inline constexpr int kCmdShowParameters = 32794;  // "Sho&w Parameters": show them
+inline constexpr int kCmdExtendedGraph = 32801;   // "E&xtended graph features": drag, zoom, menu
+inline constexpr int kCmdPressurePanel = 1065;    // "Pressure Info/Graph": show or hide the panel
+inline constexpr int kCmdExportGraph = 32850;  // "&Export Graph...": picture or data of the graph
+inline constexpr int kCmdGasLabels = 32851;    // "&Gas Labels": name the peaks of common gases
 
 }  // namespace ostrimo::ui

@@ -36,7 +36,9 @@ constexpr int kRecentFiles = 16;
 constexpr int kCommandUpdateMs = 250;
 constexpr int kSensorCommands[] = {kCmdSetup,        kCmdStartScan,  kCmdStopScan,   kCmdOneScan,
                                    kCmdReinitialize, kCmdFilamentOn, kCmdFilamentOff, kCmdPrint,
-                                   kCmdPrintPreview};
+                                   kCmdPrintPreview, kCmdExportGraph, kCmdHideParameters,
+                                   kCmdShowParameters, kCmdPressurePanel, kCmdExtendedGraph,
+                                   kCmdGasLabels};
 }  // namespace
 
 CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound, QWidget* parent)
@@ -91,6 +93,8 @@ void CMainFrame::CreateMenus() {
   add(file, kCmdPrint, "&Print...", QKeySequence::Print, [this] { SensorCommand(kCmdPrint); });
   add(file, kCmdPrintPreview, "Print Pre&view", QKeySequence(),
       [this] { SensorCommand(kCmdPrintPreview); });
+  add(file, kCmdExportGraph, "&Export Graph...", QKeySequence(),
+      [this] { SensorCommand(kCmdExportGraph); });
   file->addSeparator();
   recentEnd_ = file->addSeparator();
   fileMenu_ = file;
@@ -128,6 +132,20 @@ void CMainFrame::CreateMenus() {
   connect(sensor, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
 
   QMenu* view = menuBar()->addMenu("&View");
+  add(view, kCmdHideParameters, "&Hide Parameters", QKeySequence(),
+      [this] { SensorCommand(kCmdHideParameters); });
+  add(view, kCmdShowParameters, "Sho&w Parameters", QKeySequence(),
+      [this] { SensorCommand(kCmdShowParameters); });
+  for (const auto& [id, text] : {std::pair{kCmdPressurePanel, "Pressure Info/&Graph"},
+                                 std::pair{kCmdExtendedGraph, "E&xtended graph features"},
+                                 std::pair{kCmdGasLabels, "&Gas Labels"}}) {
+    const int command = id;
+    add(view, command, text, QKeySequence(), [this, command] {
+      SensorCommand(command);
+    })->setCheckable(true);
+  }
+  view->addSeparator();
+  connect(view, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   QMenu* window = menuBar()->addMenu("&Window");
   add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { mdi_->cascadeSubWindows(); });
   add(window, kCmdWindowTile, "&Tile", QKeySequence(), [this] { mdi_->tileSubWindows(); });

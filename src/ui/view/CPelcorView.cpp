@@ -1,11 +1,14 @@
 #include "ui/view/CPelcorView.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include "config/RegistrySettings.h"
@@ -44,6 +47,8 @@ using namespace platform;
 namespace {
 constexpr int kMinimumSetupWidth = 240;
 constexpr int kGraphRoom = 300;  // the setup container leaves this much to its left
+// Kept in the settings store, not in the configuration file, whose format stays as it is.
+const char* const kGasLabelsKey = "Graph/Gas Labels";
 }  // namespace
 
 CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound,
@@ -95,6 +100,7 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   connect(apply_, &QPushButton::clicked, this, &CPelcorView::PressApply);
   ConnectStatus();
   Control().Setup();
+  graphs_->Main()->SetGasLabels(config::OpenSettingsStore()->value(kGasLabelsKey, 0).toInt() != 0);
   setMinimumSize(200, 150);
 }
 
@@ -268,7 +274,12 @@ bool CPelcorView::event(QEvent* e) {
     return true;
   }
   if (type == UWM_NEW_CONFIGURATION) return Control().NewConfiguration(m->wParam != 0), true;
-  if (type == UWM_SETPLOT) return Control().PlotChanged(), true;
+  if (type == UWM_SETPLOT) {
+    // The colours and axis types take effect at the next build, which the restart brings.
+    Control().PlotChanged();
+    graphs_->Main()->Graph()->RequestReplot();
+    return true;
+  }
   if (type == UWM_SET_CAPTION) {
     if (auto* caption = reinterpret_cast<const std::string*>(m->wParam)) {
       Document().setObjectName(QString::fromStdString(*caption));  // the document's title
@@ -313,6 +324,28 @@ void CPelcorView::Command(int id) {
     case kCmdPrint:
       PrintWithDialog();
       break;
+    case kCmdHideParameters:
+      ShowSetup(false);
+      break;
+    case kCmdShowParameters:
+      ShowSetup(true);
+      break;
+    case kCmdExtendedGraph:
+      extendedGraph_ = !extendedGraph_;
+      graphs_->SetExtended(extendedGraph_);
+      break;
+    case kCmdPressurePanel:
+      ShowPressurePanel(!graphs_->PressureShown());
+      break;
+    case kCmdExportGraph:
+      ExportGraph();
+      break;
+    case kCmdGasLabels: {
+      const bool on = !graphs_->Main()->GasLabels();
+      graphs_->Main()->SetGasLabels(on);
+      config::OpenSettingsStore()->setValue(kGasLabelsKey, on ? 1 : 0);
+      break;
+    }
     case kCmdPrintPreview:
       PrintPreview();
       break;
@@ -328,6 +361,29 @@ void CPelcorView::Command(int id) {
 bool CPelcorView::CommandEnabled(int id) const {
   if (id == kCmdReinitialize) return !busy_;
   return true;
+}
+
+void CPelcorView::ShowPressurePanel(bool shown) {
+  graphs_->SetPressureShown(shown);
+  // Showing the panel gives the window all the room there is.
+  if (QWidget* frame = Frame(); shown && frame) frame->showMaximized();
+}
+
+void CPelcorView::ExportGraph() {
+  QString filter;
+  QString path = QFileDialog::getSaveFileName(
+      this, "Export Graph", QString(),
+      "PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf);;Data, comma separated (*.csv)",
+      &filter);
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) {
+    // The suffix of the chosen type, "*.png" in "PNG image (*.png)".
+    const qsizetype star = filter.indexOf("*.");
+    path += filter.mid(star + 1, filter.indexOf(')', star) - star - 1);
+  }
+  if (!graphs_->Main()->Graph()->Export(path)) {
+    ShowMessage("The graph could not be written to " + path.toStdString() + ".");
+  }
 }
 
 // ---- printing ----
@@ -363,6 +419,12 @@ void CPelcorView::PrintPreview() {
 bool CPelcorView::CommandChecked(int id) const {
   const auto& c = Control();
   switch (id) {
+    case kCmdExtendedGraph:
+      return extendedGraph_;
+    case kCmdPressurePanel:
+      return graphs_->PressureShown();
+    case kCmdGasLabels:
+      return graphs_->Main()->GasLabels();
     case kCmdStopScan:
       return c.StopRequested();
     case kCmdStartScan:
@@ -383,7 +445,7 @@ bool CPelcorView::CommandChecked(int id) const {
 void CPelcorView::ConnectStatus() {
   connect(status_, &StatusPanel::SettingsClicked, this, [this] { ShowSetup(!setupShown_); });
   connect(status_, &StatusPanel::PressurePanelClicked, this,
-          [this] { graphs_->SetPressureShown(!graphs_->PressureShown()); });
+          [this] { ShowPressurePanel(!graphs_->PressureShown()); });
   connect(status_, &StatusPanel::FilamentSwitchClicked, this, &CPelcorView::FilamentCommand);
   connect(status_, &StatusPanel::DegasClicked, this, [this] { Control().StartDegas(); });
   connect(status_, &StatusPanel::SleepTimeClicked, this, [this] { Control().ExtendSleep(); });

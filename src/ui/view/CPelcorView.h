@@ -111,6 +111,8 @@ class CPelcorView : public QWidget,
  private:
   void Layout();
   void OnIdleRequest();
+  void ShowPressurePanel(bool shown);
+  void ExportGraph();
   void PrintWithDialog();
   void PrintPreview();
   void ConnectStatus();

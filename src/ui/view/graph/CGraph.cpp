@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPicture>
+#include <QSvgGenerator>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -112,6 +113,8 @@ struct CGraph::Impl {
   QSharedPointer<FloorTicker> linearTicker{new FloorTicker(&floor)};
   QSharedPointer<FloorLogTicker> logTicker{new FloorLogTicker(&floor)};
   QCPItemStraightLine* marker = nullptr;
+  std::vector<QCPItemText*> annotations;  // the first `shown` are in use
+  std::size_t shown = 0;
   bool labelled = false;
 };
 
@@ -143,7 +146,9 @@ CGraph::CGraph(QWidget* parent)
   d_->marker->setVisible(false);
   d_->plot->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(d_->plot, &QWidget::customContextMenuRequested, this, &CGraph::ShowContextMenu);
+  connect(d_->plot, &QCustomPlot::mousePress, this, [this] { dragging_ = extended_; });
   connect(d_->plot, &QCustomPlot::mouseRelease, this, [this] {
+    dragging_ = false;
     if (!extended_) return;
     const auto range = d_->plot->xAxis->range();
     emit WindowDragged(static_cast<int>(std::lround(range.lower + 0.5)));
@@ -281,6 +286,33 @@ void CGraph::HideMarker() {
   d_->marker->setVisible(false);
 }
 
+void CGraph::SetAnnotations(const std::vector<Annotation>& annotations) {
+  auto& items = d_->annotations;
+  while (items.size() < annotations.size()) {
+    auto* item = new QCPItemText(d_->plot);
+    item->setPositionAlignment(Qt::AlignBottom | Qt::AlignHCenter);
+    item->setFont(PixelFont(font(), 9));
+    item->setPadding(QMargins(0, 0, 0, 3));
+    item->setClipToAxisRect(true);
+    items.push_back(item);
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const bool used = i < annotations.size();
+    items[i]->setVisible(used);
+    if (!used) continue;
+    items[i]->position->setCoords(annotations[i].key, annotations[i].value);
+    items[i]->setText(annotations[i].text);
+  }
+  d_->shown = annotations.size();
+  ApplyColours(false);
+}
+
+std::vector<QString> CGraph::AnnotationTexts() const {
+  std::vector<QString> texts;
+  for (std::size_t i = 0; i < d_->shown; ++i) texts.push_back(d_->annotations[i]->text());
+  return texts;
+}
+
 void CGraph::SetBackground(const QColor& colour) {
   background_ = colour;
   ApplyColours(false);
@@ -333,6 +365,7 @@ void CGraph::ApplyColours(bool inverted) {
     axis->grid()->setSubGridVisible(false);
   }
   d_->title->setTextColor(fore);
+  for (QCPItemText* item : d_->annotations) item->setColor(fore);
   p->legend->setBrush(background);
   p->legend->setTextColor(fore);
   p->legend->setBorderPen(QPen(fore));
@@ -370,17 +403,25 @@ void CGraph::Render(QPainter& painter, const QRect& rect, bool inverted) {
   d_->plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
+void CGraph::SetKeyAxis(const QString& name, double origin, double step) {
+  keyName_ = name;
+  keyOrigin_ = origin;
+  keyStep_ = step;
+}
+
 bool CGraph::Export(const QString& path, int width, int height) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == "csv") {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) return false;
     QTextStream out(&file);
-    out << "key";
-    for (auto* g : d_->graphs) out << "," << g->name();
+    out << keyName_;
+    // A single subset is named by the Y axis ("TORR"), several by their labels.
+    for (auto* g : d_->graphs)
+      out << "," << (d_->graphs.size() == 1 ? d_->plot->yAxis->label() : g->name());
     out << "\n";
     for (int i = 0; i < points_; ++i) {
-      out << (firstKey_ + i);
+      out << QString::number(keyOrigin_ + keyStep_ * i, 'g', 10);
       for (auto* g : d_->graphs) {
         const double v = (g->data()->constBegin() + i)->value;
         out << ",";
@@ -388,7 +429,22 @@ bool CGraph::Export(const QString& path, int width, int height) {
       }
       out << "\n";
     }
-    return file.error() == QFile::NoError;
+    out.flush();
+    return file.error() == QFile::NoError && file.flush();
+  }
+  if (suffix == "svg") {
+    const int w = width > 0 ? width : std::max(d_->plot->width(), 640);
+    const int h = height > 0 ? height : std::max(d_->plot->height(), 400);
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(w, h));
+    svg.setViewBox(QRect(0, 0, w, h));
+    svg.setTitle(d_->title->text());
+    QCPPainter painter;
+    if (!painter.begin(&svg)) return false;
+    painter.setMode(QCPPainter::pmVectorized);
+    d_->plot->toPainter(&painter, w, h);
+    return painter.end() && QFileInfo(path).size() > 0;
   }
   if (suffix == "pdf") return d_->plot->savePdf(path, width, height);
   if (suffix == "png") return d_->plot->savePng(path, width, height);
@@ -411,8 +467,9 @@ void CGraph::ShowContextMenu(const QPoint& at) {
   if (chosen == reset) {
     emit ResetZoomRequested();
   } else if (chosen == save) {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Save image"), QString(), tr("Images (*.png *.pdf *.jpg *.bmp);;Data (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Save image"), QString(),
+                                     tr("Images (*.png *.svg *.pdf *.jpg *.bmp);;Data (*.csv)"));
     if (!path.isEmpty()) Export(path);
   }
 }

@@ -69,22 +69,37 @@ class CGraph : public QWidget {
   void HideMarker();
   double MarkerKey() const { return markerKey_; }
 
+  // Texts standing above given points (the names of gas peaks); an empty list removes them.
+  struct Annotation {
+    double key;
+    double value;
+    QString text;
+  };
+  void SetAnnotations(const std::vector<Annotation>& annotations);
+  std::vector<QString> AnnotationTexts() const;
+
   void SetBackground(const QColor& colour);
   void SetLegendVisible(bool visible);
   bool LegendVisible() const;
   // Range drag and zoom with the mouse plus a context menu (Reset zoom, Save image...).
   void SetExtended(bool on);
   bool Extended() const { return extended_; }
+  // True while the user holds the mouse button on the graph in extended mode.
+  bool Dragging() const { return dragging_; }
 
   // Redraws at the next frame; several requests within 40 ms give one redraw.
   void RequestReplot();
   void ReplotNow();
   long ReplotCount() const { return replots_; }
 
+  // What the data export writes in its first column: point p stands at origin + p * step.
+  void SetKeyAxis(const QString& name, double origin, double step);
+
   // Draws the graph as vectors into rect; inverted: white paper, dark axes and lines.
   void Render(QPainter& painter, const QRect& rect, bool inverted);
-  // PNG, SVG-less formats by suffix: .png, .jpg, .bmp, .pdf; .csv writes key,value lines of
-  // every subset. False with nothing written on failure.
+  // Writes the graph in the format of the file's suffix: .png, .jpg, .bmp pictures, .svg and
+  // .pdf as vectors, .csv its data (a header line, then the X value and each subset's value per
+  // point, empty where there is none). False on failure.
   bool Export(const QString& path, int width = 0, int height = 0);
 
  signals:
@@ -106,10 +121,14 @@ class CGraph : public QWidget {
   long replots_ = 0;
   int points_ = 0;
   int firstKey_ = 0;
+  QString keyName_ = "Point";
+  double keyOrigin_ = 0;
+  double keyStep_ = 1;
   int windowFirst_ = 0;
   int windowCount_ = 0;
   bool logarithmic_ = false;
   bool extended_ = false;
+  bool dragging_ = false;
   double markerKey_ = -1;
   QColor background_ = Qt::black;
 };

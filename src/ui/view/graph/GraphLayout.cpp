@@ -45,6 +45,8 @@ void BuildMassTable(const config::SensorConfiguration& c, MainGraphLayout& g) {
   g.yTitle = YTitleOf(c);
   g.interleaved = true;
   g.rows = static_cast<int>(table.subsets.size());
+  g.keyName = "Seconds";
+  g.keyStep = table.passTime;
 }
 
 void BuildCalibration(MainGraphLayout& g) {
@@ -62,6 +64,11 @@ void BuildSpectrum(const config::SensorConfiguration& c, const PlotColours& colo
   // The bar mode always delivers 8 points per amu, whatever the sweep page says.
   int spa = g.modeTextId == config::kIdModeMassSweepBar ? 8 : std::max(scan.SamplesPerAMU, 1);
   g.samplesPerAmu = spa;
+  g.lowMass = scan.LowMass;
+  // The mass number's label stands at the point of exactly that mass.
+  g.keyName = "Mass";
+  g.keyStep = 1.0 / spa;
+  g.keyOrigin = scan.LowMass - static_cast<double>(spa - 1 - spa / 2) / spa;
   const int span = std::max(scan.HighMass - scan.LowMass, 0);
   g.points = (span + 1) * spa;
   g.visible = std::max(span * spa, std::min(g.points, 2));

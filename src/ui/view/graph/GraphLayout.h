@@ -51,6 +51,11 @@ struct MainGraphLayout {
   std::vector<Subset> subsets;     // at least one
   std::vector<PointLabel> labels;  // the X-axis labels that are not blank
   int samplesPerAmu = 1;
+  int lowMass = 0;  // the mass of a sweep's first labelled point
+  // The X value of point p, origin + p * step, and its name (for data export).
+  std::string keyName = "Point";
+  double keyOrigin = 0;
+  double keyStep = 1;
 
   static MainGraphLayout From(const config::SensorConfiguration& configuration);
 };

@@ -9,6 +9,7 @@
 
 #include "data/SampleArray.h"
 #include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/GasLabels.h"
 #include "ui/view/graph/SensorViewIds.h"
 #include "ui/view/graph/SliderParts.h"
 
@@ -79,6 +80,7 @@ void MainGraphPanel::Build(const config::SensorConfiguration& configuration) {
                                            : CGraph::Style::Line;
   graph_->SetSubsets(subsets, layout_.points, style);
   graph_->SetPointLabels(layout_.labels);
+  graph_->SetKeyAxis(QString::fromStdString(layout_.keyName), layout_.keyOrigin, layout_.keyStep);
   graph_->SetTitle(QString::fromStdString(layout_.title));
   graph_->SetAxisTitles(QString::fromStdString(layout_.xTitle),
                         QString::fromStdString(layout_.yTitle));
@@ -86,6 +88,7 @@ void MainGraphPanel::Build(const config::SensorConfiguration& configuration) {
   graph_->SetBackground(ColourOf(colours_.background));
   graph_->SetLegendVisible(layout_.interleaved);
   graph_->HideMarker();
+  graph_->SetAnnotations({});
   SliderPositions start;
   if (axes_.Enter(layout_.kind, Positions(), start)) {
     const QSignalBlocker a(scale_), b(zero_), c(zoom_);
@@ -100,6 +103,7 @@ void MainGraphPanel::Build(const config::SensorConfiguration& configuration) {
 }
 
 void MainGraphPanel::Update(const data::SampleArray& samples, std::uint32_t points) {
+  if (graph_->Dragging()) return;  // the next chunk brings the whole sweep again
   const std::size_t count = std::min<std::size_t>(points, samples.Size());
   if (layout_.interleaved) {
     const int rows = layout_.rows;
@@ -109,6 +113,22 @@ void MainGraphPanel::Update(const data::SampleArray& samples, std::uint32_t poin
     return;
   }
   graph_->SetValues(0, samples.Data(), count);
+  if (gasLabels_) LabelGases(samples.Data(), count);
+}
+
+void MainGraphPanel::SetGasLabels(bool on) {
+  gasLabels_ = on;
+  if (!on) graph_->SetAnnotations({});
+  graph_->RequestReplot();
+}
+
+void MainGraphPanel::LabelGases(const float* values, std::size_t count) {
+  if (layout_.kind != GraphKind::Spectrum) return;
+  std::vector<CGraph::Annotation> labels;
+  for (const auto& peak : FindGasPeaks(values, count, layout_.lowMass, layout_.samplesPerAmu))
+    labels.push_back(
+        {static_cast<double>(peak.point), peak.value, QString::fromStdString(peak.name)});
+  graph_->SetAnnotations(labels);
 }
 
 void MainGraphPanel::MoveMarker(std::uint32_t position) {

@@ -48,6 +48,9 @@ class MainGraphPanel : public QWidget {
   double FullScale() const;
   double ZeroValue() const;
   void SetExtended(bool on);
+  // Names the peaks of common gases in mass sweeps (off at start).
+  void SetGasLabels(bool on);
+  bool GasLabels() const { return gasLabels_; }
 
   // Persistence of the per-kind positions.
   void Gather(config::GraphParametersData& out);
@@ -61,6 +64,7 @@ class MainGraphPanel : public QWidget {
   void ApplyYAxis();
   void ApplyZoom();
   void ShowWindow(int first);
+  void LabelGases(const float* values, std::size_t count);
 
   CGraph* graph_;
   QSlider* scale_;
@@ -72,6 +76,7 @@ class MainGraphPanel : public QWidget {
   AxisMemory axes_;
   std::vector<std::vector<double>> rows_;
   bool building_ = false;
+  bool gasLabels_ = false;
 };
 
 }  // namespace ostrimo::ui::graph

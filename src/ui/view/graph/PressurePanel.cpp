@@ -35,6 +35,7 @@ PressurePanel::PressurePanel(QWidget* parent)
   graph_->SetSubsets({{tr("Pirani Pressure"), Qt::red}, {tr("Total Pressure"), Qt::blue}}, kPoints,
                      CGraph::Style::Line, kFirstKey);
   graph_->SetLegendVisible(true);
+  graph_->SetKeyAxis("Seconds", kFirstKey, 1);
   graph_->SetAxisTitles(tr("Seconds"), tr("Torr"));
   graph_->SetLogarithmic(true);
   ShowHistory();

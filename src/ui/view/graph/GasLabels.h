@@ -1,0 +1,33 @@
+#pragma once
+// Names for the peaks of the gases usually found in a vacuum system (hydrogen, helium, methane,
+// water, nitrogen and carbon monoxide, oxygen, argon, carbon dioxide and their main fragments),
+// placed where a mass sweep shows a peak standing clearly above its noise. Pure values; any
+// thread.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ostrimo::ui::graph {
+
+struct GasPeak {
+  int mass;
+  int point;     // where the label goes: the highest point within half an amu of the mass
+  double value;  // the value there
+  std::string name;
+};
+
+// The gases' masses and names, by mass.
+struct GasName {
+  int mass;
+  const char* name;
+};
+const std::vector<GasName>& CommonGases();
+
+// Peaks of the common gases in a sweep of count values starting at lowMass with samplesPerAmu
+// points per amu. A peak counts when it stands above the sweep's median by more than ten times
+// the median distance from it (values of 99999 hold no reading and are left out).
+std::vector<GasPeak> FindGasPeaks(const float* values, std::size_t count, int lowMass,
+                                  int samplesPerAmu);
+
+}  // namespace ostrimo::ui::graph
