@@ -386,7 +386,7 @@ TEST(GasLabels, OnlyPeaksAboveTheNoiseAreNamed) {
   // A sweep starting above a gas's mass and one of a single sample per amu.
   std::vector<float> single(60, 1e-11f);
   single[44 - 5] = 1e-9f;  // mass 44 at point 39 when the sweep starts at 5
-  single[2 - 5 + 10] = 1e-9f;
+  single[13 - 5] = 1e-9f;  // mass 13 is no common gas
   const auto late = FindGasPeaks(single.data(), single.size(), 5, 1);
   ASSERT_EQ(late.size(), 1u);
   EXPECT_EQ(late[0].name, "CO2");

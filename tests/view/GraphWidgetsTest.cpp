@@ -259,8 +259,8 @@ TEST(GraphExport, DataAndPicturesInEveryFormat) {
   ASSERT_TRUE(panel.Graph()->Export(csv));
   QFile file(csv);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  // At 2 points per amu the mass number stands at the second point of each amu.
-  EXPECT_EQ(file.readAll().toStdString(), "Mass,TORR\n0.5,1e-09\n1,2.5e-09\n1.5,\n2,4e-10\n");
+  // At 2 points per amu the mass number stands at the first point of each amu.
+  EXPECT_EQ(file.readAll().toStdString(), "Mass,TORR\n1,1e-09\n1.5,2.5e-09\n2,\n2.5,4e-10\n");
   for (const char* name : {"sweep.png", "sweep.svg", "sweep.pdf"}) {
     const QString path = dir.filePath(name);
     EXPECT_TRUE(panel.Graph()->Export(path, 400, 300)) << name;
