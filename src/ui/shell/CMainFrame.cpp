@@ -34,11 +34,10 @@ using namespace platform;
 namespace {
 constexpr int kRecentFiles = 16;
 constexpr int kCommandUpdateMs = 250;
-constexpr int kSensorCommands[] = {kCmdSetup,        kCmdStartScan,  kCmdStopScan,   kCmdOneScan,
-                                   kCmdReinitialize, kCmdFilamentOn, kCmdFilamentOff, kCmdPrint,
-                                   kCmdPrintPreview, kCmdExportGraph, kCmdHideParameters,
-                                   kCmdShowParameters, kCmdPressurePanel, kCmdExtendedGraph,
-                                   kCmdGasLabels};
+constexpr int kSensorCommands[] = {
+    kCmdSetup,          kCmdStartScan,      kCmdStopScan,      kCmdOneScan,       kCmdReinitialize,
+    kCmdFilamentOn,     kCmdFilamentOff,    kCmdPrint,         kCmdPrintPreview,  kCmdExportGraph,
+    kCmdHideParameters, kCmdShowParameters, kCmdPressurePanel, kCmdExtendedGraph, kCmdGasLabels};
 }  // namespace
 
 CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound, QWidget* parent)

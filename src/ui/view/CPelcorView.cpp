@@ -33,10 +33,10 @@
 #include "ui/pages/CommunicationsIds.h"
 #include "ui/pages/PageIds.h"
 #include "ui/pages/PageSet.h"
+#include "ui/view/StatusPanel.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PrintSheet.h"
-#include "ui/view/StatusPanel.h"
 #include "ui/view/graph/SensorGraphs.h"
 #include "ui/view/graph/SensorViewIds.h"
 
