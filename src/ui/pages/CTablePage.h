@@ -43,6 +43,8 @@ class CTablePage : public CScrollableSetupPage {
              QWidget* parent = nullptr, std::span<const ValidityCheck> checks = {});
 
   PageBinder& Binder() const { return *binder_; }
+  // Whether the controls are made (their defaults are checked while they are being made).
+  bool Made() const { return binder_ != nullptr; }
   // The page's control with that id (see PageBinder::Control).
   template <class T = QWidget>
   T* Control(int id) const {

@@ -353,36 +353,46 @@ QString PageBinder::GetText(const ControlEntry& entry, QWidget* control) const {
 }
 
 void PageBinder::AbsorbState(PageState& state) const {
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    const ControlEntry& entry = entries_[i];
-    QWidget* control = controls_[i];
-    switch (entry.kind) {
-      case ControlKind::SpinEdit:
-        state.AbsorbDouble(entry.textValue ? DecimalValue(qobject_cast<QLineEdit*>(control)->text())
-                                           : SpinValue(entry.id));
-        break;
-      case ControlKind::Edit:
-      case ControlKind::RangeEdit:
-        state.AbsorbDouble(DecimalValue(qobject_cast<QLineEdit*>(control)->text()));
-        break;
-      case ControlKind::Check:
-      case ControlKind::Radio:
-        state.AbsorbCheck(qobject_cast<QAbstractButton*>(control)->isChecked());
-        break;
-      case ControlKind::Combo:
-      case ControlKind::Color:
-      case ControlKind::ModeCombo:
-        state.AbsorbCombo(*qobject_cast<QComboBox*>(control));
-        break;
-      case ControlKind::Line:
-        state.AbsorbText(qobject_cast<QLineEdit*>(control)->text());
-        break;
-      case ControlKind::MultiLine:
-        state.AbsorbText(qobject_cast<QPlainTextEdit*>(control)->toPlainText());
-        break;
-      default:
-        break;
+  for (size_t i = 0; i < entries_.size(); ++i) Absorb(state, i);
+}
+
+void PageBinder::AbsorbState(PageState& state, std::span<const int> order) const {
+  for (int id : order) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].id == id) Absorb(state, i);
     }
+  }
+}
+
+void PageBinder::Absorb(PageState& state, size_t i) const {
+  const ControlEntry& entry = entries_[i];
+  QWidget* control = controls_[i];
+  switch (entry.kind) {
+    case ControlKind::SpinEdit:
+      state.AbsorbDouble(entry.textValue ? DecimalValue(qobject_cast<QLineEdit*>(control)->text())
+                                         : SpinValue(entry.id));
+      break;
+    case ControlKind::Edit:
+    case ControlKind::RangeEdit:
+      state.AbsorbDouble(DecimalValue(qobject_cast<QLineEdit*>(control)->text()));
+      break;
+    case ControlKind::Check:
+    case ControlKind::Radio:
+      state.AbsorbCheck(qobject_cast<QAbstractButton*>(control)->isChecked());
+      break;
+    case ControlKind::Combo:
+    case ControlKind::Color:
+    case ControlKind::ModeCombo:
+      state.AbsorbCombo(*qobject_cast<QComboBox*>(control));
+      break;
+    case ControlKind::Line:
+      state.AbsorbText(qobject_cast<QLineEdit*>(control)->text());
+      break;
+    case ControlKind::MultiLine:
+      state.AbsorbText(qobject_cast<QPlainTextEdit*>(control)->toPlainText());
+      break;
+    default:
+      break;
   }
 }
 

@@ -217,6 +217,9 @@ class PageBinder {
   // their text's decimal value (as doubles), check boxes and radios 1 or 0, combo boxes their
   // selected text, text edits their text. Read-only fields, passwords and buttons add nothing.
   void AbsorbState(PageState& state) const;
+  // The same for the controls with these ids, in this order (a page whose state order differs
+  // from its placement).
+  void AbsorbState(PageState& state, std::span<const int> order) const;
   // Spin edits give their spin value (truncated for whole-number fields), numeric edits their
   // decimal value, the rest their text.
   void Gather(config::SensorConfiguration& out) const;
@@ -238,6 +241,7 @@ class PageBinder {
   void Place(QWidget* content, const ControlEntry& entry, QWidget* control, QWidget* cell);
   QWidget* Make(QWidget* parent, const ControlEntry& entry, const std::function<void()>& changed,
                 QWidget** cell);
+  void Absorb(PageState& state, size_t index) const;
   void SetText(const ControlEntry& entry, QWidget* control, const QString& text);
   QString GetText(const ControlEntry& entry, QWidget* control) const;
 

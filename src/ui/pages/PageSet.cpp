@@ -1,12 +1,15 @@
 #include "ui/pages/PageSet.h"
 
 #include "platform/MessageCatalogue.h"
+#include "ui/pages/CCalibrationParamsPage.h"
 #include "ui/pages/CComSetupPage.h"
 #include "ui/pages/CDiagnosticsPage.h"
 #include "ui/pages/CLogFileSetupPage.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CMassTablePage.h"
+#include "ui/pages/COperatingParamsPage.h"
 #include "ui/pages/COutputsPage.h"
+#include "ui/pages/CScanningParametersPage.h"
 #include "ui/pages/PageIds.h"
 
 namespace ostrimo::ui {
@@ -21,9 +24,9 @@ const std::vector<PageEntry>& SensorPageSet() {
       {page::kConfigurationTitle, page::kConfiguration, nullptr},  // CConfigurationPage
       {page::kCommunicationsTitle, page::kCommunications, Make<CComSetupPage>()},
       {page::kRecordDataTitle, page::kRecordData, Make<CLogFileSetupPage>()},
-      {page::kScanningTitle, page::kScanning, nullptr},        // CScanningParametersPage
-      {page::kOperatingTitle, page::kOperating, nullptr},      // COperatingParamsPage
-      {page::kCalibrationTitle, page::kCalibration, nullptr},  // CCalibrationParamsPage
+      {page::kScanningTitle, page::kScanning, Make<CScanningParametersPage>()},
+      {page::kOperatingTitle, page::kOperating, Make<COperatingParamsPage>()},
+      {page::kCalibrationTitle, page::kCalibration, Make<CCalibrationParamsPage>()},
       {page::kDiagnosticsTitle, page::kDiagnostics, Make<CDiagnosticsPage>()},
       {page::kOutputsTitle, page::kOutputs, Make<COutputsPage>()},
       {page::kMassTableTitle, page::kMassTable, Make<CMassTablePage>()},

@@ -1,0 +1,446 @@
+#include "ui/pages/COperatingParamsPage.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <cmath>
+
+#include "config/ConfigStrings.h"
+#include "config/EnumerationTexts.h"
+#include "platform/Format.h"
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "ui/controls/ScaledSpinButton.h"
+#include "ui/controls/ValidatingEdit.h"
+#include "ui/pages/OperatingIds.h"
+#include "ui/pages/PageState.h"
+#include "ui/pages/PageStrings.h"
+
+namespace ostrimo::ui {
+
+using namespace operating;
+using namespace platform;
+using config::OperatingParameters;
+using config::SensorConfiguration;
+
+namespace {
+
+constexpr auto kOp = &SensorConfiguration::operatingParameters;
+using O = OperatingParameters;
+
+const IdItem kModeItems[] = {
+    {config::kIdModeMassSweep, config::ModeItemData(config::kIdModeMassSweep)},
+    {config::kIdModeTrend, config::ModeItemData(config::kIdModeTrend)},
+    {config::kIdModeCalibration, config::ModeItemData(config::kIdModeCalibration)},
+    {0, 0}};
+const IdItem kUnitItems[] = {{config::kIdUnitsIonCurrent, config::kIdUnitsIonCurrent},
+                             {config::kIdUnitsPascal, config::kIdUnitsPascal},
+                             {config::kIdUnitsTorr, config::kIdUnitsTorr},
+                             {0, 0}};
+const IdItem kAutoZeroItems[] = {{config::kIdAutoZeroOff, config::kIdAutoZeroOff},
+                                 {config::kIdAutoZeroPerSample, config::kIdAutoZeroPerSample},
+                                 {0, 0}};
+const IdItem kScanModeItems[] = {{config::kIdScanModeSchedule, config::kIdScanModeSchedule},
+                                 {config::kIdScanModeSweep, config::kIdScanModeSweep},
+                                 {0, 0}};
+const IdItem kTargetUnitItems[] = {{config::kIdUnitsPascal, config::kIdUnitsPascal},
+                                   {config::kIdUnitsTorr, config::kIdUnitsTorr},
+                                   {0, 0}};
+
+constexpr char kEnergyWarningTip[] =
+    "Warning: Advanced filament protection is disabled when Electron Energy is set below 70.0 "
+    "ev.";
+// Below this electron energy the controller's filament protection does not work.
+constexpr double kProtectedEnergy = 70.0;
+
+// Target pressure and multiplier scale are shown as "%4.3e" with a compact exponent.
+FieldBinding BindCompact(double O::*field) {
+  FieldBinding b = Bind(kOp, field);
+  b.get = [field](const SensorConfiguration& c) {
+    return CompactExponent(QString::fromStdString(Format("%4.3e", c.*kOp.*field)));
+  };
+  return b;
+}
+
+QString Text(int id) {
+  return QString::fromUtf8(StringOrEmpty(id));
+}
+
+const std::vector<ControlEntry>& Controls() {
+  static const std::vector<ControlEntry> controls = [] {
+    std::vector<ControlEntry> v;
+    v.push_back({.id = kMode,
+                 .kind = ControlKind::ModeCombo,
+                 .label = "&Mode",
+                 .field = Bind(kOp, &O::Mode),
+                 .initial = "9633792",  // "Mass sweep": 147 << 16
+                 .items = kModeItems});
+    v.push_back({.id = kFocus1,
+                 .kind = ControlKind::SpinEdit,
+                 .label = "Focus&1",
+                 .field = Bind(kOp, &O::Focus1),
+                 .flags = kAllowSigns,
+                 .decimals = 0,
+                 .format = "%1.0f",
+                 .low = -150,
+                 .high = 0,
+                 .initial = "-18",
+                 .group = "Ion source",
+                 .unit = "V"});
+    v.push_back({.id = kFocus2,
+                 .kind = ControlKind::SpinEdit,
+                 .label = "Focus&2",
+                 .field = Bind(kOp, &O::Focus2),
+                 .flags = kAllowSigns,
+                 .decimals = 0,
+                 .format = "%1.0f",
+                 .low = -150,
+                 .high = 0,
+                 .initial = "-68",
+                 .group = "Ion source",
+                 .hidden = true});
+    v.push_back({.id = kElectronEnergy,
+                 .kind = ControlKind::SpinEdit,
+                 .label = "&Electron Energy",
+                 .field = Bind(kOp, &O::ElectronEnergy),
+                 .flags = 0,
+                 .decimals = 1,
+                 .scale = 0.1,
+                 .format = "%1.1f",
+                 .low = 10.0,
+                 .high = 150.0,
+                 .initial = "70.0",
+                 .group = "Ion source",
+                 .unit = "EV"});
+    v.push_back({.id = kEnergyWarning,
+                 .kind = ControlKind::Icon,
+                 .initial = "warning",
+                 .group = "Ion source",
+                 .sameRow = true,
+                 .tip = kEnergyWarningTip,
+                 .hidden = true});
+    v.push_back({.id = kEmission,
+                 .kind = ControlKind::SpinEdit,
+                 .label = "&Filament Emission",
+                 .field = Bind(kOp, &O::FilamentEmission),
+                 .flags = 0,
+                 .decimals = 1,
+                 .scale = 0.1,
+                 .format = "%1.1f",
+                 .low = 0.1,
+                 .high = 4.0,
+                 .initial = "2.0",
+                 .group = "Ion source",
+                 .unit = "ma"});
+    v.push_back({.id = kEnableMultiplier,
+                 .kind = ControlKind::Check,
+                 .label = "E&nable",
+                 .field = Bind(kOp, &O::EnableElectronMultiplier),
+                 .group = "Electron Multiplier"});
+    v.push_back({.id = kDisableMultiplier,
+                 .kind = ControlKind::ClearButton,
+                 .label = "&Disable",
+                 .group = "Electron Multiplier",
+                 .sameRow = true,
+                 .target = kEnableMultiplier});
+    v.push_back({.id = kMultiplierVoltage,
+                 .kind = ControlKind::SpinEdit,
+                 .label = "Multiplier &Voltage",
+                 .field = Bind(kOp, &O::MultiplierVoltage),
+                 .flags = kAllowExponent | kAllowSigns,
+                 .decimals = 0,
+                 .format = "%1.0f",
+                 .low = 0,
+                 .high = 3000,
+                 .initial = "0",
+                 .group = "Electron Multiplier",
+                 .unit = "V",
+                 .unitId = kMultiplierVoltageUnit,
+                 .labelId = kMultiplierVoltageLabel,
+                 .spinId = kMultiplierVoltageSpin});
+    v.push_back({.id = kMultiplierScale,
+                 .kind = ControlKind::RangeEdit,
+                 .label = "Multiplier Scale",
+                 .field = BindCompact(&O::MultiplierScale),
+                 .flags = kAllowExponent,
+                 .decimals = 20,
+                 .low = 1,
+                 .high = 1e10,
+                 .initial = "1e3",
+                 .group = "Electron Multiplier",
+                 .labelId = kMultiplierScaleLabel});
+    v.push_back({.id = kMultiplierInfo,
+                 .kind = ControlKind::Icon,
+                 .initial = "info",
+                 .group = "Electron Multiplier",
+                 .sameRow = true});
+    v.push_back({.id = kPressureUnits,
+                 .kind = ControlKind::Combo,
+                 .label = "&Pressure units",
+                 .field = Bind(kOp, &O::PressureUnits),
+                 .initial = "144",
+                 .items = kUnitItems,
+                 .group = "Measurement",
+                 .sorted = true});
+    v.push_back({.id = kAutoZero,
+                 .kind = ControlKind::Combo,
+                 .label = "&AutoZero",
+                 .field = Bind(kOp, &O::AutoZero),
+                 .initial = "136",
+                 .items = kAutoZeroItems,
+                 .group = "Measurement",
+                 .sorted = true});
+    v.push_back({.id = kScanMode,
+                 .kind = ControlKind::Combo,
+                 .label = "&Scan mode",
+                 .field = Bind(kOp, &O::ScanMode),
+                 .initial = "139",
+                 .items = kScanModeItems,
+                 .group = "Measurement",
+                 .labelId = kScanModeLabel,
+                 .sorted = true,
+                 .hidden = true});
+    v.push_back({.id = kFilamentOn,
+                 .kind = ControlKind::Check,
+                 .label = "On",
+                 .field = Bind(kOp, &O::Filament),
+                 .group = "Filament"});
+    v.push_back({.id = kFilamentOff,
+                 .kind = ControlKind::ClearButton,
+                 .label = "Off",
+                 .group = "Filament",
+                 .sameRow = true,
+                 .target = kFilamentOn});
+    v.push_back({.id = kForceOff,
+                 .kind = ControlKind::Check,
+                 .label = "Filament Force OFF on Startup",
+                 .field = Bind(kOp, &O::FilamentForceOffStartup),
+                 .group = "Filament"});
+    v.push_back({.id = kForceOffUncheck,
+                 .kind = ControlKind::ClearButton,
+                 .label = "Uncheck",
+                 .group = "Filament",
+                 .sameRow = true,
+                 .target = kForceOff});
+    v.push_back({.id = kTargetPressure,
+                 .kind = ControlKind::RangeEdit,
+                 .label = "Target Pressure",
+                 .field = BindCompact(&O::TargetPressure),
+                 .flags = kAllowExponent | kAllowSigns,
+                 .decimals = 20,
+                 .low = 1e-20,
+                 .high = 0.1,
+                 .initial = "1e-7",
+                 .group = "Filament"});
+    v.push_back({.id = kTargetUnits,
+                 .kind = ControlKind::Combo,
+                 .field = Bind(kOp, &O::TargetPressureUnits),
+                 .initial = "144",
+                 .items = kTargetUnitItems,
+                 .group = "Filament",
+                 .sameRow = true,
+                 .sorted = true});
+    v.push_back({.id = kTargetInfo,
+                 .kind = ControlKind::Icon,
+                 .initial = "info",
+                 .group = "Filament",
+                 .sameRow = true});
+    return v;
+  }();
+  return controls;
+}
+
+constexpr int kStateOrder[] = {kMode,
+                               kFocus1,
+                               kFocus2,
+                               kElectronEnergy,
+                               kEmission,
+                               kAutoZero,
+                               kScanMode,
+                               kPressureUnits,
+                               kEnableMultiplier,
+                               kFilamentOn,
+                               kMultiplierVoltage,
+                               kForceOff,
+                               kTargetPressure,
+                               kMultiplierScale,
+                               kTargetUnits};
+
+constexpr ValidityCheck kChecks[] = {
+    {kFocus1, kIdFocus1Invalid},
+    {kFocus2, kIdFocus2Invalid},
+    {kElectronEnergy, kIdEnergyTooLow},
+    {kEmission, kIdEmissionTooHigh},
+    {kMultiplierVoltage, kIdMultiplierVoltageInvalid},
+    {kTargetPressure, kIdTargetPressureInvalid},
+    {kMultiplierScale, kIdMultiplierScaleInvalid},
+};
+
+// Mode numbers 2 and 3 (mass table, trend) measure the mass table's rows.
+bool NeedsMassTable(int mode) {
+  return mode == 2 || mode == 3;
+}
+
+int ItemDataOr0(const CIDCombo* combo) {
+  const int data = combo->SelectedData();
+  return data < 0 ? 0 : data;
+}
+
+}  // namespace
+
+COperatingParamsPage::COperatingParamsPage()
+    : CTablePage(Controls(), BlockOf(&SensorConfiguration::operatingParameters),
+                 ApplyEffect::RestartScan, nullptr, kChecks) {}
+
+bool COperatingParamsPage::OnInitDialog() {
+  if (!CTablePage::OnInitDialog()) return false;
+  Control(kTargetInfo)->setToolTip(Text(kIdTargetPressureTip));
+  Control(kMultiplierInfo)->setToolTip(Text(kIdMultiplierTip));
+  // Energy and emission are checked as a pair: a change of one re-checks the other.
+  auto* energy = Control<ValidatingEdit>(kElectronEnergy);
+  auto* emission = Control<ValidatingEdit>(kEmission);
+  connect(energy, &ValidatingEdit::Changed, emission, &ValidatingEdit::RequestRevalidate);
+  connect(emission, &ValidatingEdit::Changed, energy, &ValidatingEdit::RequestRevalidate);
+  connect(Control<CIDCombo>(kTargetUnits), &QComboBox::currentIndexChanged, this, [this] {
+    ApplyTargetRange();
+    UpdatePage();
+  });
+  return true;
+}
+
+bool COperatingParamsPage::EmissionAllowed(double e, double i) {
+  // The emission in tenths: a spin value such as 0.7 is 0.7000000000000001 or 0.6999999999999999
+  // depending on its steps; the small margin reads both as 7.
+  return (std::trunc(e) * 0.065454 - 0.581) * 10 > std::trunc(i * 10 + 1e-9);
+}
+
+bool COperatingParamsPage::CheckValue(int controlId, QWidget* control) {
+  if (!CTablePage::CheckValue(controlId, control)) return false;
+  if (controlId != kElectronEnergy && controlId != kEmission) return true;
+  if (!Made()) return true;  // the defaults, while the controls are made
+  return EmissionAllowed(Binder().SpinValue(kElectronEnergy), Binder().SpinValue(kEmission));
+}
+
+void COperatingParamsPage::UpdatePage() {
+  if (!UpdateStandard()) return;
+  const bool on = Control<QCheckBox>(kEnableMultiplier)->isChecked();
+  for (int id : {kMultiplierVoltageLabel, kMultiplierVoltage, kMultiplierVoltageSpin,
+                 kMultiplierVoltageUnit, kMultiplierScaleLabel, kMultiplierScale}) {
+    if (QWidget* w = Control(id)) w->setEnabled(on);
+  }
+}
+
+std::uint32_t COperatingParamsPage::GetPageState() {
+  PageState state;
+  Binder().AbsorbState(state, kStateOrder);
+  return state.Value();
+}
+
+void COperatingParamsPage::EvaluateEnergyWarning() {
+  const bool low =
+      DecimalValue(Control<ValidatingEdit>(kElectronEnergy)->text()) < kProtectedEnergy;
+  Control(kEnergyWarning)->setVisible(low);
+  if (QObject* frame = Frame()) SendMessage(frame, UWM_ELEC_ENERGY_WARNING, low ? 1 : 0);
+}
+
+int COperatingParamsPage::ComputeValidity() {
+  EvaluateEnergyWarning();
+  if (const int v = TableValidity()) return v;
+  const int data = Control<CIDCombo>(kMode)->SelectedData();
+  const int mode = data < 0 ? -1 : (data & 0xFFFF);
+  if (mode < 0 || mode >= 7) return kIdNoModeSelected;
+  if (NeedsMassTable(mode)) {
+    SensorConfiguration c;
+    if (QObject* frame = Frame())
+      SendMessage(frame, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&c));
+    if (!c.massTableParameters.AnyEnabled()) return kIdMassTableEmpty;
+  }
+  return 0;
+}
+
+void COperatingParamsPage::Gather(SensorConfiguration& out) {
+  CTablePage::Gather(out);
+  auto& s = out.operatingParameters.Selections;
+  const int mode = ItemDataOr0(Control<CIDCombo>(kMode));
+  s.ModeTextId = mode >> 16;
+  s.ModeCode = mode & 0xFFFF;
+  s.ScanModeId = ItemDataOr0(Control<CIDCombo>(kScanMode));
+  s.AutoZeroId = ItemDataOr0(Control<CIDCombo>(kAutoZero));
+  s.PressureUnitsId = ItemDataOr0(Control<CIDCombo>(kPressureUnits));
+  s.TargetPressureUnitsId = ItemDataOr0(Control<CIDCombo>(kTargetUnits));
+}
+
+void COperatingParamsPage::CopyApplied(const SensorConfiguration& from, SensorConfiguration& to) {
+  CTablePage::CopyApplied(from, to);
+  to.operatingParameters.Selections = from.operatingParameters.Selections;
+}
+
+bool COperatingParamsPage::Scatter(const SensorConfiguration& in) {
+  if (!CTablePage::Scatter(in)) return false;
+  EvaluateEnergyWarning();
+  // Target units the page does not know fall back to Torr.
+  auto* units = Control<CIDCombo>(kTargetUnits);
+  if (units->currentIndex() < 0) units->setCurrentIndex(units->findData(config::kIdUnitsTorr));
+  SendFilamentBuddy();
+  ApplyTargetRange();
+  return true;
+}
+
+void COperatingParamsPage::SendFilamentBuddy() {
+  if (QObject* frame = Frame()) {
+    SendMessage(frame, UWM_UPDATE_FILAMENT_BUDDY,
+                Control<QCheckBox>(kFilamentOn)->isChecked() ? 1 : 0);
+  }
+}
+
+void COperatingParamsPage::ApplyTargetRange() {
+  auto* target = Control<RangeEdit>(kTargetPressure);
+  if (Control<CIDCombo>(kTargetUnits)->currentIndex() == 0) {
+    target->SetRange(1.333e-5, 0.01333);  // Pascal
+  } else {
+    target->SetRange(1e-7, 1e-4);  // Torr
+  }
+  target->RequestRevalidate();
+}
+
+void COperatingParamsPage::RequestEffect() {
+  CTablePage::RequestEffect();
+  SendFilamentBuddy();
+}
+
+void COperatingParamsPage::RefreshMassTableUsable() {
+  SensorConfiguration c;
+  if (QObject* frame = Frame()) SendMessage(frame, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&c));
+  massTableUsable_ = c.massTableParameters.AnyEnabled();
+  UpdatePage();
+}
+
+void COperatingParamsPage::OnPageSelected() {
+  RefreshMassTableUsable();
+}
+
+bool COperatingParamsPage::OnMessage(MessageEvent& m) {
+  if (m.type() == UWM_MODESELECT_QUERY) {
+    const auto* mode = Control<CIDCombo>(kMode);
+    const int index = static_cast<int>(m.wParam);
+    const int data = index >= 0 && index < mode->count() ? mode->itemData(index).toInt() : 0;
+    m.result = !NeedsMassTable(data & 0xFFFF) || massTableUsable_ ? 1 : 0;
+    return true;
+  }
+  if (m.type() == UWM_FILAMENT_SWITCH) {
+    auto* on = Control<QCheckBox>(kFilamentOn);
+    if (m.wParam == 1) on->setChecked(!on->isChecked());
+    if (m.wParam == 2) on->setChecked(true);
+    if (m.wParam == 3) on->setChecked(false);
+    UpdatePage();
+    return true;
+  }
+  if (m.type() == UWM_SCATTER_COMPLETE) {
+    // The target range follows the units a scatter selected.
+    ApplyTargetRange();
+    RefreshMassTableUsable();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace ostrimo::ui
