@@ -5,7 +5,7 @@
 # Uses the Release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh release ostrimo page_shots
+bash scripts/build.sh release ostrimo page_shots parameter_page_shots
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
 export XDG_CONFIG_HOME="$settings" QT_QPA_PLATFORM=offscreen
@@ -16,3 +16,4 @@ for name in mass-sweep trend calibration; do
 done
 # The setup pages with example settings.
 build/release/bin/page_shots docs
+build/release/bin/parameter_page_shots docs

@@ -15,11 +15,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "GuiTestSupport.h"
 #include "config/DebugSettings.h"
 #include "config/RegistrySettings.h"
 #include "config/SensorConfiguration.h"
+#include "device/OperatingParameterBlock.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/InstrumentControl.h"
 #include "platform/MessageCatalogue.h"
@@ -27,10 +29,14 @@
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/ValidatingEdit.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
+#include "ui/pages/CTablePage.h"
 #include "ui/pages/LogList.h"
+#include "ui/pages/OperatingIds.h"
 #include "ui/pages/PageIds.h"
+#include "ui/pages/ScanningIds.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
@@ -449,4 +455,67 @@ TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
   page->invalid = true;
   idle();
   EXPECT_FALSE(view->ApplyButton()->isEnabled());
+}
+
+TEST_F(AppShellTest, AnInvalidOperatingPageNeverReachesTheController) {
+  Start(kExample, true);
+  trace::Debug().traceDataPackets = true;  // after the start, which reads the stored switches
+  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+  ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000))
+      << "no sweep from the simulated controller";
+  auto pageOf = [&](int id) -> ui::CTablePage* {
+    for (int i = 0; i < view->SetupPages()->PageCount(); ++i) {
+      if (view->SetupPages()->PageAt(i)->PageId() == id)
+        return qobject_cast<ui::CTablePage*>(view->SetupPages()->PageAt(i));
+    }
+    return nullptr;
+  };
+  ui::CTablePage* operating = pageOf(ui::page::kOperating);
+  ui::CTablePage* scanning = pageOf(ui::page::kScanning);
+  ASSERT_TRUE(operating && scanning);
+  // The dump line of the electron energy word for a given energy.
+  auto energyLine = [&](double energy) {
+    config::SensorConfiguration c = view->Document().configuration;
+    c.operatingParameters.ElectronEnergy = energy;
+    device::OperatingParameterBlock block;
+    block.Build(c);
+    for (const std::string& line : device::DumpLines(block)) {
+      if (line.find("el_en") != std::string::npos) return line;
+    }
+    return std::string();
+  };
+  const std::string kept = energyLine(70.0), refused = energyLine(10.0);
+  ASSERT_NE(kept, refused);
+  auto dumps = [&](const std::string& line) {
+    const auto messages = LogMessages(view);
+    return std::count_if(messages.begin(), messages.end(), [&](const std::string& m) {
+      return m.size() >= line.size() && m.compare(m.size() - line.size(), line.size(), line) == 0;
+    });
+  };
+  // A valid change marks the page modified; 10 eV with 2.0 mA is then refused by the filament
+  // protection, and the page keeps its flag.
+  operating->Control<ui::ValidatingEdit>(ui::operating::kElectronEnergy)->setText("69.0");
+  operating->Control<ui::ValidatingEdit>(ui::operating::kElectronEnergy)->setText("10.0");
+  ASSERT_EQ(operating->ComputeValidity(), ui::kIdEnergyTooLow);
+  ASSERT_EQ(operating->IsModified(), 1);
+  // Another page applies and restarts the scan, as after the view's filament button.
+  scanning->Control<ui::ValidatingEdit>(ui::scanning::kHighMass)->setText("90");
+  const long sweeps = view->Sweeps();
+  const auto keptBefore = dumps(kept);
+  BroadcastDeep(view->SetupPages(), UWM_APPLY);
+  ASSERT_TRUE(test::WaitFor(
+      [&] {
+        return view->Document().configuration.scanParameters.HighMass == 90 &&
+               view->Sweeps() >= sweeps + 2;
+      },
+      30000));
+  EXPECT_DOUBLE_EQ(view->Document().configuration.operatingParameters.ElectronEnergy, 70.0);
+  EXPECT_EQ(dumps(refused), 0);
+  EXPECT_GT(dumps(kept), keptBefore);
+  EXPECT_EQ(operating->IsModified(), 1);  // not applied
+  EXPECT_EQ(operating->ComputeValidity(), ui::kIdEnergyTooLow);
+  trace::Debug().traceDataPackets = false;
+  test::MessageBoxRecorder dontSave(ui::kAnswerNo);  // the page's unapplied edit is dropped
+  EXPECT_FALSE(Frame()->close());
+  ASSERT_TRUE(test::WaitFor([&] { return Frame()->ChildFrames().empty(); }, 15000));
 }

@@ -9,6 +9,7 @@
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ScaledSpinButton.h"
 #include "ui/controls/ValidatingEdit.h"
+#include "ui/pages/PageState.h"
 #include "ui/pages/PageStrings.h"
 #include "ui/pages/ScanningIds.h"
 
@@ -44,6 +45,17 @@ const ControlEntry kControls[] = {
      .items = kSpeedItems.data(),
      .group = "Sweep",
      .unit = "/sec"},
+    {.id = kSamples,
+     .kind = ControlKind::SpinEdit,
+     .label = "Samples/&amu",
+     .field = Bind(&SensorConfiguration::scanParameters, &ScanParameters::SamplesPerAMU),
+     .format = "%1.0f",
+     .low = 6,
+     .high = 20,
+     .initial = "10",
+     .group = "Sweep",
+     .spinId = kSamplesSpin,
+     .invalidColour = 0},
     {.id = kLowMass,
      .kind = ControlKind::SpinEdit,
      .label = "&Low mass",
@@ -70,24 +82,22 @@ const ControlEntry kControls[] = {
      .group = "Mass range",
      .unit = "amu",
      .spinId = kHighMassSpin},
-    {.id = kSamples,
-     .kind = ControlKind::SpinEdit,
-     .label = "Samples/&amu",
-     .field = Bind(&SensorConfiguration::scanParameters, &ScanParameters::SamplesPerAMU),
-     .format = "%1.0f",
-     .low = 6,
-     .high = 20,
-     .initial = "10",
-     .group = "Sweep",
-     .spinId = kSamplesSpin,
-     .invalidColour = 0},
 };
+
+// The state covers the speed, the masses and the samples, in this order.
+constexpr int kStateOrder[] = {kSpeed, kLowMass, kHighMass, kSamples};
 
 }  // namespace
 
 CScanningParametersPage::CScanningParametersPage()
     : CTablePage(kControls, BlockOf(&SensorConfiguration::scanParameters),
                  ApplyEffect::RestartScan) {}
+
+std::uint32_t CScanningParametersPage::GetPageState() {
+  PageState state;
+  Binder().AbsorbState(state, kStateOrder);
+  return state.Value();
+}
 
 int CScanningParametersPage::MassLimit(int model) {
   if (model == 100) return 110;

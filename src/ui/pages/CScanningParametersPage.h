@@ -12,6 +12,7 @@ class CScanningParametersPage : public CTablePage {
   CScanningParametersPage();
 
   void UpdatePage() override;
+  std::uint32_t GetPageState() override;
   int ComputeValidity() override;
 
   // The highest mass the model can sweep: 110 for model 100, 210 for model 200, else 310.

@@ -78,9 +78,10 @@ bool SameGroup(const char* a, const char* b) {
   return std::strcmp(a, b) == 0;
 }
 
-// Numeric edits are as wide as eleven digits; a form of full-width edits reads badly.
+// Numeric edits are as wide as nine digits (a "%9.6f" value); a form of full-width edits reads
+// badly, and two groups side by side must fit the setup container.
 void SizeNumericEdit(QLineEdit* edit) {
-  edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 12);
+  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 10);
 }
 
 }  // namespace
@@ -175,6 +176,11 @@ QWidget* PageBinder::Make(QWidget* parent, const ControlEntry& entry,
                         : entry.kind == ControlKind::ModeCombo ? new CModeCombo(parent)
                                                                : new CIDCombo(parent);
       combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      // The mode list draws no graphic cell: its whole width is for the text.
+      if (auto* mode = qobject_cast<CModeCombo*>(combo)) {
+        mode->SetCellWidth(0);
+        mode->setMinimumContentsLength(12);
+      }
       QObject::connect(combo, &QComboBox::currentIndexChanged, parent, changed);
       return *cell = combo;
     }
@@ -281,7 +287,8 @@ void PageBinder::Place(QWidget* content, const ControlEntry& entry, QWidget* con
     if (entry.unitId) SetId(unit, entry.unitId), extras_.push_back(unit);
     groupGrid_->addWidget(unit, groupRow_, rowColumn_);
   }
-  rowColumn_ = 3;
+  // What continues the row (a button, an icon) follows the unit, or the field without one.
+  rowColumn_ = entry.unit ? 3 : 2;
 }
 
 QWidget* PageBinder::Control(int id) const {

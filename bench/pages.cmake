@@ -1,0 +1,1 @@
+ostrimo_bench(bench_pages SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_pages.cpp DEPS ostrimo_ui_pages)
