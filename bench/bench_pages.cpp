@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   auto reporter = bench::RunBenchmarks(argc, argv);
   bench::Headline("page_gather_all", reporter.secondsPerIteration["BM_PageGatherAll"] * 1e3, "ms");
-  bench::Headline("page_validity_query",
-                  reporter.secondsPerIteration["BM_PageValidityQuery"] * 1e3, "ms");
+  bench::Headline("page_validity_query", reporter.secondsPerIteration["BM_PageValidityQuery"] * 1e3,
+                  "ms");
   return 0;
 }
