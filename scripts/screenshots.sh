@@ -5,7 +5,7 @@
 # Uses the Release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh release ostrimo page_shots parameter_page_shots
+bash scripts/build.sh release ostrimo page_shots parameter_page_shots strip_shots
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
 export XDG_CONFIG_HOME="$settings" QT_QPA_PLATFORM=offscreen
@@ -17,3 +17,5 @@ done
 # The setup pages with example settings.
 build/release/bin/page_shots docs
 build/release/bin/parameter_page_shots docs
+# The status strip in a light and a dark palette.
+build/release/bin/strip_shots docs

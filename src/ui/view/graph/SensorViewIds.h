@@ -11,8 +11,8 @@ inline constexpr int kIdApplyButton = 1027;
 inline constexpr int kIdGraphArea = 1000;  // the frame and the graphs that fill it
 
 // The status strip at the top of the view.
-inline constexpr int kIdCommActivity = 1131;    // the communication strip under Settings
-inline constexpr int kIdStreamPicture = 1184;   // the data stream's state
+inline constexpr int kIdCommActivity = 1131;   // the communication strip under Settings
+inline constexpr int kIdStreamPicture = 1184;  // the data stream's state
 inline constexpr int kIdTotalLabel = 1245;
 inline constexpr int kIdTotalReadout = 1076;
 inline constexpr int kIdPiraniLabel = 1246;
@@ -23,14 +23,14 @@ inline constexpr int kIdFilamentOn = 1231;
 inline constexpr int kIdFilamentOff = 1232;
 inline constexpr int kIdFilamentWarning = 1258;  // not at full emission
 inline constexpr int kIdSleepLabel = 1247;
-inline constexpr int kIdSleepTime = 1078;        // a click asks for the sleep extension
+inline constexpr int kIdSleepTime = 1078;  // a click asks for the sleep extension
 inline constexpr int kIdDegasButton = 1189;
-inline constexpr int kIdPressureButton = 1065;   // shows or hides the pressure panel
+inline constexpr int kIdPressureButton = 1065;  // shows or hides the pressure panel
 inline constexpr int kIdRecordButton = 1166;
 inline constexpr int kIdRecordActivity = 1132;  // the recording strip under the record button
 inline constexpr int kIdEnergyText = 1256;      // "Low Electron Energy"
 inline constexpr int kIdEnergyWarning = 1257;
-inline constexpr int kIdUnusedBang = 1031;      // "!": hidden, disabled, does nothing
+inline constexpr int kIdUnusedBang = 1031;  // "!": hidden, disabled, does nothing
 
 // The main graph panel.
 inline constexpr int kIdMainScale = 1001;
