@@ -73,6 +73,9 @@ bool MassTable(const QDir& dir) {
 
 }  // namespace
 
+// The communications, outputs and diagnostics pages (ServicePageShots.cpp).
+bool ServicePageShots(const QDir& dir);
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: page_shots OUTPUT_DIRECTORY\n");
@@ -83,5 +86,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QDir dir(QString::fromLocal8Bit(argv[1]));
   bool ok = MassTable(dir);
+  ok = ServicePageShots(dir) && ok;
   return ok ? 0 : 1;
 }

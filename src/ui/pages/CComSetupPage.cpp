@@ -1,5 +1,6 @@
 #include "ui/pages/CComSetupPage.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "device/SerialPort.h"
 #include "instrument/SensorSession.h"
@@ -108,8 +110,8 @@ bool CComSetupPage::OnInitDialog() {
   column->addWidget(validity_);
   column->addStretch(1);
 
-  // The error box takes two or three lines when shown; the content leaves room for them.
-  content->setMinimumHeight(content->sizeHint().height() + errorBox_->fontMetrics().height() * 4);
+  // The error box takes up to five lines when shown; the content leaves room for them.
+  content->setMinimumHeight(content->sizeHint().height() + errorBox_->fontMetrics().height() * 7);
   ApplyPreset(kLocalPort);
   TakeApplied();  // the instrument may ask before the initial update has run
   return true;
@@ -120,9 +122,16 @@ QWidget* CComSetupPage::MakeSerialGroup(QWidget* parent) {
   auto* form = new QFormLayout(group);
   port_ = new CSmartDropdown(group);
   SetId(port_, kIdPortList);
-  port_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  port_->setMinimumWidth(port_->fontMetrics().horizontalAdvance("/dev/ttyUSB0") + 48);
+  // The stable names under serial/by-id are long: the field keeps the page's width and the
+  // opened list is as wide as its longest name.
+  port_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  port_->setMinimumContentsLength(18);
   FillPorts();
+  int widest = 0;
+  for (int i = 0; i < port_->count(); ++i) {
+    widest = std::max(widest, port_->fontMetrics().horizontalAdvance(port_->itemText(i)));
+  }
+  port_->view()->setMinimumWidth(widest + 24);
   connect(port_, &QComboBox::currentIndexChanged, this, [this] { UpdatePage(); });
   speed_ = new CIDCombo(group);
   SetId(speed_, kIdSpeedList);
