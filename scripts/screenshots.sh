@@ -10,7 +10,7 @@ settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
 export XDG_CONFIG_HOME="$settings" QT_QPA_PLATFORM=offscreen
 for name in mass-sweep trend calibration; do
-  build/release/bin/ostrimo --simulate "examples/$name.cfg" --sweeps 3 \
+  build/release/bin/ostrimo --simulate "examples/$name.cfg" --sweeps 3 --seconds 40 \
     --screenshot "docs/$name.png" >/dev/null 2>&1
   echo "docs/$name.png"
 done

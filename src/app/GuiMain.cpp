@@ -60,7 +60,8 @@ void TakePicturesWhenReady(const GuiOptions& options, ui::CMainFrame* mainFrame)
     const auto frames = mainFrame->ChildFrames();
     auto* view = frames.empty() ? nullptr : qobject_cast<ui::CPelcorView*>(frames[0]->View());
     if (view && frames[0]->windowState() != Qt::WindowMaximized) frames[0]->showMaximized();
-    const bool ready = view && view->Sweeps() >= options.sweeps;
+    const bool ready = view && view->Sweeps() >= options.sweeps &&
+                       clock->elapsed() >= static_cast<qint64>(options.minSeconds * 1000);
     if (!ready && clock->elapsed() < kPictureTimeoutMs) return;
     poll->stop();
     delete clock;

@@ -16,6 +16,8 @@ struct GuiOptions {
   std::string exportGraph;
   std::string printPdf;
   long sweeps = 3;
+  // ... and not before this many seconds, so that the pressure history has something to show.
+  double minSeconds = 0;
 };
 
 // Runs the application until its main frame closes; returns the exit status.

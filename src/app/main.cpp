@@ -44,6 +44,7 @@ void Usage(std::FILE* out) {
       "                        and exit 0\n"
       "  --export-graph OUT.{png,pdf,jpg,bmp,csv} [--sweeps N]\n"
       "                        the same for the main graph alone (csv: its data)\n"
+      "  --seconds S           (with the pictures) wait at least S seconds as well\n"
       "  --print-pdf OUT.pdf [--sweeps N]\n"
       "                        the same, printing the sensor window's page into a PDF\n"
       "                        file as File > Print does\n"
@@ -202,5 +203,6 @@ int main(int argc, char** argv) {
   gui.exportGraph = o.exportGraph;
   gui.printPdf = o.printPdf;
   if (o.headless.sweeps > 0) gui.sweeps = o.headless.sweeps;
+  gui.minSeconds = o.headless.seconds;
   return app::RunGui(argc, argv, gui);
 }
