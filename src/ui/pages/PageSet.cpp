@@ -9,6 +9,8 @@
 #include "ui/pages/CMassTablePage.h"
 #include "ui/pages/COperatingParamsPage.h"
 #include "ui/pages/COutputsPage.h"
+#include "ui/pages/CPlotParamsPage.h"
+#include "ui/pages/CPrintingPage.h"
 #include "ui/pages/CScanningParametersPage.h"
 #include "ui/pages/PageIds.h"
 
@@ -30,8 +32,8 @@ const std::vector<PageEntry>& SensorPageSet() {
       {page::kDiagnosticsTitle, page::kDiagnostics, Make<CDiagnosticsPage>()},
       {page::kOutputsTitle, page::kOutputs, Make<COutputsPage>()},
       {page::kMassTableTitle, page::kMassTable, Make<CMassTablePage>()},
-      {page::kPlotTitle, page::kPlot, nullptr},          // CPlotParamsPage
-      {page::kPrintingTitle, page::kPrinting, nullptr},  // CPrintingPage
+      {page::kPlotTitle, page::kPlot, Make<CPlotParamsPage>()},
+      {page::kPrintingTitle, page::kPrinting, Make<CPrintingPage>()},
       {page::kLogTitle, page::kLog, Make<CLogPage>()},
   };
   return pages;

@@ -73,6 +73,8 @@ inline constexpr int kIdRecordingNeedsFile = 3000;
 inline constexpr int kIdRecordingNeedsDirectory = 3006;
 inline constexpr int kIdRecordingDirectoryInvalid = 3007;
 inline constexpr int kIdNoRecordingTarget = 3009;
+// The printing page's picture lists: the first item of each stands for the locale's format.
+inline constexpr int kIdSystemDefaultFormat = 1200;
 // Tooltips of the operating page's information icons.
 inline constexpr int kIdTargetPressureTip = 337;
 inline constexpr int kIdMultiplierTip = 344;

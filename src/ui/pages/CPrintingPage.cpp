@@ -1,0 +1,191 @@
+#include "ui/pages/CPrintingPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "ui/controls/ControlId.h"
+#include "ui/pages/DatePicture.h"
+#include "ui/pages/PageState.h"
+#include "ui/pages/PageStrings.h"
+
+namespace ostrimo::ui {
+
+using namespace platform;
+
+namespace {
+
+constexpr int kCheckIds[5] = {1106, 1107, 1066, 1076, 1077};
+constexpr const char* kCheckTexts[5] = {"&Inverted colors", "Configuration File &Name",
+                                        "&Description", "&Total Pressure", "&Pirani Pressure"};
+constexpr int kDateId = 1196;
+constexpr int kTimeId = 1198;
+constexpr int kHelpId = 1197;
+constexpr int kPreviewId = 1195;
+
+// The picture lists, by string id; the date list names "dd/MM/yyyyy" twice.
+constexpr int kDateItems[] = {1200, 1201, 1202, 1204, 1203, 1205, 1204, 1206, 1207};
+constexpr int kTimeItems[] = {1300, 1301, 1302};
+constexpr int kFirstHelpLine = 1505;
+constexpr int kLastHelpLine = 1528;
+
+QString Text(int id) {
+  return QString::fromUtf8(StringOrEmpty(id));
+}
+
+// The picture a combo's text stands for: "" for the system default.
+QString Picture(const QComboBox* combo) {
+  const QString text = combo->currentText();
+  return text == Text(kIdSystemDefaultFormat) ? QString() : text;
+}
+
+std::string Stored(const QComboBox* combo) {
+  return Picture(combo).toStdString();
+}
+
+void SelectPicture(QComboBox* combo, const std::string& stored) {
+  if (stored.empty()) {
+    combo->setCurrentIndex(0);
+    return;
+  }
+  const QString text = QString::fromStdString(stored);
+  int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index < 0) {
+    combo->addItem(text, 0);
+    index = combo->count() - 1;
+  }
+  combo->setCurrentIndex(index);
+}
+
+}  // namespace
+
+CPrintingPage::CPrintingPage(QWidget* parent) : CScrollableSetupPage(parent) {}
+
+bool CPrintingPage::OnInitDialog() {
+  QWidget* c = Content();
+  auto* layout = new QGridLayout(c);
+  for (int i = 0; i < 5; ++i) {
+    checks_[i] = new QCheckBox(kCheckTexts[i], c);
+    SetId(checks_[i], kCheckIds[i]);
+    checks_[i]->setChecked(true);
+    layout->addWidget(checks_[i], i, 0, 1, 2);
+    connect(checks_[i], &QCheckBox::toggled, this, [this] { UpdatePage(); });
+  }
+  auto combo = [&](int id, const int* items, int count, int row, const char* label) {
+    auto* box = new QComboBox(c);
+    SetId(box, id);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    for (int i = 0; i < count; ++i) box->addItem(Text(items[i]), i == 0 ? -1 : 0);
+    box->setCurrentIndex(0);
+    auto* caption = new QLabel(label, c);
+    caption->setBuddy(box);
+    layout->addWidget(caption, row, 0);
+    layout->addWidget(box, row, 1);
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this] { UpdatePage(); });
+    // A chosen item is in the edit only after the selection has been handled.
+    connect(box, &QComboBox::activated, this, [this] { PostMessage(this, UWM_UPDATE_PRINTING); });
+    return box;
+  };
+  date_ = combo(kDateId, kDateItems, static_cast<int>(std::size(kDateItems)), 5, "D&ate format");
+  time_ = combo(kTimeId, kTimeItems, static_cast<int>(std::size(kTimeItems)), 6, "Ti&me format");
+  auto* help = new QComboBox(c);
+  SetId(help, kHelpId);
+  for (int id = kFirstHelpLine; id <= kLastHelpLine; ++id) help->addItem(Text(id));
+  help->setCurrentIndex(0);
+  auto* helpLabel = new QLabel("&Help", c);
+  helpLabel->setBuddy(help);
+  layout->addWidget(helpLabel, 7, 0);
+  layout->addWidget(help, 7, 1);
+  preview_ = new QLabel(c);
+  SetId(preview_, kPreviewId);
+  preview_->setFrameShape(QFrame::StyledPanel);
+  preview_->setMinimumWidth(
+      preview_->fontMetrics().horizontalAdvance("Wednesday, September 30, 2026 12:00:00 PM  "));
+  layout->addWidget(new QLabel("Preview", c), 8, 0);
+  layout->addWidget(preview_, 8, 1);
+  layout->setColumnStretch(1, 1);
+  preview_->setText(PreviewText(QDateTime::currentDateTime()));
+  return true;
+}
+
+QString CPrintingPage::PreviewText(const QDateTime& when) const {
+  const QLocale locale = QLocale::system();
+  return FormatDatePicture(Picture(date_), when.date(), locale) + " " +
+         FormatTimePicture(Picture(time_), when.time(), locale);
+}
+
+void CPrintingPage::UpdatePage() {
+  preview_->setText(PreviewText(QDateTime::currentDateTime()));
+  UpdateStandard();
+}
+
+std::uint32_t CPrintingPage::GetPageState() {
+  PageState s;
+  for (QCheckBox* check : checks_) s.AbsorbCheck(check->isChecked());
+  s.AbsorbText(date_->currentText());
+  s.AbsorbText(time_->currentText());
+  return s.Value();
+}
+
+void CPrintingPage::Gather(config::SensorConfiguration& out) {
+  config::PrintingParameters& block = out.printingParameters;
+  block.Present = 1;
+  int* flags[5] = {&block.InvertColors, &block.ShowConfigurationFile, &block.ShowDescription,
+                   &block.ShowTotalPressure, &block.ShowPiraniPressure};
+  for (int i = 0; i < 5; ++i) *flags[i] = checks_[i]->isChecked() ? 1 : 0;
+  block.DateFormat = Stored(date_);
+  block.TimeFormat = Stored(time_);
+}
+
+void CPrintingPage::OnBaselineTaken(BaselineReason) {
+  config::SensorConfiguration c;
+  Gather(c);
+  const config::PrintingParameters& shown = c.printingParameters;
+  applied_.InvertColors = shown.InvertColors;
+  applied_.ShowConfigurationFile = shown.ShowConfigurationFile;
+  applied_.ShowDescription = shown.ShowDescription;
+  applied_.ShowTotalPressure = shown.ShowTotalPressure;
+  applied_.ShowPiraniPressure = shown.ShowPiraniPressure;
+  applied_.DateFormat = shown.DateFormat;
+  applied_.TimeFormat = shown.TimeFormat;
+}
+
+void CPrintingPage::GatherApplied(config::SensorConfiguration& out) {
+  config::PrintingParameters& block = out.printingParameters;
+  block.Present = 1;
+  block.InvertColors = applied_.InvertColors;
+  block.ShowConfigurationFile = applied_.ShowConfigurationFile;
+  block.ShowDescription = applied_.ShowDescription;
+  block.ShowTotalPressure = applied_.ShowTotalPressure;
+  block.ShowPiraniPressure = applied_.ShowPiraniPressure;
+  block.DateFormat = applied_.DateFormat;
+  block.TimeFormat = applied_.TimeFormat;
+}
+
+bool CPrintingPage::Scatter(const config::SensorConfiguration& in) {
+  const config::PrintingParameters& block = in.printingParameters;
+  if (!block.Present) return false;
+  const int flags[5] = {block.InvertColors, block.ShowConfigurationFile, block.ShowDescription,
+                        block.ShowTotalPressure, block.ShowPiraniPressure};
+  for (int i = 0; i < 5; ++i) checks_[i]->setChecked(flags[i] != 0);
+  SelectPicture(date_, block.DateFormat);
+  SelectPicture(time_, block.TimeFormat);
+  return true;
+}
+
+void CPrintingPage::RequestEffect() {
+  SendMessage(Frame(), UWM_RESTART_SCAN);
+}
+
+bool CPrintingPage::OnMessage(MessageEvent& m) {
+  if (m.type() != UWM_UPDATE_PRINTING) return false;
+  UpdatePage();
+  return true;
+}
+
+}  // namespace ostrimo::ui

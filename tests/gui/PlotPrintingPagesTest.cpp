@@ -1,0 +1,232 @@
+// The plot and printing pages: colour clash, the recoloured preview, the check boxes with their
+// clear buttons; date and time pictures, the stored picture that is not in the list, and the
+// preview of the heading's date and time.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "config/ColorList.h"
+#include "config/SensorConfiguration.h"
+#include "platform/MessageCatalogue.h"
+#include "ui/controls/ControlId.h"
+#include "ui/pages/CPlotParamsPage.h"
+#include "ui/pages/CPrintingPage.h"
+#include "ui/pages/CSetupPages.h"
+#include "ui/pages/DatePicture.h"
+#include "ui/shell/CChildFrame.h"
+
+using namespace ostrimo;
+using namespace ostrimo::ui;
+using namespace ostrimo::platform;
+using config::SensorConfiguration;
+
+namespace {
+
+class View : public QWidget {
+ public:
+  View() : pages(new CSetupPages(this)) { pages->setGeometry(0, 0, 480, 500); }
+  CSetupPages* pages;
+  int restartScans = 0, setPlots = 0;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (AsMessage(e, UWM_RESTART_SCAN)) return ++restartScans, true;
+    if (AsMessage(e, UWM_SETPLOT)) return ++setPlots, true;
+    return QWidget::event(e);
+  }
+};
+
+template <class Page>
+class PageFixture : public ::testing::Test {
+ protected:
+  PageFixture() : view(new View), frame(view) {
+    frame.resize(520, 560);
+    frame.show();
+    const int index = view->pages->AddPage(7009, Page::kTemplateId, Page::kTemplateId,
+                                           [] { return std::make_unique<Page>(); });
+    page = static_cast<Page*>(view->pages->PageAt(index));
+    test::ProcessEvents();  // the initial update
+  }
+  template <class T = QWidget>
+  T* Get(int id) {
+    return FindById<T>(page, id);
+  }
+  void Scatter(const SensorConfiguration& c) {
+    SendMessage(page, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&c));
+    test::ProcessEvents();
+  }
+  SensorConfiguration Gathered() {
+    SensorConfiguration c;
+    SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&c));
+    return c;
+  }
+  View* view;
+  CChildFrame frame;
+  Page* page;
+};
+
+using PlotPageTest = PageFixture<CPlotParamsPage>;
+using PrintingPageTest = PageFixture<CPrintingPage>;
+
+constexpr int kBackground = 1152, kLine = 1153;
+constexpr int kLogY = 1188, kLogYDisable = 1199, kPressureLogY = 1238;
+constexpr int kDate = 1196, kTime = 1198, kPreview = 1195;
+
+QPoint FirstPixel(const QImage& image, QRgb colour) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) | 0xFF000000u) == colour) return {x, y};
+  return {-1, -1};
+}
+
+QRgb Rgb(std::uint32_t value) {
+  return qRgb(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+              static_cast<int>((value >> 16) & 0xFF));
+}
+
+}  // namespace
+
+TEST(DatePictures, WindowsPicturesAsTheHeadingShowsThem) {
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
+  const QDate date(2024, 1, 31);
+  struct Case {
+    const char* picture;
+    const char* expected;
+  } dates[] = {
+      {"dd/MM/yyyyy", "31/01/2024"},      {"dddd, MMMM d, yyyy", "Wednesday, January 31, 2024"},
+      {"dd-MMM-yy", "31-Jan-24"},         {"MM/dd/yy", "01/31/24"},
+      {"yyyy-MM-dd", "2024-01-31"},       {"d 'of' MMMM, ddd", "31 of January, Wed"},
+      {"dd.MM.yyyy hh", "31.01.2024 hh"},  // time codes mean nothing in a date
+  };
+  for (const Case& k : dates)
+    EXPECT_EQ(FormatDatePicture(k.picture, date, english).toStdString(), k.expected) << k.picture;
+  struct TimeCase {
+    QTime time;
+    const char* picture;
+    const char* expected;
+  } times[] = {
+      {QTime(13, 5, 7), "hh:mm:ss tt", "01:05:07 PM"},
+      {QTime(13, 5, 7), "hh:mm:ss", "01:05:07"},  // hh is a 12-hour clock with or without tt
+      {QTime(13, 5, 7), "HH:mm:ss", "13:05:07"},
+      {QTime(13, 5, 7), "h:m:s t", "1:5:7 P"},
+      {QTime(0, 30, 0), "hh:mm tt", "12:30 AM"},
+      {QTime(12, 0, 0), "h tt 'o''clock'", "12 PM o'clock"},
+  };
+  for (const TimeCase& k : times)
+    EXPECT_EQ(FormatTimePicture(k.picture, k.time, english).toStdString(), k.expected) << k.picture;
+}
+
+TEST_F(PrintingPageTest, StoredPictureNotInTheListIsAddedAndPreviewedWithToday) {
+  auto* date = Get<QComboBox>(kDate);
+  auto* time = Get<QComboBox>(kTime);
+  EXPECT_EQ(date->currentText(), "(system default)");
+  const int listed = date->count();
+  SensorConfiguration c;
+  c.printingParameters.Present = 1;
+  c.printingParameters.DateFormat = "yyyy-MM-dd";
+  c.printingParameters.TimeFormat = "";
+  c.printingParameters.ShowDescription = 0;
+  Scatter(c);
+  EXPECT_EQ(date->count(), listed + 1);
+  EXPECT_EQ(date->currentText(), "yyyy-MM-dd");
+  EXPECT_EQ(time->currentIndex(), 0);
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  EXPECT_TRUE(Get<QLabel>(kPreview)->text().startsWith(today + " "))
+      << Get<QLabel>(kPreview)->text().toStdString();
+  auto g = Gathered().printingParameters;
+  EXPECT_EQ(g.DateFormat, "yyyy-MM-dd");
+  EXPECT_EQ(g.TimeFormat, "");
+  EXPECT_EQ(g.ShowDescription, 0);
+  EXPECT_EQ(g.InvertColors, 1);
+  EXPECT_EQ(page->IsModified(), 0);
+
+  // Choosing a listed picture updates once the combo shows it.
+  const int twelveHour = time->findText("hh:mm:ss tt");
+  time->setCurrentIndex(twelveHour);
+  emit time->activated(twelveHour);
+  test::ProcessEvents();
+  EXPECT_EQ(page->IsModified(), 1);
+  const QString pm = QLocale::system().pmText();
+  EXPECT_TRUE(page->PreviewText(QDateTime(QDate(2024, 1, 31), QTime(13, 5, 7)))
+                  .endsWith(" 01:05:07 " + pm));
+  EXPECT_TRUE(Get<QLabel>(kPreview)->text().endsWith(
+      QTime::currentTime().hour() < 12 ? QLocale::system().amText() : pm));
+  SendMessage(page, UWM_APPLY);
+  EXPECT_EQ(view->restartScans, 1);
+  EXPECT_EQ(Gathered().printingParameters.TimeFormat, "hh:mm:ss tt");
+}
+
+TEST_F(PlotPageTest, SameLineAndBackgroundColourIsInvalidUntilChangedBack) {
+  SensorConfiguration c;
+  c.plotParameters.Present = 1;
+  c.plotParameters.BkColor = "Navy";
+  c.plotParameters.LineColor = "Yellow";
+  c.plotParameters.ScanColor = "not a colour";  // takes the default
+  Scatter(c);
+  auto* line = Get<QComboBox>(kLine);
+  EXPECT_EQ(page->ComputeValidity(), 0);
+  line->setCurrentIndex(Get<QComboBox>(kBackground)->currentIndex());
+  EXPECT_EQ(page->ComputeValidity(), 5040);
+  EXPECT_EQ(page->LastMark(), kMarkInvalid);
+  line->setCurrentIndex(line->findText("Yellow"));
+  EXPECT_EQ(page->ComputeValidity(), 0);
+  EXPECT_EQ(page->LastMark(), kMarkClean);
+  EXPECT_EQ(page->IsModified(), 0);
+  auto g = Gathered().plotParameters;
+  EXPECT_EQ(g.BkColor, "Navy");
+  EXPECT_EQ(g.ScanColor, "Md Blue");
+  EXPECT_EQ(g.PressureLogYAxis, 1);
+}
+
+TEST_F(PlotPageTest, PreviewShowsTheArtworkUntilScatteredThenTheChosenColours) {
+  const QImage artwork = PlotPreviewArtwork();
+  EXPECT_EQ(page->Preview(), artwork);
+  SensorConfiguration c;
+  c.plotParameters.Present = 1;
+  c.plotParameters.BkColor = "Navy";
+  c.plotParameters.LineColor = "Yellow";
+  c.plotParameters.ScanColor = "Red";
+  Scatter(c);
+  const QImage preview = page->Preview();
+  const QPoint area = FirstPixel(artwork, qRgb(0, 0, 0));
+  const QPoint axis = FirstPixel(artwork, qRgb(255, 255, 255));
+  const QPoint scan = FirstPixel(artwork, qRgb(0, 0, 255));
+  const QPoint frame = FirstPixel(artwork, qRgb(128, 128, 128));
+  ASSERT_GE(area.x(), 0);
+  ASSERT_GE(axis.x(), 0);
+  ASSERT_GE(scan.x(), 0);
+  ASSERT_GE(frame.x(), 0);
+  EXPECT_EQ(preview.pixel(area) | 0xFF000000u, Rgb(config::Rgb(0, 0, 128)));
+  EXPECT_EQ(preview.pixel(axis) | 0xFF000000u, Rgb(config::Rgb(255, 255, 0)));
+  EXPECT_EQ(preview.pixel(scan) | 0xFF000000u, Rgb(config::Rgb(255, 0, 0)));
+  EXPECT_EQ(preview.pixel(frame) | 0xFF000000u, qRgb(128, 128, 128));
+  // A new choice recolours at once.
+  auto* background = Get<QComboBox>(kBackground);
+  background->setCurrentIndex(background->findText("Teal"));
+  EXPECT_EQ(page->Preview().pixel(area) | 0xFF000000u, Rgb(config::Rgb(0, 128, 128)));
+}
+
+TEST_F(PlotPageTest, LogAxisBoxesAndApply) {
+  auto* logY = Get<QCheckBox>(kLogY);
+  auto* pressureLogY = Get<QCheckBox>(kPressureLogY);
+  EXPECT_FALSE(logY->isChecked());
+  EXPECT_TRUE(pressureLogY->isChecked());
+  logY->click();
+  logY->click();  // a click never clears it
+  EXPECT_TRUE(logY->isChecked());
+  pressureLogY->click();
+  EXPECT_FALSE(pressureLogY->isChecked());
+  EXPECT_EQ(Gathered().plotParameters.LogYAxis, 1);
+  EXPECT_EQ(page->IsModified(), 1);
+  SendMessage(page, UWM_APPLY);
+  EXPECT_EQ(view->setPlots, 1);
+  EXPECT_EQ(view->restartScans, 0);
+  Get<QPushButton>(kLogYDisable)->click();
+  EXPECT_FALSE(logY->isChecked());
+  EXPECT_EQ(page->IsModified(), 1);
+}
