@@ -281,8 +281,8 @@ bool NeedsMassTable(int mode) {
 }
 
 int ItemDataOr0(const CIDCombo* combo) {
-  const int data = combo->SelectedData();
-  return data < 0 ? 0 : data;
+  const int item = combo->SelectedData();
+  return item < 0 ? 0 : item;
 }
 
 }  // namespace
@@ -345,8 +345,8 @@ void COperatingParamsPage::EvaluateEnergyWarning() {
 int COperatingParamsPage::ComputeValidity() {
   EvaluateEnergyWarning();
   if (const int v = TableValidity()) return v;
-  const int data = Control<CIDCombo>(kMode)->SelectedData();
-  const int mode = data < 0 ? -1 : (data & 0xFFFF);
+  const int item = Control<CIDCombo>(kMode)->SelectedData();
+  const int mode = item < 0 ? -1 : (item & 0xFFFF);
   if (mode < 0 || mode >= 7) return kIdNoModeSelected;
   if (NeedsMassTable(mode)) {
     SensorConfiguration c;
@@ -422,8 +422,8 @@ bool COperatingParamsPage::OnMessage(MessageEvent& m) {
   if (m.type() == UWM_MODESELECT_QUERY) {
     const auto* mode = Control<CIDCombo>(kMode);
     const int index = static_cast<int>(m.wParam);
-    const int data = index >= 0 && index < mode->count() ? mode->itemData(index).toInt() : 0;
-    m.result = !NeedsMassTable(data & 0xFFFF) || massTableUsable_ ? 1 : 0;
+    const int item = index >= 0 && index < mode->count() ? mode->itemData(index).toInt() : 0;
+    m.result = !NeedsMassTable(item & 0xFFFF) || massTableUsable_ ? 1 : 0;
     return true;
   }
   if (m.type() == UWM_FILAMENT_SWITCH) {

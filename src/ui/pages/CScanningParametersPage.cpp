@@ -142,8 +142,8 @@ int CScanningParametersPage::ComputeValidity() {
 
 void CScanningParametersPage::Gather(SensorConfiguration& out) {
   CTablePage::Gather(out);
-  const int data = Control<CIDCombo>(kSpeed)->SelectedData();
-  out.scanParameters.ScanSpeed = data >= 0 ? (data & 0xFFFF) * 0.1 : 0.0;
+  const int item = Control<CIDCombo>(kSpeed)->SelectedData();
+  out.scanParameters.ScanSpeed = item >= 0 ? (item & 0xFFFF) * 0.1 : 0.0;
 }
 
 void CScanningParametersPage::CopyApplied(const SensorConfiguration& from,

@@ -155,7 +155,7 @@ enum class ControlKind {
 struct ControlEntry {
   int id;
   ControlKind kind;
-  const char* label;
+  const char* label = nullptr;
   FieldBinding field = {};
   int flags = 7;
   int decimals = 15;
