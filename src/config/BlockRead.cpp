@@ -11,6 +11,7 @@
 namespace ostrimo::config {
 
 void ReportUnknownAttribute(ReadContext& context, std::string_view element, std::string_view name) {
+  if (context.Quiet()) return;
   const std::string e(element), n(name);
   trace::Log<trace::TraceFormatError>(context.Owner(), trace::StringId{kIdUnknownAttribute},
                                       e.c_str(), n.c_str());

@@ -47,6 +47,7 @@ inline constexpr int kIdUnknownElement = 255;
 inline constexpr int kIdUnreadableValue = 8540;
 inline constexpr int kIdReadTraceCut = 8541;
 inline constexpr int kIdNotAConfigurationFile = 8542;
+inline constexpr int kIdPreviewNotAConfiguration = 216;  // the open dialog's preview
 
 // Settings: the application key and the value paths below it.
 inline constexpr int kIdApplicationKey = 209;

@@ -31,6 +31,8 @@ class ConfigurationText;
 class ReadContext {
  public:
   virtual QObject* Owner() const = 0;
+  // A quiet reader (the open dialog's preview) reports nothing to any log.
+  virtual bool Quiet() const { return false; }
   // An attribute whose value the field cannot take; the field keeps the value it had.
   virtual void ReportUnreadable(std::string_view element, const Attribute& attribute) = 0;
 

@@ -49,8 +49,10 @@ std::string_view CutConfigurationText(std::string_view text) {
   return text.substr(0, keep);
 }
 
-ConfigurationReader::ConfigurationReader(SensorConfiguration& config)
-    : config_(config), trace_(trace::Debug().traceConfigurationRead.load()) {}
+ConfigurationReader::ConfigurationReader(SensorConfiguration& config, bool quiet)
+    : config_(config),
+      quiet_(quiet),
+      trace_(!quiet && trace::Debug().traceConfigurationRead.load()) {}
 
 bool ConfigurationReader::Parse(std::string_view text) {
   ParserPtr parser(XML_ParserCreateNS(nullptr, ':'));
@@ -114,11 +116,14 @@ void ConfigurationReader::Start(const char* name, const char** attributes) {
     block->Present = answer == kReadTaken ? 1 : 0;
     return;
   }
-  trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{kIdUnknownElement}, name);
+  if (!quiet_) {
+    trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{kIdUnknownElement}, name);
+  }
 }
 
 void ConfigurationReader::ReportUnreadable(std::string_view element, const Attribute& attribute) {
   ++unreadable_;
+  if (quiet_) return;
   const std::string e(element), n(attribute.name);
   trace::Log<trace::TraceFormatError>(config_.owner, trace::StringId{kIdUnreadableValue}, e.c_str(),
                                       n.c_str(), LineOf(attribute));
@@ -171,10 +176,16 @@ void SetParseErrorReporter(ParseErrorReporter reporter) {
   Reporter() = reporter ? std::move(reporter) : PrintParseError;
 }
 
-int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, std::string_view text,
-                      bool report) {
+namespace {
+
+int Parse(SensorConfiguration& config, std::string_view fileName, std::string_view text,
+          bool report, std::string* problem) {
   ConfigurationReader reader(config);
   if (reader.Parse(text)) return 1;
+  if (problem) {
+    *problem = platform::FormatRuntime(platform::StringOrEmpty(kIdFileErrorLine), reader.ErrorLine(),
+                                       reader.ErrorText().c_str());
+  }
   const std::string file(fileName);
   if (report) {
     Reporter()(platform::FormatRuntime(platform::StringOrEmpty(kIdFileErrorBox), file.c_str(),
@@ -184,6 +195,13 @@ int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, st
   trace::Log<trace::TraceFormatError>(config.owner, trace::StringId{kIdFileErrorLine},
                                       reader.ErrorLine(), reader.ErrorText().c_str());
   return 0;
+}
+
+}  // namespace
+
+int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, std::string_view text,
+                      bool report) {
+  return Parse(config, fileName, text, report, nullptr);
 }
 
 namespace {
@@ -209,6 +227,11 @@ bool ReadUpTo(int fd, size_t max, std::string& out) {
 
 int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileName, bool report,
                           platform::ErrorCode* error) {
+  return LoadConfigurationFile(config, fileName, report, error, nullptr);
+}
+
+int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileName, bool report,
+                          platform::ErrorCode* error, LoadProblem* problem) {
   QObject* owner = config.owner;
   // Opening a FIFO for reading waits for a writer, and a device may block on reads: open
   // without waiting, then take regular files only.
@@ -218,6 +241,7 @@ int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileNa
     trace::Log<trace::TraceFormatError>(owner, trace::StringId{kIdOpenFailed}, fileName.c_str());
     trace::Log<trace::TraceFormatMessage>(owner, code);
     if (error) *error = code;
+    if (problem) *problem = {false, trace::ErrorMessageText(code)};
     return 0;
   }
   struct stat st {};
@@ -225,10 +249,10 @@ int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileNa
     ::close(fd);
     trace::Log<trace::TraceFormatError>(owner, trace::StringId{kIdNotAConfigurationFile},
                                         fileName.c_str());
-    if (report) {
-      Reporter()(platform::FormatRuntime(platform::StringOrEmpty(kIdNotAConfigurationFile),
-                                         fileName.c_str()));
-    }
+    const std::string why =
+        platform::FormatRuntime(platform::StringOrEmpty(kIdNotAConfigurationFile), fileName.c_str());
+    if (report) Reporter()(why);
+    if (problem) *problem = {false, why};
     return 0;
   }
   trace::Log<trace::TraceFormatComment>(owner, trace::StringId{kIdReadingFile}, fileName.c_str());
@@ -241,9 +265,12 @@ int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileNa
     trace::Log<trace::TraceError>(owner, platform::StringOrEmpty(kIdReadFailed));
     trace::Log<trace::TraceFormatMessage>(owner, code);
     if (error) *error = code;
+    if (problem) *problem = {true, trace::ErrorMessageText(code)};
     return 0;
   }
-  return LoadConfiguration(config, fileName, CutConfigurationText(text), report);
+  if (problem) problem->opened = true;
+  return Parse(config, fileName, CutConfigurationText(text), report,
+               problem ? &problem->text : nullptr);
 }
 
 }  // namespace ostrimo::config

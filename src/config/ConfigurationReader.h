@@ -26,7 +26,8 @@ inline constexpr size_t kMaxReadTraceCharacters = 64 * 1024;
 
 class ConfigurationReader final : public ReadContext {
  public:
-  explicit ConfigurationReader(SensorConfiguration& config);
+  // quiet: nothing is traced (element trace, unknown elements, unreadable values).
+  explicit ConfigurationReader(SensorConfiguration& config, bool quiet = false);
 
   // Parses the whole text in one final call; false on a parse error (or when no parser could be
   // made), with ErrorLine and ErrorText telling why.
@@ -37,6 +38,7 @@ class ConfigurationReader final : public ReadContext {
   int UnreadableValues() const { return unreadable_; }
 
   QObject* Owner() const override { return config_.owner; }
+  bool Quiet() const override { return quiet_; }
   void ReportUnreadable(std::string_view element, const Attribute& attribute) override;
 
  private:
@@ -48,6 +50,7 @@ class ConfigurationReader final : public ReadContext {
   int LineOf(const Attribute& attribute) const;
 
   SensorConfiguration& config_;
+  bool quiet_ = false;
   bool trace_ = false;
   size_t traced_ = 0;  // characters of element trace so far
   int depth_ = 0;
@@ -72,6 +75,15 @@ int LoadConfiguration(SensorConfiguration& config, std::string_view fileName, st
 // on an open or read failure *error (when given) receives the system error code.
 int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileName, bool report,
                           platform::ErrorCode* error = nullptr);
+
+// Why a load failed, as the user reads it.
+struct LoadProblem {
+  bool opened = false;  // the file was opened (reading or parsing failed)
+  std::string text;     // the system's text for an open or read error, "line N: text" for a
+                        // parse error
+};
+int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileName, bool report,
+                          platform::ErrorCode* error, LoadProblem* problem);
 
 // Shows the text of a parse error to the user (a message box with an error icon). By default it
 // is printed on standard error; the GUI replaces it at start-up. Null restores the default.

@@ -1,10 +1,6 @@
 #include "instrument/InstrumentControl.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include "data/PointsPerSweep.h"
 #include "data/SweepProcessor.h"
@@ -545,23 +541,15 @@ void InstrumentControl::QueryShutdown(int* answer) {
       return;
     }
     if (choice == 1) {
-      // An unnamed configuration gets a new name in the current folder, reserved by creating
-      // the file (for the user alone) so that no one can plant a file or link under it first.
-      QString reserved;
-      if (identity.Filename.empty()) {
-        QTemporaryFile temp(QDir::current().filePath("cfgXXXXXX.cfg"));
-        temp.setAutoRemove(false);
-        if (temp.open()) {
-          reserved = QFileInfo(temp.fileName()).absoluteFilePath();
-          identity.Filename = reserved.toStdString();
-        }
-      }
+      // The pages save to their own file name; an unnamed configuration is named by the user in
+      // the save dialog, and cancelling it keeps the window open.
       if (!host_.RequestSave()) {
-        if (!reserved.isEmpty() && QFileInfo(reserved).size() == 0) QFile::remove(reserved);
         notices_.ShowMessage("Save operation failed. See log for explanation");
         *answer = MergeShutdownAnswer(*answer, 0);
         return;
       }
+      // The name the save used is the one the next start loads.
+      GatherIntoDocument();
     }
   }
   *answer = MergeShutdownAnswer(*answer, doc_.RequestTermination(this));

@@ -6,6 +6,7 @@ namespace ostrimo::instrument {
 
 inline constexpr int kIdApplyPending = 159;
 inline constexpr int kIdDegasQuestion = 318;
+inline constexpr int kIdSaveModifiedQuestion = 215;  // the unit's caption
 
 // Filament states as the controller reports them.
 inline constexpr int kIdFilamentOff = 257;

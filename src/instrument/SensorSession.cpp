@@ -57,6 +57,14 @@ bool SensorSession::LoadConfiguration(const std::string& file, std::string* erro
   return true;
 }
 
+void SensorSession::AdoptLoaded(config::SensorConfiguration& c) {
+  if (!options_.port.empty()) c.communicationParameters.Port = options_.port;
+  ApplyLinkPreset(c.communicationParameters);
+  QObject* owner = c.owner;
+  loaded_ = c;
+  loaded_.owner = owner;
+}
+
 void SensorSession::GatherConfiguration(config::SensorConfiguration& out) {
   out = loaded_;
   out.owner = control_.get();

@@ -57,6 +57,9 @@ class SensorSession : private InstrumentHost {
   bool LoadConfiguration(const std::string& file, std::string* error = nullptr);
   // The configuration last loaded: the blocks no setup page holds come from here.
   const config::SensorConfiguration& Loaded() const { return loaded_; }
+  // A configuration read by the window's configuration page: puts the session's port in and
+  // completes the link values as LoadConfiguration does, and keeps it as Loaded().
+  void AdoptLoaded(config::SensorConfiguration& c);
 
   // Starts the built-in simulated controller now (it starts by itself when a gathered
   // configuration names its port); false with *error set when it cannot run.

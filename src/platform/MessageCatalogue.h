@@ -80,6 +80,9 @@ inline const QEvent::Type UWM_QUERY_VALIDITY = RegisterMessage("{ADB94034-20C0-4
 inline const QEvent::Type UWM_FORCE_OP_PARMS = RegisterMessage("UWM_FORCE_OP_PARMS-{7C0A4E52-3B91-4D2E-A6F5-19E2B0C4D873}");
 // Shows a progress window that was created hidden (the download shows it only when it resets).
 inline const QEvent::Type UWM_PROGRESS_SHOW = RegisterMessage("UWM_PROGRESS_SHOW-{39763F71-43F3-48ce-8BD6-9221775DE178}");
+// Sent by the sensor view to its pages once its frame exists, before the configuration is loaded:
+// the configuration page takes over the frame's title from then on.
+inline const QEvent::Type UWM_CAPTION_REQUEST = RegisterMessage("UWM_CAPTION_REQUEST-{5B1E7C2A-94D3-4F0B-8A6E-2C7D1F93B4E5}");
 // Posted by a sensor view to itself when a deferred shutdown may complete; it has no effect.
 inline const QEvent::Type UWM_SHUTDOWN_OK = RegisterMessage("UWM_SHUTDOWN_OK-{920475B7-03ED-4894-95B6-956C606D87DB}");
 // A menu command for a sensor view (wParam = the command id), and the question whether it can

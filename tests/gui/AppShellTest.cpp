@@ -409,6 +409,9 @@ TEST_F(AppShellTest, CloseIsRefusedWhileTheSimulatorTalksAndCompletesAfterTheThr
   ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000))
       << "no sweep from the simulated controller";
   EXPECT_TRUE(view->Document().HasThread());
+  // The simulated controller reports a serial number the example file lacks, so the
+  // configuration differs from its file: closing asks to save it, answered No.
+  test::MessageBoxRecorder no(ui::kAnswerNo);
   int answer = 1;
   SendMessage(view, UWM_QUERY_SHUTDOWN, reinterpret_cast<WParam>(&answer));
   EXPECT_EQ(answer, 2);
@@ -421,7 +424,7 @@ TEST_F(AppShellTest, CloseIsRefusedWhileTheSimulatorTalksAndCompletesAfterTheThr
 }
 
 TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
-  Start();
+  Start(kExample);  // a loaded configuration: the configuration page is valid
   CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
   class Flip : public ui::CSetupPage {
    public:

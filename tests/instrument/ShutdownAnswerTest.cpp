@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "instrument/CPelcorDoc.h"
@@ -31,31 +28,30 @@ TEST(ShutdownAnswer, MergeKeepsZeroAndLetsTwoWinOverOne) {
 
 namespace {
 
-// Answers Yes to the save question; the save finds its file as it was at that moment.
+// Answers Yes to the save question; the pages' save names the unnamed configuration (as their
+// save dialog does) or fails.
 class SavingHost : public ostrimo::test::FakeHost {
  public:
   bool AnyPageModified() override { return true; }
   int AskSaveModified(const std::string&) override { return 1; }
   bool RequestSave() override {
-    struct stat st {};
-    const std::string& name = doc->configuration.configurationParameters.Filename;
-    savedTo = name;
-    reservedAtSave = ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                     st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0 && st.st_size == 0;
+    nameAtSave = doc->configuration.configurationParameters.Filename;
+    if (saves) pages.configurationParameters.Filename = "/data/chamber-a.cfg";
     return saves;
   }
+  void StoreLastFileName(const std::string& path) override { lastFileName = path; }
   const ostrimo::instrument::CPelcorDoc* doc = nullptr;  // whose configuration is saved
   bool saves = true;
-  bool reservedAtSave = false;
-  std::string savedTo;
+  std::string nameAtSave = "(no save)";
+  std::string lastFileName;
 };
 
 }  // namespace
 
-// A configuration without a name saved on closing gets a new name in the current folder, and
-// that name is taken (an empty private file) before the save runs, so nothing can be planted
-// under it meanwhile. A failed save leaves no empty file behind.
-TEST(SaveOnClose, TheNewNameIsReservedBeforeTheSave) {
+// An unnamed configuration saved on closing is named by the pages' save, not by a made-up file
+// in the current folder; the name it was saved under is the one the next start loads. A failed
+// (or cancelled) save keeps the window open.
+TEST(SaveOnClose, TheSaveNamesTheFileAndTheNextStartLoadsIt) {
   QTemporaryDir dir;
   const QString previous = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
@@ -69,12 +65,11 @@ TEST(SaveOnClose, TheNewNameIsReservedBeforeTheSave) {
     InstrumentControl control(doc, host.Sinks(), outputs);
     int answer = 1;
     control.QueryShutdown(&answer);
-    EXPECT_TRUE(host.reservedAtSave) << host.savedTo;
-    const QFileInfo saved(QString::fromStdString(host.savedTo));
-    EXPECT_EQ(saved.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
-    EXPECT_TRUE(saved.fileName().startsWith("cfg"));
-    EXPECT_EQ(saved.suffix(), "cfg");
-    EXPECT_EQ(saved.exists(), saves);
+    EXPECT_EQ(host.nameAtSave, "");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(answer == 0, !saves);
+    EXPECT_EQ(host.lastFileName, saves ? "/data/chamber-a.cfg" : "");
+    EXPECT_EQ(host.messages.size(), saves ? 0u : 1u);
   }
   QDir::setCurrent(previous);
 }

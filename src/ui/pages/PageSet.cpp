@@ -3,6 +3,7 @@
 #include "platform/MessageCatalogue.h"
 #include "ui/pages/CCalibrationParamsPage.h"
 #include "ui/pages/CComSetupPage.h"
+#include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CDiagnosticsPage.h"
 #include "ui/pages/CLogFileSetupPage.h"
 #include "ui/pages/CLogPage.h"
@@ -23,7 +24,7 @@ static CTabView::PageFactory Make() {
 
 const std::vector<PageEntry>& SensorPageSet() {
   static const std::vector<PageEntry> pages = {
-      {page::kConfigurationTitle, page::kConfiguration, nullptr},  // CConfigurationPage
+      {page::kConfigurationTitle, page::kConfiguration, Make<CConfigurationPage>()},
       {page::kCommunicationsTitle, page::kCommunications, Make<CComSetupPage>()},
       {page::kRecordDataTitle, page::kRecordData, Make<CLogFileSetupPage>()},
       {page::kScanningTitle, page::kScanning, Make<CScanningParametersPage>()},

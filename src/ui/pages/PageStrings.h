@@ -56,6 +56,15 @@ inline constexpr int kIdNoMassEnabled = 5042;
 inline constexpr int kIdMultiplierVoltageInvalid = 5043;
 inline constexpr int kIdConfigurationLoadFailed = 5044;
 inline constexpr int kIdNoConfigurationName = 5045;
+// The configuration page's file dialogs, save failure, window titles without a loaded file, and
+// the question before a save of invalid pages.
+inline constexpr int kIdConfigurationFilter = 169;
+inline constexpr int kIdConfigurationSaveFailed = 171;
+inline constexpr int kIdLoadConfigurationTitle = 217;
+inline constexpr int kIdSaveConfigurationTitle = 218;
+inline constexpr int kIdNoFileCaption = 8543;         // the caption edited before the window asked
+inline constexpr int kIdFileNotOpenedCaption = 8544;  // the file could not be opened
+inline constexpr int kIdSaveInvalidPagesQuestion = 8545;
 inline constexpr int kIdCommunicationsError = 5046;
 inline constexpr int kIdGroundThresholdInvalid = 5052;
 inline constexpr int kIdTargetPressureInvalid = 5053;

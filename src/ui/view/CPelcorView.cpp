@@ -27,6 +27,7 @@
 #include "ui/controls/ControlId.h"
 #include "ui/controls/SensorFrame.h"
 #include "ui/controls/UserPrompts.h"
+#include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPage.h"
 #include "ui/pages/CSetupPages.h"
@@ -147,37 +148,31 @@ std::string CPelcorView::FrameTitle() const {
 bool CPelcorView::OnInitialUpdate(const std::string& file) {
   AddSensorPages(*pages_);
   trace::Log<trace::TraceComment>(&Control(), "Program started");
-  // The pages hold their defaults; the configuration starts from them.
+  if (auto* configurationPage = pages_->findChild<CConfigurationPage*>()) {
+    // What the configuration page reads becomes the session's too (its port replaced for the
+    // simulator), and a save keeps the blocks of that file that no page holds.
+    configurationPage->SetLoadHook(
+        [this](config::SensorConfiguration& c) { session_->AdoptLoaded(c); });
+    configurationPage->SetSaveBase(
+        [this](config::SensorConfiguration& c) { c = session_->Loaded(); });
+  }
+  // The pages hold their defaults; the configuration starts from them, with the file to load
+  // named in it: the one asked for, or the one of the last session.
   config::SensorConfiguration configuration;
   configuration.owner = &Control();
   SendMessage(Frame(), UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&configuration));
-  config::RegistryStringValue last(config::kIdLastFileName);
-  const std::string path = file.empty() ? last.Read() : file;
+  configuration.configurationParameters.Filename =
+      file.empty() ? config::RegistryStringValue(config::kIdLastFileName).Read() : file;
   SendMessage(Frame(), UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&configuration));
   Document().ApplyConfiguration(configuration);
+  // From here on the configuration page keeps the frame's title.
+  BroadcastDeep(pages_, UWM_CAPTION_REQUEST);
   int loaded = 0;
   BroadcastDeep(pages_, UWM_LOADFILE, reinterpret_cast<WParam>(&loaded));
-  bool hasConfigurationPage = false;
-  for (int i = 0; i < pages_->PageCount(); ++i) {
-    hasConfigurationPage |= pages_->UserValue(i) == page::kConfiguration;
-  }
-  if (!hasConfigurationPage) {
-    loaded = path.empty() ? 0 : LoadConfiguration(path);
-    if (!loaded && !file.empty()) return false;
-    SendMessage(Frame(), UWM_NEW_CONFIGURATION, static_cast<WParam>(loaded));
-  }
+  if (!loaded && !file.empty()) return false;
   PostMessage(this, UWM_GRAPH_RESET);
   Layout();
   return true;
-}
-
-int CPelcorView::LoadConfiguration(const std::string& file) {
-  if (!session_->LoadConfiguration(file)) return 0;
-  config::SensorConfiguration c = session_->Loaded();
-  SendMessage(Frame(), UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&c));
-  const std::string caption = c.configurationParameters.Caption;
-  if (!caption.empty()) SendMessage(Frame(), UWM_SET_CAPTION, reinterpret_cast<WParam>(&caption));
-  return 1;
 }
 
 void CPelcorView::ShowSetup(bool shown) {

@@ -123,9 +123,6 @@ class CPelcorView : public QWidget,
   void RecordCommand();
   // What "&Apply" does: every page applies its changes.
   void PressApply();
-  // Loads file through the session and shows it in the pages, for a page set without a
-  // configuration page to do it: 1 when the file loaded.
-  int LoadConfiguration(const std::string& file);
   QWidget* Frame() const;
   std::string FrameTitle() const;
 
