@@ -183,8 +183,8 @@ int Parse(SensorConfiguration& config, std::string_view fileName, std::string_vi
   ConfigurationReader reader(config);
   if (reader.Parse(text)) return 1;
   if (problem) {
-    *problem = platform::FormatRuntime(platform::StringOrEmpty(kIdFileErrorLine), reader.ErrorLine(),
-                                       reader.ErrorText().c_str());
+    *problem = platform::FormatRuntime(platform::StringOrEmpty(kIdFileErrorLine),
+                                       reader.ErrorLine(), reader.ErrorText().c_str());
   }
   const std::string file(fileName);
   if (report) {
@@ -249,8 +249,8 @@ int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileNa
     ::close(fd);
     trace::Log<trace::TraceFormatError>(owner, trace::StringId{kIdNotAConfigurationFile},
                                         fileName.c_str());
-    const std::string why =
-        platform::FormatRuntime(platform::StringOrEmpty(kIdNotAConfigurationFile), fileName.c_str());
+    const std::string why = platform::FormatRuntime(
+        platform::StringOrEmpty(kIdNotAConfigurationFile), fileName.c_str());
     if (report) Reporter()(why);
     if (problem) *problem = {false, why};
     return 0;

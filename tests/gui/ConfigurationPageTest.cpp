@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -113,8 +113,9 @@ class ConfigurationPageTest : public ::testing::Test {
   }
   ProbePage* AddProbe() {
     auto* pages = View()->SetupPages();
-    const int index = pages->AddPage(ui::page::kScanningTitle, ui::page::kScanning, ui::page::kScanning,
-                                     [] { return std::make_unique<ProbePage>(); });
+    const int index =
+        pages->AddPage(ui::page::kScanningTitle, ui::page::kScanning, ui::page::kScanning,
+                       [] { return std::make_unique<ProbePage>(); });
     auto* probe = static_cast<ProbePage*>(pages->PageAt(index));
     test::ProcessEvents();  // its initial update
     return probe;
@@ -262,10 +263,10 @@ TEST_F(ConfigurationPageTest, OpenAsksToSaveAndStopsWhenTheSaveFails) {
     test::MessageBoxRecorder cancel(ui::kAnswerCancel);
     Click(CConfigurationPage::kOpen);
     ASSERT_EQ(cancel.texts.size(), 1u);
-    EXPECT_EQ(cancel.texts[0].rfind("Unit: " + Window()->windowTitle().toStdString() +
-                                        "\nSave modified configuration?",
-                                    0),
-              0u);
+    EXPECT_EQ(
+        cancel.texts[0].rfind(
+            "Unit: " + Window()->windowTitle().toStdString() + "\nSave modified configuration?", 0),
+        0u);
   }
   EXPECT_EQ(dialogs.opens, 0);
   {

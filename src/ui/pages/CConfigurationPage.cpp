@@ -81,8 +81,8 @@ void CConfigurationPage::MakeControls() {
   warning_ = new QPlainTextEdit(this);
   SetId(warning_, kWarning);
   warning_->setReadOnly(true);
-  warning_->setFixedHeight(warning_->fontMetrics().lineSpacing() * 4 +
-                           2 * warning_->frameWidth() + 8);
+  warning_->setFixedHeight(warning_->fontMetrics().lineSpacing() * 4 + 2 * warning_->frameWidth() +
+                           8);
   QPalette alarm = warning_->palette();
   alarm.setColor(QPalette::Base, QColor(255, 0, 0));
   alarm.setColor(QPalette::Text, QColor(255, 255, 0));
@@ -332,8 +332,8 @@ int CConfigurationPage::LoadFile(std::string& name, config::LoadProblem& problem
 
 void CConfigurationPage::Open() {
   if (Initialised() && IsModified()) {
-    const std::string question =
-        FormatRuntime(StringOrEmpty(instrument::kIdSaveModifiedQuestion), FrameTitle().toStdString().c_str());
+    const std::string question = FormatRuntime(StringOrEmpty(instrument::kIdSaveModifiedQuestion),
+                                               FrameTitle().toStdString().c_str());
     const int answer = MessageBox(this, question, BoxButtons::YesNoCancel, BoxIcon::Question);
     if (answer != kAnswerYes && answer != kAnswerNo) return;
     // Loading over changes that could not be saved would lose them.
@@ -366,8 +366,8 @@ bool CConfigurationPage::AcceptInvalidPages() {
     if (page == this) continue;
     const int problem = page->ComputeValidity();
     if (problem == 0) continue;
-    const std::string question = FormatRuntime(StringOrEmpty(kIdSaveInvalidPagesQuestion),
-                                               StringOrEmpty(problem));
+    const std::string question =
+        FormatRuntime(StringOrEmpty(kIdSaveInvalidPagesQuestion), StringOrEmpty(problem));
     return MessageBox(this, question, BoxButtons::YesNo, BoxIcon::Warning) == kAnswerYes;
   }
   return true;

@@ -71,8 +71,7 @@ CConfigFileDialog::CConfigFileDialog(QWidget* parent)
 }
 
 void CConfigFileDialog::ShowPreview(const QString& path) {
-  const config::ConfigurationPreview preview =
-      config::PreviewConfigurationFile(path.toStdString());
+  const config::ConfigurationPreview preview = config::PreviewConfigurationFile(path.toStdString());
   date_->setText(QString::fromStdString(preview.date));
   description_->setPlainText(QString::fromStdString(preview.description));
   problem_ = preview.problem;
