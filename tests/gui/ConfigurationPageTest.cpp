@@ -219,6 +219,8 @@ TEST_F(ConfigurationPageTest, SaveWritesTheFileAndLeavesOtherPagesAlone) {
   FileDialogs dialogs;
   Click(CConfigurationPage::kSave);
   EXPECT_TRUE(dialogs.saveStarts.empty());
+  for (const std::string& text : boxes_.texts) ADD_FAILURE() << "asked: " << text;
+  boxes_.texts.clear();
   const QByteArray saved = ReadAll(path);
   EXPECT_TRUE(saved.contains("      Description=\"Chamber B\"\r\n"));
   EXPECT_EQ(saved.count("\n"), saved.count("\r\n"));
