@@ -10,6 +10,7 @@
 #include "instrument/CPelcorDoc.h"
 #include "platform/Version.h"
 #include "ui/controls/UserPrompts.h"
+#include "ui/pages/CSetupPages.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPelcorApp.h"
@@ -66,6 +67,10 @@ void TakePicturesWhenReady(const GuiOptions& options, ui::CMainFrame* mainFrame)
     poll->stop();
     delete clock;
     if (!ready) std::fprintf(stderr, "ostrimo: no %ld sweeps in time\n", options.sweeps);
+    if (view && options.page > 0) {
+      view->ShowSetup(true);
+      view->SetupPages()->SelectPage(options.page - 1);
+    }
     // One more frame so that the last sweep is drawn.
     QTimer::singleShot(100, mainFrame, [options, mainFrame, view, ready] {
       const bool ok = ready && WritePictures(options, mainFrame, view);

@@ -18,6 +18,7 @@ struct GuiOptions {
   long sweeps = 3;
   // ... and not before this many seconds, so that the pressure history has something to show.
   double minSeconds = 0;
+  int page = 0;  // 1 and up: the screenshot shows the setup pages at this tab
 };
 
 // Runs the application until its main frame closes; returns the exit status.

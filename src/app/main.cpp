@@ -42,6 +42,8 @@ void Usage(std::FILE* out) {
       "                        (windows) after N complete sweeps (default 3) of the\n"
       "                        first sensor window, save a picture of the main window\n"
       "                        and exit 0\n"
+      "  --page N              with --screenshot: show the setup pages at tab N\n"
+      "                        (1 = Configuration)\n"
       "  --export-graph OUT.{png,pdf,jpg,bmp,csv} [--sweeps N]\n"
       "                        the same for the main graph alone (csv: its data)\n"
       "  --seconds S           (with the pictures) wait at least S seconds as well\n"
@@ -65,6 +67,7 @@ struct Options {
   app::HeadlessOptions headless;
   bool headlessMode = false, simulate = false;
   std::string checkConfig, writeTo, logFile, file, screenshot, exportGraph, printPdf;
+  int page = 0;
 };
 
 // Parses the command line; returns -1 to go on, otherwise the exit status.
@@ -120,6 +123,15 @@ int Parse(int argc, char** argv, Options& o) {
         o.headless.sweeps = *platform::TruncateTo<long>(*n);
       else
         o.headless.seconds = *n;
+    } else if (a == "--page") {
+      if (!needs(v = next())) return 2;
+      const auto n = platform::ParseDouble(v);
+      const auto page = n ? platform::TruncateTo<int>(*n) : std::nullopt;
+      if (!page || *page < 1) {
+        std::fprintf(stderr, "ostrimo: --page needs a tab number from 1\n");
+        return 2;
+      }
+      o.page = *page;
     } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
       o.file = a;
     } else {
@@ -204,5 +216,6 @@ int main(int argc, char** argv) {
   gui.printPdf = o.printPdf;
   if (o.headless.sweeps > 0) gui.sweeps = o.headless.sweeps;
   gui.minSeconds = o.headless.seconds;
+  gui.page = o.page;
   return app::RunGui(argc, argv, gui);
 }
