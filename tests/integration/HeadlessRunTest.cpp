@@ -178,6 +178,8 @@ TEST(HeadlessRun, ARecordingFileThatIsNotOursLeavesItUntouchedAndTheRunCompletes
     QByteArray text = example;
     text.replace("FileName=\"\"", "FileName=\"" + c.path.toUtf8() + "\"");
     text.replace("FileRecordingOn=\"0\"", "FileRecordingOn=\"1\"");
+    text.replace("<LogFileParameters\r\n      Mode=\"0\"",
+                 "<LogFileParameters\r\n      Mode=\"1\"");
     const QString config = dir.filePath("record.cfg");
     QFile out(config);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));

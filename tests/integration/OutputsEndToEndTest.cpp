@@ -116,6 +116,8 @@ class EndToEnd : public ::testing::Test {
     text.replace("NamedPort=\"ostrimo\"", "NamedPort=\"e2e\"");
     text.replace("FileName=\"\"", "FileName=\"" + QByteArray::fromStdString(dataFile) + "\"");
     text.replace("FileRecordingOn=\"0\"", "FileRecordingOn=\"1\"");
+    text.replace("<LogFileParameters\r\n      Mode=\"0\"",
+                 "<LogFileParameters\r\n      Mode=\"1\"");
     if (edit) edit(text);
     const QString path = dir.filePath("run.cfg");
     QFile out(path);
