@@ -424,7 +424,9 @@ TEST_F(AppShellTest, CloseIsRefusedWhileTheSimulatorTalksAndCompletesAfterTheThr
 }
 
 TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
-  Start(kExample);  // a loaded configuration: the configuration page is valid
+  // A loaded configuration on the simulator's port: the configuration and communications pages
+  // are valid.
+  Start(kExample, true);
   CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
   class Flip : public ui::CSetupPage {
    public:
