@@ -20,6 +20,8 @@
 #include "ui/pages/CMassTablePage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/MassGrid.h"
+#include "ui/pages/MassTableIds.h"
+#include "ui/pages/PageIds.h"
 #include "ui/shell/CChildFrame.h"
 
 using namespace ostrimo;
@@ -30,9 +32,9 @@ using config::SensorConfiguration;
 
 namespace {
 
-constexpr int kRowValidity = 1143;
-constexpr int kSamples = 1186;
-constexpr int kAdd = 1096, kRemove = 1097, kClear = 1010;
+constexpr int kRowValidity = masstable::kRowValidity;
+constexpr int kSamples = masstable::kSamples;
+constexpr int kAdd = masstable::kAdd, kRemove = masstable::kRemove, kClear = masstable::kClear;
 
 class View : public QWidget {
  public:
@@ -66,7 +68,8 @@ class MassTablePageTest : public ::testing::Test {
     frame.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
     const int index =
-        view->pages->AddPage(7008, 141, 141, [] { return std::make_unique<CMassTablePage>(); });
+        view->pages->AddPage(page::kMassTableTitle, page::kMassTable, page::kMassTable,
+                             [] { return std::make_unique<CMassTablePage>(); });
     page = static_cast<CMassTablePage*>(view->pages->PageAt(index));
     grid = page->Grid();
     test::ProcessEvents();  // the initial update
@@ -371,7 +374,7 @@ TEST_F(MassTablePageTest, ScatterKeepsOneSoundAndGatherFollowsEveryChange) {
   EXPECT_EQ(c.massTableParameters.Rows[2].DwellIndex, 3);
   // Samples and the audio switch reach the next gather as well as grid edits do.
   FindById<ValidatingEdit>(page, kSamples)->setText("500");
-  FindById<QCheckBox>(page, 1187)->setChecked(true);
+  FindById<QCheckBox>(page, masstable::kAudio)->setChecked(true);
   Type(2, grid::kMass, "45");
   c = Gathered();
   EXPECT_EQ(c.massTableParameters.Samples, 500);

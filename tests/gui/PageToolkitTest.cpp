@@ -16,6 +16,7 @@
 #include "ui/controls/ValidityLabel.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/CTablePage.h"
+#include "ui/pages/PageIds.h"
 
 using namespace ostrimo;
 using namespace ostrimo::ui;
@@ -113,7 +114,8 @@ class PageToolkitTest : public ::testing::Test {
     page = Add(135);
   }
   CalPage* Add(int id) {
-    const int index = pages->AddPage(7005, id, id, [] { return std::make_unique<CalPage>(); });
+    const int index =
+        pages->AddPage(page::kCalibrationTitle, id, id, [] { return std::make_unique<CalPage>(); });
     test::ProcessEvents();
     return static_cast<CalPage*>(pages->PageAt(index));
   }

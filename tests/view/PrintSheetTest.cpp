@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "config/ConfigStrings.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PrintSheet.h"
@@ -20,7 +21,7 @@ constexpr int kDpi = 100;
 
 config::SensorConfiguration Printed(bool inverted, bool showAll) {
   config::SensorConfiguration c;
-  c.operatingParameters.Selections.ModeTextId = 147;
+  c.operatingParameters.Selections.ModeTextId = config::kIdModeMassSweep;
   c.scanParameters.LowMass = 1;
   c.scanParameters.HighMass = 50;
   c.scanParameters.SamplesPerAMU = 4;

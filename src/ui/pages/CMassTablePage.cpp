@@ -19,6 +19,7 @@
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/controls/ValidityLabel.h"
 #include "ui/pages/MassGrid.h"
+#include "ui/pages/MassTableIds.h"
 #include "ui/pages/PageState.h"
 #include "ui/pages/PageStrings.h"
 
@@ -29,16 +30,16 @@ using namespace platform;
 namespace {
 
 // Controls.
-constexpr int kSamplesId = 1186;
-constexpr int kAudioId = 1187;
-constexpr int kAudioDisableId = 1200;
-constexpr int kAddId = 1096;
-constexpr int kRemoveId = 1097;
-constexpr int kClearId = 1010;
-constexpr int kGridId = 1095;
-constexpr int kPageValidityId = 1142;
-constexpr int kRowValidityId = 1143;
-constexpr int kRowHeightComboId = 1181;
+constexpr int kSamplesId = masstable::kSamples;
+constexpr int kAudioId = masstable::kAudio;
+constexpr int kAudioDisableId = masstable::kAudioDisable;
+constexpr int kAddId = masstable::kAdd;
+constexpr int kRemoveId = masstable::kRemove;
+constexpr int kClearId = masstable::kClear;
+constexpr int kGridId = masstable::kGrid;
+constexpr int kPageValidityId = masstable::kPageValidity;
+constexpr int kRowValidityId = masstable::kRowValidity;
+constexpr int kRowHeightComboId = masstable::kRowHeightCombo;
 
 constexpr int kSamplesLow = 100;
 constexpr int kSamplesHigh = 3000;
