@@ -100,7 +100,9 @@ TEST(StatusPayload, HandMadePayloadDecodesToTheReadBacks) {
     SCOPED_TRACE(row.name);
     EXPECT_NEAR(r.*row.field, row.expected, row.tolerance);
     for (const auto& other : rows) {
-      if (&other != &row) EXPECT_NE(row.expected, other.expected) << "with " << other.name;
+      if (&other != &row) {
+        EXPECT_NE(row.expected, other.expected) << "with " << other.name;
+      }
     }
   }
 }

@@ -196,15 +196,15 @@ TEST_F(PlotPageTest, PreviewShowsTheArtworkUntilScatteredThenTheChosenColours) {
   const QPoint area = FirstPixel(artwork, qRgb(0, 0, 0));
   const QPoint axis = FirstPixel(artwork, qRgb(255, 255, 255));
   const QPoint scan = FirstPixel(artwork, qRgb(0, 0, 255));
-  const QPoint frame = FirstPixel(artwork, qRgb(128, 128, 128));
+  const QPoint border = FirstPixel(artwork, qRgb(128, 128, 128));
   ASSERT_GE(area.x(), 0);
   ASSERT_GE(axis.x(), 0);
   ASSERT_GE(scan.x(), 0);
-  ASSERT_GE(frame.x(), 0);
+  ASSERT_GE(border.x(), 0);
   EXPECT_EQ(preview.pixel(area) | 0xFF000000u, Rgb(config::Rgb(0, 0, 128)));
   EXPECT_EQ(preview.pixel(axis) | 0xFF000000u, Rgb(config::Rgb(255, 255, 0)));
   EXPECT_EQ(preview.pixel(scan) | 0xFF000000u, Rgb(config::Rgb(255, 0, 0)));
-  EXPECT_EQ(preview.pixel(frame) | 0xFF000000u, qRgb(128, 128, 128));
+  EXPECT_EQ(preview.pixel(border) | 0xFF000000u, qRgb(128, 128, 128));
   // A new choice recolours at once.
   auto* background = Get<QComboBox>(kBackground);
   background->setCurrentIndex(background->findText("Teal"));

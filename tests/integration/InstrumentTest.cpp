@@ -454,7 +454,9 @@ TEST_F(Instrument, SleepExtensionInvertsTheWordEveryRequestCarries) {
     if (r.command == 12u || r.command == 13u || r.command == 15u || r.command == 10u) {
       carried += r.p3 == ~1234u;
     }
-    if (r.command == 14u) EXPECT_EQ(r.p3, 0u);  // stop_sweep carries 0
+    if (r.command == 14u) {
+      EXPECT_EQ(r.p3, 0u);  // stop_sweep carries 0
+    }
   }
   EXPECT_GE(carried, 3);
   const auto log = Requests();

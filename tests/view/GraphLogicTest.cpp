@@ -337,8 +337,12 @@ TEST(PressureHistoryTest, ShortGapsAreHalfBridged) {
     int filled = 0;
     while (filled < c.gap && half[last - 1 - filled] == 2.0f) ++filled;
     EXPECT_EQ(filled, c.filled) << "gap " << c.gap;
-    if (c.gap < 110) EXPECT_EQ(half[last - 1 - c.gap], 1.0f) << "gap " << c.gap;
-    if (c.gap > c.filled) EXPECT_EQ(half[last - 1 - c.filled], PressureHistory::kNoValue);
+    if (c.gap < 110) {
+      EXPECT_EQ(half[last - 1 - c.gap], 1.0f) << "gap " << c.gap;
+    }
+    if (c.gap > c.filled) {
+      EXPECT_EQ(half[last - 1 - c.filled], PressureHistory::kNoValue);
+    }
   }
 }
 
