@@ -119,6 +119,25 @@ QWidget* CDiagnosticsPage::MakeLockRow(QWidget* parent) {
   return row;
 }
 
+// One row per field (label, edit with its spin, unit) in a group's grid; the row's controls open
+// with the given unlock level and any change asks the page for a fresh check.
+void CDiagnosticsPage::AddFieldRows(QGridLayout* grid, QWidget* group,
+                                    std::initializer_list<FieldRow> rows,
+                                    std::vector<QWidget*>& level) {
+  int r = 0;
+  for (const FieldRow& row : rows) {
+    QLabel* label = Label(row.label, row.field.edit, group);
+    QLabel* unit = MakeUnitLabel(group, row.unit);
+    grid->addWidget(label, r, 0);
+    grid->addWidget(row.field.cell, r, 1);
+    grid->addWidget(unit, r, 2);
+    level.insert(level.end(), {label, row.field.edit, row.field.spin, unit});
+    connect(row.field.edit, &ValidatingEdit::Changed, this, [this] { UpdatePage(); });
+    connect(row.field.spin, &ScaledSpinButton::Stepped, this, [this] { UpdatePage(); });
+    ++r;
+  }
+}
+
 QWidget* CDiagnosticsPage::MakeAmplifierGroup(QWidget* parent) {
   auto* group = new QGroupBox("Amplifiers and switching", parent);
   auto* grid = new QGridLayout(group);
@@ -126,27 +145,12 @@ QWidget* CDiagnosticsPage::MakeAmplifierGroup(QWidget* parent) {
   partialOffset_ = MakeSpinField(group, {kIdPartialAmpOffset, 0, 0, 1, "%1.0f", 0, 4095, 2000});
   rfSettle_ = MakeSpinField(group, {kIdRfSettleTime, 0, 0, 1, "%1.0f", 0, 4095, 50});
   swSettle_ = MakeSpinField(group, {kIdSwSettleTime, 0, 0, 1, "%1.0f", 5, 25, 17});
-  struct Row {
-    const char* label;
-    const SpinField& field;
-    const char* unit;
-  };
-  const Row rows[] = {{"&Total amp offset", totalOffset_, ""},
-                      {"&Partial amp offset", partialOffset_, ""},
-                      {"R&F Settle Time", rfSettle_, "us"},
-                      {"S&W Settle Time", swSettle_, "us"}};
-  int r = 0;
-  for (const Row& row : rows) {
-    QLabel* label = Label(row.label, row.field.edit, group);
-    QLabel* unit = MakeUnitLabel(group, row.unit);
-    grid->addWidget(label, r, 0);
-    grid->addWidget(row.field.cell, r, 1);
-    grid->addWidget(unit, r, 2);
-    levelOne_.insert(levelOne_.end(), {label, row.field.edit, row.field.spin, unit});
-    connect(row.field.edit, &ValidatingEdit::Changed, this, [this] { UpdatePage(); });
-    connect(row.field.spin, &ScaledSpinButton::Stepped, this, [this] { UpdatePage(); });
-    ++r;
-  }
+  AddFieldRows(grid, group,
+               {{"&Total amp offset", totalOffset_, ""},
+                {"&Partial amp offset", partialOffset_, ""},
+                {"R&F Settle Time", rfSettle_, "us"},
+                {"S&W Settle Time", swSettle_, "us"}},
+               levelOne_);
   grid->setColumnStretch(0, 1);
   return group;
 }
@@ -196,26 +200,11 @@ QWidget* CDiagnosticsPage::MakeThresholdGroup(QWidget* parent) {
       MakeSpinField(group, {kIdGroundThresholdVoltage, 0, 10, 0.0001, "%2.4f", 0, 100, 0.005});
   piraniThreshold_ =
       MakeSpinField(group, {kIdPiraniThreshold, 0, 10, 0.001, "%2.3f", 0, 100, 0.45});
-  struct Row {
-    const char* label;
-    const SpinField& field;
-    const char* unit;
-  };
-  const Row rows[] = {{"GT Threshold", groundThreshold_, ""},
-                      {"GT Voltage", groundVoltage_, ""},
-                      {"Pirani Threshold", piraniThreshold_, "V"}};
-  int r = 0;
-  for (const Row& row : rows) {
-    QLabel* label = Label(row.label, row.field.edit, group);
-    QLabel* unit = MakeUnitLabel(group, row.unit);
-    grid->addWidget(label, r, 0);
-    grid->addWidget(row.field.cell, r, 1);
-    grid->addWidget(unit, r, 2);
-    levelTwo_.insert(levelTwo_.end(), {label, row.field.edit, row.field.spin, unit});
-    connect(row.field.edit, &ValidatingEdit::Changed, this, [this] { UpdatePage(); });
-    connect(row.field.spin, &ScaledSpinButton::Stepped, this, [this] { UpdatePage(); });
-    ++r;
-  }
+  AddFieldRows(grid, group,
+               {{"GT Threshold", groundThreshold_, ""},
+                {"GT Voltage", groundVoltage_, ""},
+                {"Pirani Threshold", piraniThreshold_, "V"}},
+               levelTwo_);
   grid->setColumnStretch(0, 1);
   return group;
 }

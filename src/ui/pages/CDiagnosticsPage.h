@@ -5,6 +5,7 @@
 // offsets and settle times, the second-level word everything. The lock only prevents editing;
 // locked values are gathered, scattered and applied like any others. GUI thread.
 
+#include <initializer_list>
 #include <vector>
 
 #include "config/SensorConfiguration.h"
@@ -14,6 +15,8 @@
 
 class QLabel;
 class QLineEdit;
+
+class QGridLayout;
 
 namespace ostrimo::ui {
 
@@ -46,6 +49,13 @@ class CDiagnosticsPage : public CScrollableSetupPage {
   QWidget* MakeAmplifierGroup(QWidget* parent);
   QWidget* MakeFilamentGroup(QWidget* parent);
   QWidget* MakeThresholdGroup(QWidget* parent);
+  struct FieldRow {
+    const char* label;
+    const SpinField& field;
+    const char* unit;
+  };
+  void AddFieldRows(QGridLayout* grid, QWidget* group, std::initializer_list<FieldRow> rows,
+                    std::vector<QWidget*>& level);
   QWidget* MakeLockRow(QWidget* parent);
   // Asks the calibration page which unlock word its field holds.
   int QueryLevel();

@@ -30,29 +30,29 @@ void SpinField::SetEnabled(bool enabled) const {
   spin->setEnabled(enabled);
 }
 
-SpinField MakeSpinField(QWidget* parent, const SpinSpec& spec) {
+SpinField MakeSpinField(QWidget* parent, const SpinLimits& limits) {
   SpinField f;
   f.cell = new QWidget(parent);
   auto* pair = new QHBoxLayout(f.cell);
   pair->setContentsMargins(0, 0, 0, 0);
   pair->setSpacing(1);
   f.edit = new ValidatingEdit(f.cell);
-  SetId(f.edit, spec.id);
-  f.edit->SetFlags(spec.flags);
-  f.edit->SetDecimals(spec.decimals);
+  SetId(f.edit, limits.id);
+  f.edit->SetFlags(limits.flags);
+  f.edit->SetDecimals(limits.decimals);
   f.edit->SetInvalidColour(ValidatingEdit::kPageInvalid);
   f.edit->setAlignment(Qt::AlignRight);
   f.edit->setFixedWidth(f.edit->fontMetrics().horizontalAdvance("0000.0000") + 12);
   f.spin = new ScaledSpinButton(f.cell);
-  SetId(f.spin, spec.id + 1);
-  f.spin->SetScale(spec.scale);
-  f.spin->SetFormat(spec.format);
-  f.spin->SetRange(spec.low, spec.high);
+  SetId(f.spin, limits.id + 1);
+  f.spin->SetScale(limits.scale);
+  f.spin->SetFormat(limits.format);
+  f.spin->SetRange(limits.low, limits.high);
   f.spin->SetBuddy(f.edit);
   pair->addWidget(f.edit);
   pair->addWidget(f.spin);
   pair->addStretch(1);
-  f.Set(spec.initial);
+  f.Set(limits.initial);
   return f;
 }
 

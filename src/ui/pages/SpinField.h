@@ -14,7 +14,7 @@ namespace ostrimo::ui {
 class ValidatingEdit;
 class ScaledSpinButton;
 
-struct SpinSpec {
+struct SpinLimits {
   int id;  // the edit's id; the spin takes id + 1
   int flags;
   int decimals;
@@ -36,7 +36,7 @@ struct SpinField {
   void SetEnabled(bool enabled) const;
 };
 
-SpinField MakeSpinField(QWidget* parent, const SpinSpec& spec);
+SpinField MakeSpinField(QWidget* parent, const SpinLimits& limits);
 
 // A right-hand unit label ("us", "V").
 QLabel* MakeUnitLabel(QWidget* parent, const QString& text);
