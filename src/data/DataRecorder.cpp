@@ -156,7 +156,13 @@ MassTableTiming MassTableTiming::From(const device::OperatingParameterBlock& blo
 // ---- DataRecorder ----
 
 DataRecorder::DataRecorder(QObject* log, Clock clock)
-    : log_(log), clock_(clock ? std::move(clock) : Clock(&config::SystemTime::LocalNow)) {}
+    : log_(log) {
+  SetClock(std::move(clock));
+}
+
+void DataRecorder::SetClock(Clock clock) {
+  clock_ = clock ? std::move(clock) : Clock(&config::SystemTime::LocalNow);
+}
 
 DataRecorder::~DataRecorder() {
   CloseFile();

@@ -87,6 +87,8 @@ class DataRecorder {
   void SetLog(QObject* log) { log_ = log; }
   void SetHeaderSource(HeaderSource header) { header_ = std::move(header); }
   void SetStopNotice(StopNotice notice) { stopNotice_ = std::move(notice); }
+  // Another clock for file creation times and the hour and day tests; empty: the system's.
+  void SetClock(Clock clock);
 
   // Takes the settings when they differ from the stored ones; a change closes the file and, when
   // configured, asks for a new file with a header.

@@ -5,9 +5,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "config/ColorList.h"
@@ -159,6 +163,73 @@ TEST_F(PrintingPageTest, StoredPictureNotInTheListIsAddedAndPreviewedWithToday) 
   SendMessage(page, UWM_APPLY);
   EXPECT_EQ(view->restartScans, 1);
   EXPECT_EQ(Gathered().printingParameters.TimeFormat, "hh:mm:ss tt");
+}
+
+// The columns of a drawn line that hold ink (pixels other than the background).
+std::vector<bool> InkColumns(const QImage& image, QRgb background) {
+  std::vector<bool> ink(static_cast<std::size_t>(image.width()), false);
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y)
+      if (image.pixel(x, y) != background) ink[static_cast<std::size_t>(x)] = true;
+  return ink;
+}
+
+TEST_F(PrintingPageTest, HelpListShowsPicturesAndMeaningsInTwoColumnsUnderCentredHeadings) {
+  auto* help = Get<QComboBox>(1197);
+  ASSERT_EQ(help->count(), 24);
+  EXPECT_EQ(help->currentText(), "-----Date formats-----");
+  QAbstractItemDelegate* delegate = help->view()->itemDelegate();
+  const QRgb background = help->palette().color(QPalette::Base).rgb();
+  int widest = 0;
+  std::vector<int> meaningStarts;
+  for (int row = 0; row < help->count(); ++row) {
+    const QString line = help->itemText(row);
+    SCOPED_TRACE(line.toStdString());
+    QStyleOptionViewItem option;
+    option.initFrom(help->view());
+    option.font = help->font();
+    option.state = QStyle::State_Enabled;
+    const QModelIndex index = help->model()->index(row, 0);
+    const QSize hint = delegate->sizeHint(option, index);
+    widest = std::max(widest, hint.width());
+    // Drawn in a row wider than it needs, as in the open list.
+    const int width = 2 * hint.width();
+    option.rect = QRect(0, 0, width, hint.height());
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    delegate->paint(&painter, option, index);
+    painter.end();
+    const std::vector<bool> ink = InkColumns(image, background);
+    const auto first = std::find(ink.begin(), ink.end(), true) - ink.begin();
+    const auto last = ink.rend() - std::find(ink.rbegin(), ink.rend(), true) - 1;
+    ASSERT_LT(first, width);
+    if (!line.contains('\t')) {
+      // A section heading, centred and within the width it asks for.
+      EXPECT_NEAR(first, width - 1 - last, 3);
+      EXPECT_LE(last - first + 1, hint.width());
+      continue;
+    }
+    // The picture at the left, a wide gap, then the meaning, all within the width asked for.
+    EXPECT_LT(first, 8);
+    EXPECT_LT(last, hint.width());
+    int gapEnd = -1;
+    for (int x = static_cast<int>(first), empty = 0; x <= last; ++x) {
+      empty = ink[static_cast<std::size_t>(x)] ? 0 : empty + 1;
+      if (empty >= 10) {
+        while (!ink[static_cast<std::size_t>(x)]) ++x;
+        gapEnd = x;
+        break;
+      }
+    }
+    ASSERT_GT(gapEnd, 0) << "no column gap";
+    meaningStarts.push_back(gapEnd);
+  }
+  ASSERT_EQ(meaningStarts.size(), 22u);
+  const auto [low, high] = std::minmax_element(meaningStarts.begin(), meaningStarts.end());
+  EXPECT_LE(*high - *low, 3) << "the meanings do not start in one column";
+  // The open list is as wide as its longest line.
+  EXPECT_GE(help->view()->minimumWidth(), widest);
 }
 
 TEST_F(PlotPageTest, SameLineAndBackgroundColourIsInvalidUntilChangedBack) {

@@ -209,3 +209,45 @@ TEST_F(RecordDataPageTest, RecordingSwitchFollowsClicksTheUncheckButtonAndTheRec
   EXPECT_EQ(applied.Mode, 1);
   EXPECT_EQ(applied.FileName, dir.filePath("data.csv").toStdString());
 }
+
+TEST_F(RecordDataPageTest, BrowseButtonsAskThroughThePromptsAndACancelKeepsTheName) {
+  constexpr int kBrowseFile = 1205, kBrowseDirectory = 1207;
+  std::vector<QString> folderStarts;
+  std::vector<SaveFileQuestion> fileQuestions;
+  QString answer;
+  struct Restore {
+    ~Restore() {
+      SetFolderHandler({});
+      SetSaveFileHandler({});
+    }
+  } restore;
+  SetFolderHandler([&](QWidget*, const QString& start) {
+    folderStarts.push_back(start);
+    return answer;
+  });
+  SetSaveFileHandler([&](QWidget*, const SaveFileQuestion& q) {
+    fileQuestions.push_back(q);
+    return answer;
+  });
+  struct Case {
+    int mode, button, edit;
+  } cases[] = {{kMultiple, kBrowseDirectory, kDirectory}, {kOneFile, kBrowseFile, kFileName}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.button);
+    Get<QRadioButton>(k.mode)->click();
+    auto* edit = Get<QLineEdit>(k.edit);
+    edit->setText("before");
+    answer = dir.path();
+    Get<QPushButton>(k.button)->click();
+    EXPECT_EQ(edit->text(), dir.path());
+    EXPECT_EQ(page->ComputeValidity(), 0);
+    answer.clear();  // cancelled
+    Get<QPushButton>(k.button)->click();
+    EXPECT_EQ(edit->text(), dir.path());
+  }
+  // The folder browser opens where the edit points; the file question offers data files.
+  EXPECT_EQ(folderStarts, (std::vector<QString>{"before", dir.path()}));
+  ASSERT_EQ(fileQuestions.size(), 2u);
+  EXPECT_EQ(fileQuestions[0].filter, "Comma-separated value files (*.csv);;All files (*.*)");
+  EXPECT_EQ(fileQuestions[0].defaultSuffix, "csv");
+}

@@ -17,6 +17,10 @@ SaveFileHandler& FileHandler() {
   static SaveFileHandler handler;
   return handler;
 }
+FolderHandler& FolderAnswer() {
+  static FolderHandler handler;
+  return handler;
+}
 std::function<void()>& BeepHandler() {
   static std::function<void()> handler;
   return handler;
@@ -78,6 +82,11 @@ QString AskSaveFileName(QWidget* parent, const SaveFileQuestion& question) {
   return dialog.selectedFiles().first();
 }
 
+QString AskFolder(QWidget* parent, const QString& start) {
+  if (FolderAnswer()) return FolderAnswer()(parent, start);
+  return QFileDialog::getExistingDirectory(parent, {}, start, QFileDialog::ShowDirsOnly);
+}
+
 void Beep() {
   if (BeepHandler()) return BeepHandler()();
   QApplication::beep();
@@ -88,6 +97,9 @@ void SetMessageBoxHandler(MessageBoxHandler handler) {
 }
 void SetSaveFileHandler(SaveFileHandler handler) {
   FileHandler() = std::move(handler);
+}
+void SetFolderHandler(FolderHandler handler) {
+  FolderAnswer() = std::move(handler);
 }
 void SetBeepHandler(std::function<void()> handler) {
   BeepHandler() = std::move(handler);

@@ -29,14 +29,20 @@ struct SaveFileQuestion {
 // The chosen path, or an empty string when the user cancelled. Asks before overwriting.
 QString AskSaveFileName(QWidget* parent, const SaveFileQuestion& question);
 
+// The chosen folder, or an empty string when the user cancelled. The browser starts in start
+// and offers directories of the file system only.
+QString AskFolder(QWidget* parent, const QString& start);
+
 // The system's default beep.
 void Beep();
 
 // Replacements for the real dialogs; an empty function restores them.
 using MessageBoxHandler = std::function<int(QWidget*, const std::string&, BoxButtons, BoxIcon)>;
 using SaveFileHandler = std::function<QString(QWidget*, const SaveFileQuestion&)>;
+using FolderHandler = std::function<QString(QWidget*, const QString& start)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 void SetSaveFileHandler(SaveFileHandler handler);
+void SetFolderHandler(FolderHandler handler);
 void SetBeepHandler(std::function<void()> handler);
 
 // Turns a filter of the form "Log files (*.log)|*.log|All files (*.*)|*.*||" into Qt's form.

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,6 +48,19 @@ constexpr int kErrorTextId = 1065;
 
 constexpr int kModeOneFile = 1;
 constexpr int kModeMultipleFiles = 2;
+
+struct ModeRow {
+  int radioId;
+  int mode;
+  const char* text;
+  int nameId;  // the file or directory edit and its "..." button; 0: none
+  int browseId;
+};
+constexpr ModeRow kModeRows[] = {
+    {kNoFileId, 0, "No file", 0, 0},
+    {kOneFileId, kModeOneFile, "To one file", kFileNameId, kBrowseFileId},
+    {kMultipleFilesId, kModeMultipleFiles, "To multiple files", kDirectoryId, kBrowseDirectoryId},
+};
 constexpr int kOptionAfterNSweeps = 3;
 constexpr int kNLow = 1;
 constexpr int kNHigh = 1023;
@@ -89,18 +101,23 @@ bool CLogFileSetupPage::OnInitDialog() {
   errorText->setReadOnly(true);
   errorText->hide();
 
+  auto* layout = new QGridLayout(c);
+  int row = 0;
   modes_ = new QButtonGroup(this);
-  auto* noFile = Radio(c, modes_, kNoFileId, 0, "No file");
-  auto* oneFile = Radio(c, modes_, kOneFileId, kModeOneFile, "To one file");
-  auto* multiple = Radio(c, modes_, kMultipleFilesId, kModeMultipleFiles, "To multiple files");
-  fileName_ = new QLineEdit(c);
-  SetId(fileName_, kFileNameId);
-  browseFile_ = Button(c, kBrowseFileId, "...");
-  directory_ = new QLineEdit(c);
-  SetId(directory_, kDirectoryId);
-  browseDirectory_ = Button(c, kBrowseDirectoryId, "...");
-  for (QPushButton* b : {browseFile_, browseDirectory_})
-    b->setMaximumWidth(b->fontMetrics().horizontalAdvance("....") + 16);
+  // Each recording mode: its button, and below it the name it records to with its "..." button.
+  for (const ModeRow& m : kModeRows) {
+    layout->addWidget(Radio(c, modes_, m.radioId, m.mode, m.text), row++, 0, 1, 3);
+    if (!m.nameId) continue;
+    auto* name = new QLineEdit(c);
+    SetId(name, m.nameId);
+    auto* browse = Button(c, m.browseId, "...");
+    browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("....") + 16);
+    layout->addWidget(name, row, 0, 1, 2);
+    layout->addWidget(browse, row++, 2);
+    names_[m.mode] = {name, browse};
+  }
+  fileName_ = names_[kModeOneFile].edit;
+  directory_ = names_[kModeMultipleFiles].edit;
 
   auto* box = new QGroupBox("Creation options", c);
   SetId(box, kOptionsGroupId);
@@ -136,18 +153,10 @@ bool CLogFileSetupPage::OnInitDialog() {
   validity_ = new ValidityLabel(c);
   SetId(validity_, kValidityLineId);
 
-  auto* layout = new QGridLayout(c);
-  layout->addWidget(noFile, 0, 0, 1, 3);
-  layout->addWidget(oneFile, 1, 0, 1, 3);
-  layout->addWidget(fileName_, 2, 0, 1, 2);
-  layout->addWidget(browseFile_, 2, 2);
-  layout->addWidget(multiple, 3, 0, 1, 3);
-  layout->addWidget(directory_, 4, 0, 1, 2);
-  layout->addWidget(browseDirectory_, 4, 2);
-  layout->addWidget(box, 5, 0, 1, 3);
-  layout->addWidget(recording_, 6, 0);
-  layout->addWidget(uncheck, 6, 1, Qt::AlignLeft);
-  layout->addWidget(validity_, 7, 0, 1, 3);
+  layout->addWidget(box, row++, 0, 1, 3);
+  layout->addWidget(recording_, row, 0);
+  layout->addWidget(uncheck, row++, 1, Qt::AlignLeft);
+  layout->addWidget(validity_, row, 0, 1, 3);
   layout->setColumnMinimumWidth(0, 220);
   layout->setColumnStretch(1, 1);
   validity_->setMinimumWidth(360);
@@ -174,8 +183,9 @@ bool CLogFileSetupPage::OnInitDialog() {
     recording_->setChecked(false);
     Changed();
   });
-  connect(browseFile_, &QPushButton::clicked, this, [this] { OnBrowseFile(); });
-  connect(browseDirectory_, &QPushButton::clicked, this, [this] { OnBrowseDirectory(); });
+  connect(names_[kModeOneFile].browse, &QPushButton::clicked, this, [this] { OnBrowseFile(); });
+  connect(names_[kModeMultipleFiles].browse, &QPushButton::clicked, this,
+          [this] { OnBrowseDirectory(); });
   return true;
 }
 
@@ -194,13 +204,12 @@ void CLogFileSetupPage::Changed() {
 
 void CLogFileSetupPage::UpdatePage() {
   if (!UpdateStandard()) return;
-  const bool one = Mode() == kModeOneFile;
   const bool multiple = Mode() == kModeMultipleFiles;
   const bool afterN = multiple && CreationOption() == kOptionAfterNSweeps;
-  fileName_->setEnabled(one);
-  browseFile_->setEnabled(one);
-  directory_->setEnabled(multiple);
-  browseDirectory_->setEnabled(multiple);
+  for (int mode : {kModeOneFile, kModeMultipleFiles}) {
+    names_[mode].edit->setEnabled(Mode() == mode);
+    names_[mode].browse->setEnabled(Mode() == mode);
+  }
   for (QAbstractButton* b : options_->buttons()) b->setEnabled(multiple);
   optionsBox_->setEnabled(multiple);
   for (QWidget* w : std::initializer_list<QWidget*>{nLabel_, n_, nSpin_}) w->setEnabled(afterN);
@@ -242,8 +251,7 @@ void CLogFileSetupPage::OnBrowseFile() {
 }
 
 void CLogFileSetupPage::OnBrowseDirectory() {
-  const QString path =
-      QFileDialog::getExistingDirectory(this, {}, directory_->text(), QFileDialog::ShowDirsOnly);
+  const QString path = AskFolder(this, directory_->text());
   if (!path.isEmpty()) directory_->setText(path);
 }
 
@@ -263,24 +271,12 @@ void CLogFileSetupPage::OnBaselineTaken(BaselineReason reason) {
   if (reason == BaselineReason::Scatter && ComputeValidity() != 0) return;
   config::SensorConfiguration c;
   Gather(c);
-  const config::LogFileParameters& shown = c.logFileParameters;
-  applied_.Mode = shown.Mode;
-  applied_.FileName = shown.FileName;
-  applied_.DirectoryName = shown.DirectoryName;
-  applied_.CreationOption = shown.CreationOption;
-  applied_.NSweeps = shown.NSweeps;
-  applied_.FileRecordingOn = shown.FileRecordingOn;
+  applied_ = c.logFileParameters;
 }
 
 void CLogFileSetupPage::GatherApplied(config::SensorConfiguration& out) {
-  config::LogFileParameters& block = out.logFileParameters;
-  block.Present = 1;
-  block.Mode = applied_.Mode;
-  block.FileName = applied_.FileName;
-  block.DirectoryName = applied_.DirectoryName;
-  block.CreationOption = applied_.CreationOption;
-  block.NSweeps = applied_.NSweeps;
-  block.FileRecordingOn = applied_.FileRecordingOn;
+  out.logFileParameters = applied_;
+  out.logFileParameters.Present = 1;
 }
 
 bool CLogFileSetupPage::Scatter(const config::SensorConfiguration& in) {

@@ -56,10 +56,14 @@ class CLogFileSetupPage : public CScrollableSetupPage {
 
   QButtonGroup* modes_ = nullptr;
   QButtonGroup* options_ = nullptr;
+  // The name edit and "..." button of each mode that records to a name (by mode; none for 0).
+  struct NameField {
+    QLineEdit* edit = nullptr;
+    QPushButton* browse = nullptr;
+  };
+  NameField names_[3];
   QLineEdit* fileName_ = nullptr;
-  QPushButton* browseFile_ = nullptr;
   QLineEdit* directory_ = nullptr;
-  QPushButton* browseDirectory_ = nullptr;
   QWidget* optionsBox_ = nullptr;
   QLabel* nLabel_ = nullptr;
   ValidatingEdit* n_ = nullptr;

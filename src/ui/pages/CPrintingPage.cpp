@@ -1,10 +1,15 @@
 #include "ui/pages/CPrintingPage.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
 
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
@@ -61,6 +66,108 @@ void SelectPicture(QComboBox* combo, const std::string& stored) {
   combo->setCurrentIndex(index);
 }
 
+// The help list's lines are "picture<TAB>meaning", drawn in two columns; a line without a tab
+// heads a section and is drawn bold across the middle.
+class HelpLines {
+ public:
+  explicit HelpLines(const QFont& font) : font_(font), bold_(font) {
+    bold_.setBold(true);
+    const QFontMetrics metrics(font_);
+    for (int id = kFirstHelpLine; id <= kLastHelpLine; ++id) {
+      const QString line = Text(id);
+      const int tab = static_cast<int>(line.indexOf('\t'));
+      if (tab >= 0)
+        pictureWidth_ = std::max(pictureWidth_, metrics.horizontalAdvance(line.left(tab)));
+    }
+    pictureWidth_ += 2 * metrics.horizontalAdvance('W');
+  }
+
+  int Width(const QString& line) const {
+    const int tab = static_cast<int>(line.indexOf('\t'));
+    if (tab < 0) return 2 * kMargin + QFontMetrics(bold_).horizontalAdvance(line);
+    return 2 * kMargin + pictureWidth_ + QFontMetrics(font_).horizontalAdvance(line.mid(tab + 1));
+  }
+
+  void Draw(QPainter& painter, const QRect& rect, const QString& line) const {
+    const QRect inner = rect.adjusted(kMargin, 0, -kMargin, 0);
+    const int tab = static_cast<int>(line.indexOf('\t'));
+    if (tab < 0) {
+      painter.setFont(bold_);
+      painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, line);
+      return;
+    }
+    painter.setFont(font_);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    painter.drawText(inner, flags, line.left(tab));
+    painter.drawText(inner.adjusted(pictureWidth_, 0, 0, 0), flags, line.mid(tab + 1));
+  }
+
+ private:
+  static constexpr int kMargin = 4;
+  QFont font_, bold_;
+  int pictureWidth_ = 0;
+};
+
+class HelpDelegate : public QStyledItemDelegate {
+ public:
+  HelpDelegate(const HelpLines& lines, QObject* parent)
+      : QStyledItemDelegate(parent), lines_(lines) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight
+                                                                 : QPalette::Base));
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    lines_.Draw(*painter, option.rect, index.data().toString());
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    return {lines_.Width(index.data().toString()), base.height()};
+  }
+
+ private:
+  const HelpLines& lines_;
+};
+
+// The drop-down list of picture help; the closed box shows its line in the same columns, and
+// the list opens wide enough for the longest line.
+class HelpCombo : public QComboBox {
+ public:
+  explicit HelpCombo(QWidget* parent) : QComboBox(parent), lines_(font()) {
+    setItemDelegate(new HelpDelegate(lines_, this));
+  }
+
+  void AddLines() {
+    int widest = 0;
+    for (int id = kFirstHelpLine; id <= kLastHelpLine; ++id) {
+      addItem(Text(id));
+      widest = std::max(widest, lines_.Width(Text(id)));
+    }
+    view()->setMinimumWidth(widest + view()->verticalScrollBar()->sizeHint().width());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                QStyle::SC_ComboBoxEditField, this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                   QPalette::ButtonText));
+    lines_.Draw(painter, field, currentText());
+  }
+
+ private:
+  HelpLines lines_;
+};
+
 }  // namespace
 
 CPrintingPage::CPrintingPage(QWidget* parent) : CScrollableSetupPage(parent) {}
@@ -93,9 +200,9 @@ bool CPrintingPage::OnInitDialog() {
   };
   date_ = combo(kDateId, kDateItems, static_cast<int>(std::size(kDateItems)), 5, "D&ate format");
   time_ = combo(kTimeId, kTimeItems, static_cast<int>(std::size(kTimeItems)), 6, "Ti&me format");
-  auto* help = new QComboBox(c);
+  auto* help = new HelpCombo(c);
   SetId(help, kHelpId);
-  for (int id = kFirstHelpLine; id <= kLastHelpLine; ++id) help->addItem(Text(id));
+  help->AddLines();
   help->setCurrentIndex(0);
   auto* helpLabel = new QLabel("&Help", c);
   helpLabel->setBuddy(help);
