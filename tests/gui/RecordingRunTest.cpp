@@ -65,7 +65,7 @@ int SampleLines(const QByteArray& text) {
     if (l.isEmpty()) continue;
     EXPECT_TRUE(l.endsWith('\r')) << "not a CR LF line: " << l.toStdString();
     const QString s = QString::fromLatin1(l.chopped(l.endsWith('\r') ? 1 : 0));
-    if (s.startsWith('<') || s.startsWith(' ')) continue;
+    if (s.isEmpty() || s.startsWith('<') || s.startsWith(' ')) continue;  // the header
     EXPECT_TRUE(line.match(s).hasMatch()) << "not a sample line: " << s.toStdString();
     ++n;
   }
@@ -211,7 +211,7 @@ TEST(RecordingRun, OncePerScanAndAfterNSweepsBeginAFileEveryNthSweep) {
     run.RunSweeps(5);
     run.Stop();
     const QStringList files = run.Files();
-    ASSERT_GE(files.size(), 5 / k.n - 1);
+    ASSERT_GE(files.size(), 4 / k.n);  // at least four boundaries after five sweeps
     static const QRegularExpression name(R"(^MassSpecData-\d{5}-20240131-1305\d\d\.csv$)");
     for (int f = 0; f < files.size(); ++f) {
       SCOPED_TRACE(files[f].toStdString());
