@@ -155,8 +155,7 @@ MassTableTiming MassTableTiming::From(const device::OperatingParameterBlock& blo
 
 // ---- DataRecorder ----
 
-DataRecorder::DataRecorder(QObject* log, Clock clock)
-    : log_(log) {
+DataRecorder::DataRecorder(QObject* log, Clock clock) : log_(log) {
   SetClock(std::move(clock));
 }
 

@@ -3,9 +3,9 @@
 // preview of the heading's date and time.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>

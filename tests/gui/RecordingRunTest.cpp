@@ -193,7 +193,8 @@ TEST(RecordingRun, OneFileTakesEverySweepUnderOneHeader) {
   run.Stop();
   ASSERT_EQ(run.Files(), QStringList{"run.csv"});
   const QByteArray text = run.Read("run.csv");
-  EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>"));
+  EXPECT_TRUE(
+      text.startsWith("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>"));
   EXPECT_EQ(Count(text, "<ConfigurationData>"), 1);
   EXPECT_GE(SampleLines(text), 2 * run.points);
 }
