@@ -25,6 +25,7 @@ constexpr Entry kEntries[] = {
 #include "platform/strings/status.inc"
 #include "platform/strings/trace.inc"
 #include "platform/strings/ui.inc"
+#include "platform/strings/view.inc"
 };
 
 const std::unordered_map<int, const char*>& Table() {

@@ -43,7 +43,9 @@
 #include "ui/shell/CPelcorApp.h"
 #include "ui/shell/DebugOptionsDialog.h"
 #include "ui/view/CPelcorView.h"
+#include "ui/view/TipRelay.h"
 #include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/PressurePanel.h"
 #include "ui/view/graph/SensorGraphs.h"
 #include "ui/view/graph/SensorViewIds.h"
 
@@ -208,12 +210,21 @@ TEST_F(AppShellTest, FailureTextsNameTheMenuPathOfReinitialize) {
 
 TEST_F(AppShellTest, SettingsShowsTheSetupPagesBesideTheGraphs) {
   Start();
-  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
-  Frame()->ChildFrames()[0]->resize(900, 600);
+  ui::CChildFrame* frame = Frame()->ChildFrames()[0];
+  CPelcorView* view = ViewOf(frame);
+  Frame()->resize(1100, 800);
+  frame->showNormal();
+  frame->resize(900, 600);
+  test::ProcessEvents();
   EXPECT_FALSE(view->SetupPages()->isVisible());
-  ui::FindById<QPushButton>(view, ui::kIdSettingsButton)->click();
+  auto* settings = ui::FindById<QPushButton>(view, ui::kIdSettingsButton);
+  settings->click();
   test::ProcessEvents();
   ASSERT_TRUE(view->SetupPages()->isVisible());
+  // The pages take the window to its largest size, remembering how it stood.
+  EXPECT_TRUE(frame->isMaximized());
+  EXPECT_EQ(view->PreSetupState(), std::optional<Qt::WindowStates>(Qt::WindowNoState));
+  EXPECT_GT(view->width(), 900);
   EXPECT_EQ(view->SetupPages()->width(), 480);
   EXPECT_EQ(view->SetupPages()->geometry().right(), view->width() - 1);
   ui::CSetupPages* shown = view->SetupPages();
@@ -234,10 +245,27 @@ TEST_F(AppShellTest, SettingsShowsTheSetupPagesBesideTheGraphs) {
   QTest::mouseMove(border, QPoint(2000, 50));
   EXPECT_EQ(pages->width(), 240);
   QTest::mouseRelease(border, Qt::LeftButton, {}, QPoint(2000, 50));
-  // The view keeps the width the user chose.
-  Frame()->ChildFrames()[0]->resize(950, 600);
+  // The view keeps the width the user chose when the maximised window follows the main frame.
+  const int wide = view->width();
+  Frame()->resize(1200, 800);
   test::ProcessEvents();
+  ASSERT_NE(view->width(), wide);
   EXPECT_EQ(pages->width(), 240);
+
+  // Hiding the pages gives the window back its earlier size; a maximised one stays maximised.
+  settings->click();
+  test::ProcessEvents();
+  EXPECT_FALSE(frame->isMaximized());
+  EXPECT_EQ(frame->size(), QSize(900, 600));
+  EXPECT_FALSE(view->PreSetupState().has_value());
+  frame->showMaximized();
+  settings->click();
+  EXPECT_EQ(view->PreSetupState(), std::optional<Qt::WindowStates>(Qt::WindowMaximized));
+  // Selecting a page while the pages are shown keeps the remembered state.
+  Frame()->Action(ui::kCmdShowParameters)->trigger();
+  EXPECT_EQ(view->PreSetupState(), std::optional<Qt::WindowStates>(Qt::WindowMaximized));
+  settings->click();
+  EXPECT_TRUE(frame->isMaximized());
 }
 
 TEST_F(AppShellTest, ANewWindowLoadsTheLastFileUsed) {
@@ -383,6 +411,24 @@ TEST_F(AppShellTest, GraphCommandsOfTheViewMenu) {
   EXPECT_TRUE(frame->isMaximized());  // showing the panel gives the window all the room
   pressure->trigger();
   EXPECT_FALSE(view->Graphs()->PressureShown());
+
+  // The low electron energy warning stands in the pressure panel's column, not in the strip.
+  ui::graph::PressurePanel* panel = view->Graphs()->Pressure();
+  EXPECT_EQ(view->findChildren<QWidget*>(QString::number(ui::kIdEnergyText)).size(), 1);
+  EXPECT_EQ(ui::FindById(view->Status(), ui::kIdEnergyText), nullptr);
+  SendMessage(view, UWM_ELEC_ENERGY_WARNING, 1);
+  EXPECT_TRUE(panel->EnergyWarning());
+  pressure->trigger();
+  EXPECT_TRUE(ui::FindById(panel, ui::kIdEnergyText)->isVisible());
+  SendMessage(view, UWM_ELEC_ENERGY_WARNING, 0);
+  EXPECT_FALSE(ui::FindById(panel, ui::kIdEnergyWarning)->isVisible());
+  // The column's pictures carry their tips.
+  for (const auto& [id, tip] :
+       {std::pair{ui::kIdPiraniInfoPicture, 329}, std::pair{ui::kIdTotalInfoPicture, 330},
+        std::pair{ui::kIdEnergyWarning, 336}}) {
+    EXPECT_EQ(ui::TipRelay::TipId(ui::FindById(panel, id)), tip) << id;
+    EXPECT_FALSE(ui::TipRelay::TipText(ui::FindById(panel, id)).isEmpty()) << id;
+  }
 
   Frame()->Action(ui::kCmdShowParameters)->trigger();
   EXPECT_TRUE(view->SetupShown());

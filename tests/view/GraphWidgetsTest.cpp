@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <cstring>
 
@@ -19,10 +21,12 @@
 #include "config/ConfigurationReader.h"
 #include "config/ConfigurationWriter.h"
 #include "data/SampleArray.h"
+#include "ui/controls/ControlId.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PressurePanel.h"
 #include "ui/view/graph/SensorGraphs.h"
+#include "ui/view/graph/SensorViewIds.h"
 
 namespace ostrimo::ui::graph {
 namespace {
@@ -101,6 +105,44 @@ TEST(MainGraph, SweepDataWithGapsAndMarker) {
   EXPECT_FLOAT_EQ(static_cast<float>(panel.Graph()->Value(0, 9)), 10e-9f);
   panel.MoveMarker(7);
   EXPECT_EQ(panel.Graph()->MarkerKey(), 7);
+}
+
+TEST(MainGraph, SweepDataWaitWhileTheMouseIsHeldOnTheGraphInExtendedMode) {
+  MainGraphPanel panel;
+  panel.resize(800, 400);
+  panel.show();
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 10, 1));
+  data::SampleArray first, second;
+  first.Resize(10);
+  second.Resize(10);
+  for (std::size_t i = 0; i < 10; ++i) {
+    first[i] = 1e-9f;
+    second[i] = 5e-8f;
+  }
+  panel.Update(first, 10);
+  // The plotting widget inside the graph takes the mouse.
+  QWidget* plot = panel.Graph()->childAt(panel.Graph()->rect().center());
+  ASSERT_NE(plot, nullptr);
+  const QPoint middle = plot->rect().center();
+  struct Case {
+    bool extended;
+    float whileHeld;  // the value point 3 shows after a sweep arrives with the button down
+  };
+  for (const Case c : {Case{true, 1e-9f}, Case{false, 5e-8f}}) {
+    SCOPED_TRACE(c.extended);
+    panel.SetExtended(c.extended);
+    panel.Update(first, 10);
+    QTest::mousePress(plot, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(plot, middle + QPoint(-40, 10));
+    EXPECT_EQ(panel.Graph()->Dragging(), c.extended);
+    panel.Update(second, 10);
+    EXPECT_FLOAT_EQ(static_cast<float>(panel.Graph()->Value(0, 3)), c.whileHeld);
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, middle + QPoint(-40, 10));
+    EXPECT_FALSE(panel.Graph()->Dragging());
+    // Released: the next chunk is drawn.
+    panel.Update(second, 10);
+    EXPECT_FLOAT_EQ(static_cast<float>(panel.Graph()->Value(0, 3)), 5e-8f);
+  }
 }
 
 TEST(MainGraph, MassTableRowsBecomeSubsets) {
@@ -218,6 +260,76 @@ TEST(PressureGraph, TicksRollTheHistoryAndTheWindowEndsAtNow) {
   panel.ApplyPlotSettings(c);
   EXPECT_FALSE(panel.Graph()->Logarithmic());
   EXPECT_FLOAT_EQ(static_cast<float>(panel.Graph()->Value(0, last - 1)), 0.25f * 133.3f);
+}
+
+TEST(PressureGraph, InfoColumnStandsRightOfTheZeroSliderWithItsPictures) {
+  PressurePanel panel;
+  panel.resize(900, 300);
+  panel.SetEnergyWarning(true);
+  panel.show();
+  QApplication::processEvents();
+  QWidget* column = panel.InfoColumn();
+  const auto at = [&](int id) {
+    QWidget* w = FindById(column, id);
+    EXPECT_NE(w, nullptr) << id;
+    return w ? w->mapTo(&panel, QPoint(0, 0)) : QPoint();
+  };
+  EXPECT_EQ(column->width(), 150);
+  EXPECT_LE(column->geometry().right(), panel.width() - 1);
+  EXPECT_GT(column->geometry().right(), panel.width() - 10);
+  // The graph, then the Zero slider, then the column, from left to right.
+  const QRect zero = panel.ZeroSlider()->geometry();
+  EXPECT_LE(panel.Graph()->geometry().right(), zero.left());
+  EXPECT_LE(zero.right(), column->geometry().left());
+  EXPECT_GT(panel.Graph()->width(), 500);
+  // One under the other, each caption beside its picture.
+  EXPECT_LT(at(kIdPiraniInfoPicture).y(), at(kIdTotalInfoPicture).y());
+  EXPECT_LT(at(kIdTotalInfoPicture).y(), at(kIdEnergyWarning).y());
+  EXPECT_GT(at(kIdPiraniInfo).x(), at(kIdPiraniInfoPicture).x());
+  EXPECT_EQ(FindById<QLabel>(column, kIdPiraniInfo)->text(), "Pirani Pressure Info");
+  EXPECT_EQ(FindById<QLabel>(column, kIdTotalInfo)->text(), "Total Pressure Info");
+  EXPECT_EQ(FindById<QLabel>(column, kIdEnergyText)->text(), "Low Electron Energy");
+  for (const auto& [id, picture] :
+       {std::pair{kIdPiraniInfoPicture, 218}, std::pair{kIdTotalInfoPicture, 218},
+        std::pair{kIdEnergyWarning, 217}}) {
+    auto* label = FindById<QLabel>(column, id);
+    EXPECT_EQ(label->property("pictureId").toInt(), picture) << id;
+    EXPECT_FALSE(label->pixmap().isNull()) << id;
+  }
+}
+
+TEST(PressureGraph, LowElectronEnergyShowsOnlyWhileTheWarningIsOnAndThePanelShown) {
+  SensorGraphs graphs([]() -> const config::SensorConfiguration& {
+    static const config::SensorConfiguration c;
+    return c;
+  });
+  graphs.resize(900, 600);
+  graphs.show();
+  PressurePanel* panel = graphs.Pressure();
+  QWidget* text = FindById(panel, kIdEnergyText);
+  QWidget* picture = FindById(panel, kIdEnergyWarning);
+  ASSERT_TRUE(text && picture);
+  const auto shown = [&] { return text->isVisible() && picture->isVisible(); };
+  EXPECT_FALSE(shown());
+  panel->SetEnergyWarning(true);
+  EXPECT_TRUE(shown());
+  // A warning that comes while the panel is hidden shows with the panel.
+  panel->SetEnergyWarning(false);
+  graphs.SetPressureShown(false);
+  panel->SetEnergyWarning(true);
+  EXPECT_FALSE(text->isVisible());
+  EXPECT_TRUE(panel->EnergyWarning());
+  graphs.SetPressureShown(true);
+  EXPECT_TRUE(shown());
+  // Cleared while hidden: gone when the panel comes back.
+  graphs.SetPressureShown(false);
+  panel->SetEnergyWarning(false);
+  graphs.SetPressureShown(true);
+  EXPECT_FALSE(text->isVisible());
+  EXPECT_FALSE(picture->isVisible());
+  // The information rows stay.
+  EXPECT_TRUE(FindById(panel, kIdPiraniInfo)->isVisible());
+  EXPECT_TRUE(FindById(panel, kIdTotalInfoPicture)->isVisible());
 }
 
 TEST(GraphPersistence, SavedFileHoldsSliderPositionsAndReloadRestoresThem) {

@@ -230,7 +230,7 @@ TEST_F(PanelFixture, ReadoutsComeFromTheOutputsAndTheFilamentShown) {
             m.horizontalAdvance("0.000 No Fil Emission"));
 }
 
-TEST_F(PanelFixture, SwitchRecordSleepAndEnergyWarning) {
+TEST_F(PanelFixture, SwitchRecordAndSleep) {
   auto* on = Control<QCheckBox>(ui::kIdFilamentOn);
   auto* off = Control<QCheckBox>(ui::kIdFilamentOff);
   EXPECT_TRUE(off->isChecked());
@@ -259,17 +259,6 @@ TEST_F(PanelFixture, SwitchRecordSleepAndEnergyWarning) {
   QSignalSpy sleep(&panel, &StatusPanel::SleepTimeClicked);
   QTest::mouseClick(Control(ui::kIdSleepTime), Qt::LeftButton);
   EXPECT_EQ(sleep.count(), 1);
-
-  // With the pressure panel hidden a warning is only remembered.
-  panel.SetElectronEnergyWarning(true, false);
-  EXPECT_TRUE(panel.ElectronEnergyWarning());
-  EXPECT_FALSE(Control(ui::kIdEnergyWarning)->isVisible());
-  panel.SetElectronEnergyWarning(true, true);
-  EXPECT_TRUE(Control(ui::kIdEnergyWarning)->isVisible());
-  EXPECT_TRUE(Control(ui::kIdEnergyText)->isVisible());
-  EXPECT_EQ(TipId(ui::kIdEnergyWarning), 336);
-  panel.SetElectronEnergyWarning(false, false);
-  EXPECT_FALSE(Control(ui::kIdEnergyWarning)->isVisible());
 }
 
 TEST_F(PanelFixture, TheStreamPictureTurnsWhileAClientIsConnected) {

@@ -35,8 +35,10 @@
 #include "ui/pages/PageIds.h"
 #include "ui/pages/PageSet.h"
 #include "ui/view/StatusPanel.h"
+#include "ui/view/TipRelay.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/PressurePanel.h"
 #include "ui/view/graph/PrintSheet.h"
 #include "ui/view/graph/SensorGraphs.h"
 #include "ui/view/graph/SensorViewIds.h"
@@ -65,7 +67,8 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
           this)),
       graphs_(new graph::SensorGraphs(
           [this]() -> const config::SensorConfiguration& { return Document().configuration; },
-          graphArea_)) {
+          graphArea_)),
+      columnTips_(new TipRelay(this)) {
   SetId(this, kIdSensorView);
   instrument::SessionOptions sessionOptions;
   if (options_.simulate) sessionOptions.port = instrument::kSimulatorPort;
@@ -100,6 +103,7 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   apply_->hide();
   connect(apply_, &QPushButton::clicked, this, &CPelcorView::PressApply);
   ConnectStatus();
+  AttachColumnTips();
   Control().Setup();
   graphs_->Main()->SetGasLabels(config::OpenSettingsStore()->value(kGasLabelsKey, 0).toInt() != 0);
   setMinimumSize(200, 150);
@@ -176,10 +180,31 @@ bool CPelcorView::OnInitialUpdate(const std::string& file) {
 }
 
 void CPelcorView::ShowSetup(bool shown) {
+  const bool changed = shown != setupShown_;
   setupShown_ = shown;
+  if (changed) FollowSetup(shown);
   Layout();  // the container has its place before it shows
   pages_->setVisible(shown);
   apply_->setVisible(shown);
+}
+
+void CPelcorView::FollowSetup(bool shown) {
+  QWidget* frame = Frame();
+  if (!frame) return;
+  if (shown) {
+    preSetupState_ = frame->windowState() & ~Qt::WindowActive;
+    frame->showMaximized();
+    return;
+  }
+  if (!preSetupState_) return;
+  const Qt::WindowStates before = *preSetupState_;
+  preSetupState_.reset();
+  if (before & Qt::WindowMaximized)
+    frame->showMaximized();
+  else if (before & Qt::WindowMinimized)
+    frame->showMinimized();
+  else
+    frame->showNormal();
 }
 
 void CPelcorView::resizeEvent(QResizeEvent* e) {
@@ -234,7 +259,7 @@ bool CPelcorView::event(QEvent* e) {
   if (type == UWM_UPDATE_FILAMENT_BUDDY) return status_->SetFilamentSwitch(m->wParam == 1), true;
   if (type == UWM_UPDATE_LOGGING_BUDDY) return status_->SetRecording(m->wParam != 0), true;
   if (type == UWM_ELEC_ENERGY_WARNING) {
-    status_->SetElectronEnergyWarning(m->wParam != 0, graphs_->PressureShown());
+    graphs_->Pressure()->SetEnergyWarning(m->wParam != 0);
     return true;
   }
   if (type == UWM_CONFIGURE_GRAPH_UI) {
@@ -436,6 +461,15 @@ bool CPelcorView::CommandChecked(int id) const {
 }
 
 // ---- the status strip ----
+
+// The pictures in the pressure panel's column explain the two pressures and the energy warning.
+void CPelcorView::AttachColumnTips() {
+  using Kind = TipRelay::Kind;
+  const QWidget* column = graphs_->Pressure()->InfoColumn();
+  columnTips_->Attach(FindById(column, kIdPiraniInfoPicture), 329, Kind::Information);
+  columnTips_->Attach(FindById(column, kIdTotalInfoPicture), 330, Kind::Information);
+  columnTips_->Attach(FindById(column, kIdEnergyWarning), 336, Kind::Warning);
+}
 
 void CPelcorView::ConnectStatus() {
   connect(status_, &StatusPanel::SettingsClicked, this, [this] { ShowSetup(!setupShown_); });

@@ -10,6 +10,7 @@
 #include <QPrintPreviewDialog>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/SensorConfiguration.h"
@@ -34,6 +35,7 @@ namespace ostrimo::ui {
 
 class CSetupPages;
 class CLogPage;
+class TipRelay;
 namespace graph {
 class SensorGraphs;
 }
@@ -63,8 +65,13 @@ class CPelcorView : public QWidget,
   CSetupPages* SetupPages() const { return pages_; }
   CLogPage* LogPage() const;
   QPushButton* ApplyButton() const { return apply_; }
+  // Shows or hides the setup pages. Showing them maximises the sensor window; hiding them
+  // gives the window back the show state it had before.
   void ShowSetup(bool shown);
   bool SetupShown() const { return setupShown_; }
+  // The sensor window's show state before the setup pages maximised it; empty while they are
+  // hidden or when the view stands in no window. Its placement is saved with this state.
+  std::optional<Qt::WindowStates> PreSetupState() const { return preSetupState_; }
   bool ExtendedGraph() const { return extendedGraph_; }
   graph::SensorGraphs* Graphs() const { return graphs_; }
   long Sweeps() const;
@@ -112,6 +119,9 @@ class CPelcorView : public QWidget,
   void Layout();
   void OnIdleRequest();
   void ShowPressurePanel(bool shown);
+  // Maximises the sensor window for the setup pages, or gives it back its earlier state.
+  void FollowSetup(bool shown);
+  void AttachColumnTips();
   void ExportGraph();
   void PrintWithDialog();
   void PrintPreview();
@@ -132,11 +142,13 @@ class CPelcorView : public QWidget,
   QFrame* graphArea_;
   StatusPanel* status_;
   graph::SensorGraphs* graphs_;
+  TipRelay* columnTips_;
   QPointer<QPrintPreviewDialog> preview_;
   // Made after the widgets it reports to; ends its threads before they go.
   std::unique_ptr<instrument::SensorSession> session_;
   int setupWidth_ = 480;
   bool setupShown_ = false;
+  std::optional<Qt::WindowStates> preSetupState_;
   bool extendedGraph_ = false;  // set by UWM_CONFIGURE_GRAPH_UI at start-up
   bool busy_ = false;
   bool layingOut_ = false;

@@ -150,17 +150,6 @@ void StatusPanel::Build() {
   sleepColumn->addWidget(sleepTime_);
   row->addLayout(sleepColumn);
 
-  // The low electron energy warning (shown with the pressure panel).
-  energyIcon_ = new QLabel(this);
-  SetId(energyIcon_, kIdEnergyWarning);
-  energyIcon_->setFixedSize(kSmallSide, kSmallSide);
-  ShowPicture(energyIcon_, "warning", 217, kSmallSide);
-  energyText_ = SmallLabel("Low Electron Energy", kIdEnergyText, this);
-  energyIcon_->hide();
-  energyText_->hide();
-  row->addWidget(energyIcon_);
-  row->addWidget(energyText_);
-
   degas_ = new QPushButton("Start Degas", this);
   SetId(degas_, kIdDegasButton);
   degas_->setCheckable(true);
@@ -215,7 +204,6 @@ void StatusPanel::Build() {
   tips_->Attach(settings_, 333);
   tips_->Attach(pressure_, 334);
   tips_->Attach(degas_, 340);
-  tips_->Attach(energyIcon_, 336, Kind::Warning);
   tips_->Attach(filamentWarning_, 343, Kind::Warning);
 }
 
@@ -231,7 +219,6 @@ void StatusPanel::showEvent(QShowEvent* e) {
     ShowPicture(filamentIcon_, filamentPicture_, filamentIcon_->property(kPictureProperty).toInt(),
                 kFilamentSide);
     ShowPicture(filamentWarning_, "warning", 217, kSmallSide);
-    ShowPicture(energyIcon_, "warning", 217, kSmallSide);
   }
 }
 
@@ -312,13 +299,6 @@ void StatusPanel::SetRecording(bool on) {
   recording_ = on;
   record_->setChecked(on);
   record_->setText(ButtonText(on ? kRecordStop : kRecordStart));
-}
-
-void StatusPanel::SetElectronEnergyWarning(bool on, bool pressurePanelShown) {
-  energyWarning_ = on;
-  if (on && !pressurePanelShown) return;
-  energyIcon_->setVisible(on);
-  energyText_->setVisible(on);
 }
 
 // ---- the data stream picture ----

@@ -57,9 +57,6 @@ class StatusPanel : public QWidget, public instrument::StatusDisplay {
   bool FilamentSwitch() const { return filamentOn_; }
   // The record button follows the data recording page.
   void SetRecording(bool on);
-  // The low electron energy warning; with the pressure panel hidden an "on" is only remembered.
-  void SetElectronEnergyWarning(bool on, bool pressurePanelShown);
-  bool ElectronEnergyWarning() const { return energyWarning_; }
 
   // The readouts from the configuration's Outputs block, then ReadoutsRefreshed.
   void RefreshReadouts();
@@ -111,8 +108,6 @@ class StatusPanel : public QWidget, public instrument::StatusDisplay {
   QPushButton* pressure_;
   QPushButton* record_;
   ActivityIndicator* recordStrip_;
-  QLabel* energyText_;
-  QLabel* energyIcon_;
   QTimer tick_;
   QTimer streamAnimation_;
   int streamFrame_ = 0;
@@ -128,7 +123,6 @@ class StatusPanel : public QWidget, public instrument::StatusDisplay {
   int degasSeconds_ = 0;
   bool filamentOn_ = false;
   bool recording_ = false;
-  bool energyWarning_ = false;
 };
 
 }  // namespace ostrimo::ui

@@ -1,12 +1,16 @@
 #include "ui/view/graph/PressurePanel.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include "ui/controls/ControlId.h"
+#include "ui/controls/Icons.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/SensorViewIds.h"
 #include "ui/view/graph/SliderParts.h"
@@ -17,6 +21,27 @@ namespace {
 
 constexpr int kPoints = data::PressureHistory::kSeconds;
 constexpr int kFirstKey = 1 - kPoints;  // the newest second is at 0
+constexpr int kColumnWidth = 150;
+constexpr int kPictureSide = 20;
+constexpr int kInformationPicture = 218, kWarningPicture = 217;
+const char* const kPictureProperty = "pictureId";
+
+// A picture and its caption side by side; the caption wraps when the column is narrow.
+QLabel* AddInfoRow(QVBoxLayout* column, int pictureId, int textId, const QString& text,
+                   QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(4);
+  auto* picture = new QLabel(parent);
+  SetId(picture, pictureId);
+  picture->setFixedSize(kPictureSide, kPictureSide);
+  auto* caption = new QLabel(text, parent);
+  SetId(caption, textId);
+  caption->setWordWrap(true);
+  row->addWidget(picture, 0, Qt::AlignTop);
+  row->addWidget(caption, 1);
+  column->addLayout(row);
+  return picture;
+}
 
 }  // namespace
 
@@ -27,10 +52,12 @@ PressurePanel::PressurePanel(QWidget* parent)
       zero_(MakeSlider(Qt::Vertical, 0, kPressureZero.steps, kIdPressureZero, this)),
       zoom_(MakeSlider(Qt::Horizontal, 1, kPressureZoomMax, kIdPressureZoom, this)),
       scroll_(new QScrollBar(Qt::Horizontal, this)),
-      timer_(new QTimer(this)) {
+      timer_(new QTimer(this)),
+      column_(new QWidget(this)) {
   setObjectName(QString::number(kIdPressurePanel));
   graph_->setObjectName(QString::number(kIdPressureGraph));
   LayOutGraphPanel(this, graph_, {scale_, zero_, zoom_, scroll_});
+  BuildInfoColumn();
 
   graph_->SetSubsets({{tr("Pirani Pressure"), Qt::red}, {tr("Total Pressure"), Qt::blue}}, kPoints,
                      CGraph::Style::Line, kFirstKey);
@@ -54,6 +81,51 @@ PressurePanel::PressurePanel(QWidget* parent)
   scroll_->setValue(scroll_->maximum());
   connect(timer_, &QTimer::timeout, this, &PressurePanel::Tick);
   timer_->start(1000);
+}
+
+// The column stands right of the Zero slider over the whole height of the panel; its rows are
+// four border widths apart.
+void PressurePanel::BuildInfoColumn() {
+  SetId(column_, kIdPressureColumn);
+  column_->setFixedWidth(kColumnWidth);
+  auto* rows = new QVBoxLayout(column_);
+  rows->setContentsMargins(4, 4, 0, 4);
+  rows->setSpacing(4);
+  piraniPicture_ =
+      AddInfoRow(rows, kIdPiraniInfoPicture, kIdPiraniInfo, tr("Pirani Pressure Info"), column_);
+  totalPicture_ =
+      AddInfoRow(rows, kIdTotalInfoPicture, kIdTotalInfo, tr("Total Pressure Info"), column_);
+  energyPicture_ =
+      AddInfoRow(rows, kIdEnergyWarning, kIdEnergyText, tr("Low Electron Energy"), column_);
+  energyText_ = FindById<QLabel>(column_, kIdEnergyText);
+  rows->addStretch(1);
+  piraniPicture_->setProperty(kPictureProperty, kInformationPicture);
+  totalPicture_->setProperty(kPictureProperty, kInformationPicture);
+  energyPicture_->setProperty(kPictureProperty, kWarningPicture);
+  DrawPictures();
+  SetEnergyWarning(false);
+  static_cast<QGridLayout*>(layout())->addWidget(column_, 0, 3, 4, 1);
+}
+
+// The pictures are drawn for the screen the panel shows on.
+void PressurePanel::DrawPictures() {
+  const QSize side(kPictureSide, kPictureSide);
+  const qreal ratio = devicePixelRatioF();
+  piraniPicture_->setPixmap(Picture("information", side, ratio));
+  totalPicture_->setPixmap(Picture("information", side, ratio));
+  energyPicture_->setPixmap(Picture("warning", side, ratio));
+}
+
+void PressurePanel::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  DrawPictures();
+}
+
+void PressurePanel::SetEnergyWarning(bool on) {
+  energyWarning_ = on;
+  // Children of the panel: they show only while the panel does.
+  energyPicture_->setVisible(on);
+  energyText_->setVisible(on);
 }
 
 void PressurePanel::SetExtended(bool on) {

@@ -28,9 +28,7 @@ inline constexpr int kIdDegasButton = 1189;
 inline constexpr int kIdPressureButton = 1065;  // shows or hides the pressure panel
 inline constexpr int kIdRecordButton = 1166;
 inline constexpr int kIdRecordActivity = 1132;  // the recording strip under the record button
-inline constexpr int kIdEnergyText = 1256;      // "Low Electron Energy"
-inline constexpr int kIdEnergyWarning = 1257;
-inline constexpr int kIdUnusedBang = 1031;  // "!": hidden, disabled, does nothing
+inline constexpr int kIdUnusedBang = 1031;      // "!": hidden, disabled, does nothing
 
 // The main graph panel.
 inline constexpr int kIdMainScale = 1001;
@@ -44,5 +42,13 @@ inline constexpr int kIdPressureScale = 1006;
 inline constexpr int kIdPressureZero = 1007;
 inline constexpr int kIdPressureGraph = 1008;
 inline constexpr int kIdPressureZoom = 1150;
+// The information column at the panel's right: captions with their pictures, one under the other.
+inline constexpr int kIdPressureColumn = 1009;
+inline constexpr int kIdPiraniInfo = 1252;
+inline constexpr int kIdTotalInfo = 1253;
+inline constexpr int kIdPiraniInfoPicture = 1254;
+inline constexpr int kIdTotalInfoPicture = 1255;
+inline constexpr int kIdEnergyText = 1256;  // "Low Electron Energy", only while the warning is on
+inline constexpr int kIdEnergyWarning = 1257;
 
 }  // namespace ostrimo::ui
