@@ -205,6 +205,36 @@ TEST(CGraphTest, RedrawsAreHeldTo25PerSecond) {
   EXPECT_LE(replots, 11);  // 400 ms at one redraw per 40 ms, plus the one in flight
 }
 
+// The pressure graph's second tick must not add redraws to the main graph's 25 per second: the
+// window as a whole stays within them, and neither graph is starved.
+TEST(CGraphTest, GraphsOfOneWindowShareTheirRedraws) {
+  ReplotPacer pacer;
+  CGraph sweep, history;
+  for (CGraph* g : {&sweep, &history}) {
+    g->resize(400, 300);
+    g->SetSubsets({{"a", Qt::white}}, 100, CGraph::Style::Line);
+    g->SetPacer(&pacer);
+    g->show();
+  }
+  Pump(100);
+  const long sweep0 = sweep.ReplotCount(), history0 = history.ReplotCount();
+  QElapsedTimer t;
+  t.start();
+  qint64 nextHistory = 0;
+  while (t.elapsed() < 400) {
+    sweep.RequestReplot();
+    if (t.elapsed() >= nextHistory) {
+      history.RequestReplot();
+      nextHistory += 100;
+    }
+    QApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  const long sweeps = sweep.ReplotCount() - sweep0, histories = history.ReplotCount() - history0;
+  EXPECT_GE(sweeps, 3);
+  EXPECT_GE(histories, 2);
+  EXPECT_LE(sweeps + histories, 12);  // 400 ms at one redraw per 40 ms, plus a pass in flight
+}
+
 TEST(CGraphTest, PaperGetsAWhiteBackgroundOnlyWhenInverted) {
   CGraph graph;
   graph.resize(300, 200);

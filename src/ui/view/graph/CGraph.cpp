@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace ostrimo::ui::graph {
 
@@ -96,6 +97,32 @@ QColor Foreground(const QColor& background) {
 }
 
 }  // namespace
+
+ReplotPacer::ReplotPacer(QObject* parent) : QObject(parent) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &ReplotPacer::Pass);
+}
+
+void ReplotPacer::Request(CGraph* graph) {
+  if (std::find(pending_.begin(), pending_.end(), graph) == pending_.end())
+    pending_.emplace_back(graph);
+  if (timer_.isActive()) return;
+  const qint64 since = sinceLastPass_.isValid() ? sinceLastPass_.elapsed() : holdMs_;
+  timer_.start(static_cast<int>(std::max<qint64>(0, holdMs_ - since)));
+}
+
+void ReplotPacer::Pass() {
+  const auto graphs = std::exchange(pending_, {});
+  long drawn = 0;
+  for (const auto& g : graphs) {
+    if (!g) continue;
+    g->ReplotNow();
+    ++drawn;
+  }
+  redraws_ += drawn;
+  holdMs_ = drawn * kMinReplotMs;
+  sinceLastPass_.start();
+}
 
 QColor ColourOf(std::uint32_t ref) {
   return QColor(static_cast<int>(ref & 0xFF), static_cast<int>((ref >> 8) & 0xFF),
@@ -183,6 +210,9 @@ void CGraph::SetSubsets(const std::vector<Subset>& subsets, int points, Style st
     QCPGraph* g = d_->plot->addGraph();
     g->setName(s.label);
     g->setAdaptiveSampling(true);
+    // Antialiased data lines cost about as much again as the rest of a large graph's redraw;
+    // a spectrum drawn one pixel wide reads the same without it.
+    g->setAntialiased(false);
     g->data()->set(empty, true);
     if (style == Style::Impulse) g->setLineStyle(QCPGraph::lsImpulse);
     if (style == Style::LineAndDiscs)
@@ -334,6 +364,10 @@ void CGraph::SetExtended(bool on) {
 }
 
 void CGraph::RequestReplot() {
+  if (pacer_) {
+    pacer_->Request(this);
+    return;
+  }
   if (replotTimer_->isActive()) return;
   const qint64 since = sinceReplot_.isValid() ? sinceReplot_.elapsed() : kMinReplotMs;
   replotTimer_->start(static_cast<int>(std::max<qint64>(0, kMinReplotMs - since)));

@@ -8,7 +8,9 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -17,11 +19,32 @@
 #include "ui/view/graph/GraphLayout.h"
 
 class QPainter;
-class QTimer;
 
 namespace ostrimo::ui::graph {
 
 QColor ColourOf(std::uint32_t colourRef);
+
+class CGraph;
+
+// Holds the redraws of the graphs of one window to at most 25 per second together: graphs that
+// ask within one frame are redrawn in one pass, and a pass that redrew n graphs is followed by
+// the next no sooner than n frames later. GUI thread.
+class ReplotPacer : public QObject {
+  Q_OBJECT
+ public:
+  explicit ReplotPacer(QObject* parent = nullptr);
+  void Request(CGraph* graph);
+  long Redraws() const { return redraws_; }
+
+ private:
+  void Pass();
+
+  QTimer timer_;
+  QElapsedTimer sinceLastPass_;
+  qint64 holdMs_ = 0;  // the time the last pass's redraws take from the budget
+  std::vector<QPointer<CGraph>> pending_;
+  long redraws_ = 0;
+};
 
 class CGraph : public QWidget {
   Q_OBJECT
@@ -87,8 +110,10 @@ class CGraph : public QWidget {
   // True while the user holds the mouse button on the graph in extended mode.
   bool Dragging() const { return dragging_; }
 
-  // Redraws at the next frame; several requests within 40 ms give one redraw.
+  // Redraws at the next frame; several requests within 40 ms give one redraw. With a pacer, the
+  // frames are shared with the pacer's other graphs.
   void RequestReplot();
+  void SetPacer(ReplotPacer* pacer) { pacer_ = pacer; }
   void ReplotNow();
   long ReplotCount() const { return replots_; }
 
@@ -117,6 +142,7 @@ class CGraph : public QWidget {
 
   std::unique_ptr<Impl> d_;
   QTimer* replotTimer_;
+  QPointer<ReplotPacer> pacer_;
   QElapsedTimer sinceReplot_;
   long replots_ = 0;
   int points_ = 0;

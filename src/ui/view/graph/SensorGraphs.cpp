@@ -5,6 +5,7 @@
 
 #include "platform/MessageCatalogue.h"
 #include "platform/Messages.h"
+#include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PressurePanel.h"
 #include "ui/view/graph/SensorViewIds.h"
@@ -33,6 +34,10 @@ SensorGraphs::SensorGraphs(ConfigurationSource configuration, QWidget* parent)
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 1);
   connect(main_, &MainGraphPanel::AxisChanged, this, &SensorGraphs::AxisChanged);
+  // Both graphs share the window's redraws.
+  auto* pacer = new ReplotPacer(this);
+  main_->Graph()->SetPacer(pacer);
+  pressure_->Graph()->SetPacer(pacer);
 }
 
 bool SensorGraphs::event(QEvent* e) {
