@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -352,6 +353,45 @@ TEST_F(AppShellTest, TraceEventsReachTheLogOfTheirWindowOnly) {
   EXPECT_EQ(CountOf(b, "to everyone"), 1);
   EXPECT_EQ(CountOf(a, "for a closed window") + CountOf(b, "for a closed window"), 0);
   EXPECT_GT(app_->IdleRequests(), 0);
+}
+
+// Messages arriving without pause (a chunk every few milliseconds) bring an idle request at most
+// every tenth of a second, and the last burst is always followed by one.
+TEST_F(AppShellTest, IdleRequestsFollowBurstsAtMostTenTimesASecond) {
+  Start();
+  struct Recorder : QWidget {
+    using QWidget::QWidget;
+    QElapsedTimer clock;
+    std::vector<qint64> at;
+    bool event(QEvent* e) override {
+      if (AsMessage(e, UWM_ONIDLE_REQUEST)) return at.push_back(clock.elapsed()), true;
+      return QWidget::event(e);
+    }
+  };
+  auto* recorder = new Recorder(Frame());
+  recorder->clock.start();
+  QTimer burst;
+  qint64 lastPost = 0;
+  QObject::connect(&burst, &QTimer::timeout, [&] {
+    PostMessage(recorder, UWM_CONFIGURE_GRAPH_UI, 0);
+    lastPost = recorder->clock.elapsed();
+  });
+  burst.start(2);
+  const auto run = [](int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  };
+  run(500);
+  burst.stop();
+  const qint64 burstEnd = recorder->clock.elapsed();
+  run(300);
+  const auto during = std::count_if(recorder->at.begin(), recorder->at.end(),
+                                    [&](qint64 t) { return t <= burstEnd; });
+  EXPECT_GE(during, 2);
+  EXPECT_LE(during, 7);  // 500 ms at one request per 100 ms, and the first at once
+  ASSERT_FALSE(recorder->at.empty());
+  EXPECT_GE(recorder->at.back(), lastPost);
 }
 
 TEST_F(AppShellTest, PrintPreviewTakesTheFirstClose) {

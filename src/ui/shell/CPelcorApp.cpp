@@ -17,6 +17,13 @@ namespace ostrimo::ui {
 
 using namespace platform;
 
+namespace {
+// Idle requests walk every window of every sensor; with several sensors delivering chunks, one
+// after each burst of messages would take most of the GUI thread. A tenth of a second is too
+// short for anyone to see the Apply button lag.
+constexpr int kIdleRequestMs = 100;
+}  // namespace
+
 CPelcorApp::CPelcorApp(DocTemplate docTemplate, QObject* parent)
     : QObject(parent),
       docTemplate_(std::move(docTemplate)),
@@ -31,6 +38,10 @@ CPelcorApp::CPelcorApp(DocTemplate docTemplate, QObject* parent)
         dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { OnIdle(); },
         Qt::DirectConnection);
   }
+  // The wake-up alone brings the next idle call, which makes the held request.
+  idleHold_.setSingleShot(true);
+  idleHold_.setTimerType(Qt::PreciseTimer);
+  connect(&idleHold_, &QTimer::timeout, this, [] {});
 }
 
 CPelcorApp::~CPelcorApp() {
@@ -68,7 +79,14 @@ bool CPelcorApp::InitInstance(const std::string& file) {
 
 void CPelcorApp::OnIdle() {
   if (!busy_ || !mainFrame_) return;
+  if (sinceIdleRequest_.isValid() && sinceIdleRequest_.elapsed() < kIdleRequestMs) {
+    if (!idleHold_.isActive())
+      idleHold_.start(static_cast<int>(kIdleRequestMs - sinceIdleRequest_.elapsed()));
+    return;
+  }
   busy_ = false;
+  idleHold_.stop();
+  sinceIdleRequest_.start();
   ++idleRequests_;
   BroadcastDeep(mainFrame_.get(), UWM_ONIDLE_REQUEST);
 }

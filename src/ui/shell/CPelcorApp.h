@@ -4,7 +4,9 @@
 // sound player, reads the debug switches, and drives the idle pass (the idle request to the windows
 // and the delivery of at most 10 trace events). Lives on the GUI thread for the whole run.
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -51,6 +53,8 @@ class CPelcorApp : public QObject {
   std::unique_ptr<trace::TraceDelivery> delivery_;
   bool busy_ = true;  // messages were handled since the last idle request
   long idleRequests_ = 0;
+  QElapsedTimer sinceIdleRequest_;
+  QTimer idleHold_;  // ends the wait of a request held back by the rate limit
 };
 
 }  // namespace ostrimo::ui
