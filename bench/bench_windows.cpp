@@ -1,7 +1,7 @@
 // Whole sensor windows of the application (main frame, view, graphs, pages) on the offscreen
 // platform, each talking to its built-in simulated controller:
 //  - graph redraws per second of one window while its controller answers unthrottled, counted
-//    where the plotting library actually redraws, so the 40 ms coalescing is checked end to end;
+//    over both graphs of the window, so the 40 ms coalescing is checked end to end;
 //  - the share of the GUI thread's time spent working with four windows on lines paced at
 //    115200 baud: the GUI thread's own CPU time over a fixed wall-clock window (an idle event
 //    loop sleeps in poll and costs none);
@@ -33,6 +33,7 @@
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPelcorApp.h"
 #include "ui/view/CPelcorView.h"
+#include "ui/view/graph/CGraph.h"
 
 using namespace ostrimo;
 
@@ -69,23 +70,33 @@ bool RunEvents(int ms, const std::function<bool()>& done = {}) {
   return done && done();
 }
 
-// Counts the redraws of every plot inside a widget: the plotting library announces each one
-// with its afterReplot() signal.
+// Counts the redraws of every graph inside a widget (whole ones and those of the data alone, as
+// the graph asks the plotting library for them) and the frames that reach the window (paint
+// events of the plots).
 class ReplotCounter : public QObject {
-  Q_OBJECT
  public:
   explicit ReplotCounter(QWidget* view) {
+    for (auto* g : view->findChildren<ui::graph::CGraph*>()) graphs_.push_back({g, g->ReplotCount()});
     for (QWidget* w : view->findChildren<QWidget*>()) {
-      if (w->inherits("QCustomPlot")) {
-        connect(w, SIGNAL(afterReplot()), this, SLOT(Count()));
-        ++plots;
-      }
+      if (w->inherits("QCustomPlot")) w->installEventFilter(this);
     }
   }
-  long count = 0;
-  int plots = 0;
- public slots:
-  void Count() { ++count; }
+  long Redraws() const {
+    long n = 0;
+    for (const auto& [g, start] : graphs_) n += g->ReplotCount() - start;
+    return n;
+  }
+  std::vector<std::pair<ui::graph::CGraph*, long>> Graphs() const { return graphs_; }
+  long paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  std::vector<std::pair<ui::graph::CGraph*, long>> graphs_;
 };
 
 // The example mass sweep, without its XML stream (sixteen windows would fight over one
@@ -170,11 +181,16 @@ void ReplotsUnthrottled(Windows& windows, double seconds) {
   wall.start();
   RunEvents(static_cast<int>(seconds * 1000));
   const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-  const double replots = static_cast<double>(counter.count) / elapsed;
-  std::printf("unthrottled: %ld sweeps, %llu exchanges, %ld redraws of %d plots in %.2f s\n",
+  const double replots = static_cast<double>(counter.Redraws()) / elapsed;
+  std::printf("unthrottled: %ld sweeps, %llu exchanges in %.2f s; graph redraws:",
               view->Sweeps() - sweeps0,
-              static_cast<unsigned long long>(simulator->Stats().requests - requests0),
-              counter.count, counter.plots, elapsed);
+              static_cast<unsigned long long>(simulator->Stats().requests - requests0), elapsed);
+  for (const auto& [graph, start] : counter.Graphs()) {
+    std::printf(" graph %s %.1f/s,", qPrintable(graph->objectName()),
+                static_cast<double>(graph->ReplotCount() - start) / elapsed);
+  }
+  std::printf(" window %.1f/s; plot paint events %.1f/s\n", replots,
+              static_cast<double>(counter.paints) / elapsed);
   simulator->SetPacing(sim::PtyServer::kFollowLine);
   bench::Headline("graph_replots_per_s", replots, "/s");
 }
@@ -183,6 +199,8 @@ void ReplotsUnthrottled(Windows& windows, double seconds) {
 void GuiBusy(Windows& windows, double seconds) {
   long sweeps0 = 0;
   for (auto* v : windows.Views()) sweeps0 += v->Sweeps();
+  std::printf("4 windows: measuring for %.0f s\n", seconds);
+  std::fflush(stdout);
   QElapsedTimer wall;
   wall.start();
   const double cpu0 = ThreadCpuSeconds();
@@ -200,6 +218,8 @@ void LineUtilisation(Windows& windows, double seconds) {
   const auto views = windows.Views();
   std::vector<double> line0;
   for (auto* v : views) line0.push_back(v->Session().Simulator()->LineSeconds());
+  std::printf("%zu windows: measuring for %.0f s\n", views.size(), seconds);
+  std::fflush(stdout);
   QElapsedTimer wall;
   wall.start();
   RunEvents(static_cast<int>(seconds * 1000));
@@ -218,7 +238,13 @@ void LineUtilisation(Windows& windows, double seconds) {
 
 }  // namespace
 
+// Arguments name the parts to run (replots, busy, lines); none runs all of them. One part alone
+// serves profiling.
 int main(int argc, char** argv) {
+  std::vector<std::string> parts(argv + 1, argv + argc);
+  const auto wanted = [&](const char* part) {
+    return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
+  };
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
@@ -235,7 +261,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the first window did not sweep\n");
     return 1;
   }
-  ReplotsUnthrottled(windows, 5);
+  if (wanted("replots")) ReplotsUnthrottled(windows, 5);
   RunEvents(3000);
   const long rss1 = ResidentKiB();
   if (!windows.Open(4)) {
@@ -243,17 +269,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   RunEvents(2000);
-  GuiBusy(windows, 10);
+  if (wanted("busy")) GuiBusy(windows, 10);
+  if (!wanted("lines") && !wanted("rss")) return 0;
   if (!windows.Open(16)) {
     std::fprintf(stderr, "sixteen windows did not sweep\n");
     return 1;
   }
   RunEvents(2000);
-  LineUtilisation(windows, 10);
+  if (wanted("lines")) LineUtilisation(windows, 10);
   const long rss16 = ResidentKiB();
   std::printf("resident memory: %ld KiB with 1 window, %ld KiB with 16\n", rss1, rss16);
   bench::Headline("rss_per_window", static_cast<double>(rss16 - rss1) / 15 / 1024, "MiB");
   return 0;
 }
 
-#include "bench_windows.moc"
