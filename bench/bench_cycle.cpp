@@ -4,6 +4,9 @@
 //    the controller sees them (line not paced);
 //  - line utilisation: line time of every byte exchanged during sweeps over the wall time, with
 //    the line paced at 115200 baud;
+//  - the lowest line utilisation of sixteen instruments paced at 115200 baud at once, without
+//    windows: what the simulators, the communications threads and the cycle alone reach on this
+//    machine (the sensor-window benchmark runs the same with the windows);
 //  - resident memory after 1,000 and after 100,000 exchanges.
 
 #include <QCoreApplication>
@@ -11,7 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Headline.h"
 #include "config/ConfigurationReader.h"
@@ -83,8 +88,35 @@ double Percentile(std::vector<double> v, double p) {
 
 }  // namespace
 
+// The lowest line utilisation of sixteen instruments running at once.
+void Sixteen() {
+  std::vector<std::unique_ptr<Rig>> rigs;
+  for (int i = 0; i < 16; ++i) rigs.push_back(std::make_unique<Rig>(115200));
+  std::vector<double> line0;
+  for (auto& r : rigs) line0.push_back(r->server->LineSeconds());
+  QElapsedTimer wall;
+  wall.start();
+  Rig::WaitFor([] { return false; }, 10000);
+  const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+  double lowest = 100, sum = 0;
+  std::printf("16 instruments without windows, line utilisation %%:");
+  for (std::size_t i = 0; i < rigs.size(); ++i) {
+    const double u = 100.0 * (rigs[i]->server->LineSeconds() - line0[i]) / seconds;
+    std::printf(" %.1f", u);
+    lowest = std::min(lowest, u);
+    sum += u;
+  }
+  std::printf(" (mean %.1f)\n", sum / 16);
+  bench::Headline("line_utilisation_16_headless_min", lowest, "%");
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // "sixteen" runs only the sixteen-instrument part.
+  if (argc > 1 && std::string(argv[1]) == "sixteen") {
+    Sixteen();
+    return 0;
+  }
   {
     Rig rig(0);
     rig.server->SetTurnaroundLog(true);
@@ -106,6 +138,7 @@ int main(int argc, char** argv) {
                 rig.host.statusRefreshes);
     bench::Headline("line_utilisation", 100.0 * line / seconds, "%");
   }
+  Sixteen();
   {
     Rig rig(0);
     rig.RunUntilRequests(1000);

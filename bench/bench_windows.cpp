@@ -76,7 +76,8 @@ bool RunEvents(int ms, const std::function<bool()>& done = {}) {
 class ReplotCounter : public QObject {
  public:
   explicit ReplotCounter(QWidget* view) {
-    for (auto* g : view->findChildren<ui::graph::CGraph*>()) graphs_.push_back({g, g->ReplotCount()});
+    for (auto* g : view->findChildren<ui::graph::CGraph*>())
+      graphs_.push_back({g, g->ReplotCount()});
     for (QWidget* w : view->findChildren<QWidget*>()) {
       if (w->inherits("QCustomPlot")) w->installEventFilter(this);
     }
@@ -182,9 +183,9 @@ void ReplotsUnthrottled(Windows& windows, double seconds) {
   RunEvents(static_cast<int>(seconds * 1000));
   const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
   const double replots = static_cast<double>(counter.Redraws()) / elapsed;
-  std::printf("unthrottled: %ld sweeps, %llu exchanges in %.2f s; graph redraws:",
-              view->Sweeps() - sweeps0,
-              static_cast<unsigned long long>(simulator->Stats().requests - requests0), elapsed);
+  std::printf(
+      "unthrottled: %ld sweeps, %llu exchanges in %.2f s; graph redraws:", view->Sweeps() - sweeps0,
+      static_cast<unsigned long long>(simulator->Stats().requests - requests0), elapsed);
   for (const auto& [graph, start] : counter.Graphs()) {
     std::printf(" graph %s %.1f/s,", qPrintable(graph->objectName()),
                 static_cast<double>(graph->ReplotCount() - start) / elapsed);
@@ -282,4 +283,3 @@ int main(int argc, char** argv) {
   bench::Headline("rss_per_window", static_cast<double>(rss16 - rss1) / 15 / 1024, "MiB");
   return 0;
 }
-

@@ -377,11 +377,7 @@ TEST_F(AppShellTest, IdleRequestsFollowBurstsAtMostTenTimesASecond) {
     lastPost = recorder->clock.elapsed();
   });
   burst.start(2);
-  const auto run = [](int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  };
+  const auto run = [](int ms) { test::WaitFor([] { return false; }, ms); };
   run(500);
   burst.stop();
   const qint64 burstEnd = recorder->clock.elapsed();
@@ -525,7 +521,8 @@ TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
       view->SetupPages()->AddPage(ui::page::kScanningTitle, ui::page::kScanning,
                                   ui::page::kScanning, [] { return std::make_unique<Flip>(); });
   auto* page = static_cast<Flip*>(view->SetupPages()->PageAt(index));
-  auto idle = [&] { return test::WaitFor([] { return false; }, 50); };
+  // Idle requests come at most every 100 ms.
+  auto idle = [&] { return test::WaitFor([] { return false; }, 250); };
   // A new window has no port yet, which keeps its communications page invalid; a port comes
   // in as from a file, leaving the page unmodified.
   config::SensorConfiguration withPort;

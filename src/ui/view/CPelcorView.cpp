@@ -236,7 +236,8 @@ void CPelcorView::Layout() {
 
 void CPelcorView::OnIdleRequest() {
   int allValid = 1, anyModified = 0;
-  BroadcastDeep(this, UWM_QUERY_VALIDITY, reinterpret_cast<WParam>(&allValid),
+  // Only the setup pages answer; the graphs and the status strip need not be walked.
+  BroadcastDeep(pages_, UWM_QUERY_VALIDITY, reinterpret_cast<WParam>(&allValid),
                 reinterpret_cast<LParam>(&anyModified));
   apply_->setEnabled(allValid && anyModified);
 }
