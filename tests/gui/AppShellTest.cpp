@@ -355,39 +355,47 @@ TEST_F(AppShellTest, TraceEventsReachTheLogOfTheirWindowOnly) {
   EXPECT_GT(app_->IdleRequests(), 0);
 }
 
-// Messages arriving without pause (a chunk every few milliseconds) bring an idle request at most
-// every tenth of a second, and the last burst is always followed by one.
-TEST_F(AppShellTest, IdleRequestsFollowBurstsAtMostTenTimesASecond) {
+// Messages arriving without pause (a chunk every few milliseconds) bring each sensor view an
+// idle request at most four times a second, and the last burst is always followed by one.
+TEST_F(AppShellTest, IdleRequestsFollowBurstsAtMostFourTimesASecond) {
   Start();
-  struct Recorder : QWidget {
-    using QWidget::QWidget;
+  Frame()->NewSensorWindow();
+  struct Recorder : QObject {
     QElapsedTimer clock;
     std::vector<qint64> at;
-    bool event(QEvent* e) override {
-      if (AsMessage(e, UWM_ONIDLE_REQUEST)) return at.push_back(clock.elapsed()), true;
-      return QWidget::event(e);
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (AsMessage(e, UWM_ONIDLE_REQUEST)) at.push_back(clock.elapsed());
+      return false;
     }
   };
-  auto* recorder = new Recorder(Frame());
-  recorder->clock.start();
+  Recorder recorders[2];
+  const auto frames = Frame()->ChildFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    recorders[i].clock.start();
+    frames[static_cast<std::size_t>(i)]->View()->installEventFilter(&recorders[i]);
+  }
+  Recorder* recorder = &recorders[0];
   QTimer burst;
   qint64 lastPost = 0;
+  QObject sink;
   QObject::connect(&burst, &QTimer::timeout, [&] {
-    PostMessage(recorder, UWM_CONFIGURE_GRAPH_UI, 0);
+    QCoreApplication::postEvent(&sink, new QEvent(QEvent::User));
     lastPost = recorder->clock.elapsed();
   });
   burst.start(2);
   const auto run = [](int ms) { test::WaitFor([] { return false; }, ms); };
-  run(500);
+  run(1000);
   burst.stop();
   const qint64 burstEnd = recorder->clock.elapsed();
-  run(300);
+  run(600);
   const auto during = std::count_if(recorder->at.begin(), recorder->at.end(),
                                     [&](qint64 t) { return t <= burstEnd; });
   EXPECT_GE(during, 2);
-  EXPECT_LE(during, 7);  // 500 ms at one request per 100 ms, and the first at once
+  EXPECT_LE(during, 6);  // 1 s at one request per 250 ms, and the first at once
   ASSERT_FALSE(recorder->at.empty());
   EXPECT_GE(recorder->at.back(), lastPost);
+  EXPECT_EQ(recorders[1].at.size(), recorder->at.size());  // every sensor view is asked
 }
 
 TEST_F(AppShellTest, PrintPreviewTakesTheFirstClose) {
@@ -521,8 +529,8 @@ TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
       view->SetupPages()->AddPage(ui::page::kScanningTitle, ui::page::kScanning,
                                   ui::page::kScanning, [] { return std::make_unique<Flip>(); });
   auto* page = static_cast<Flip*>(view->SetupPages()->PageAt(index));
-  // Idle requests come at most every 100 ms.
-  auto idle = [&] { return test::WaitFor([] { return false; }, 250); };
+  // Idle requests come at most every 250 ms.
+  auto idle = [&] { return test::WaitFor([] { return false; }, 600); };
   // A new window has no port yet, which keeps its communications page invalid; a port comes
   // in as from a file, leaving the page unmodified.
   config::SensorConfiguration withPort;

@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QPointer>
+#include <vector>
 
 #include "config/DebugSettings.h"
 #include "data/SoundPlayer.h"
@@ -11,6 +13,7 @@
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
 #include "ui/pages/PageStrings.h"
+#include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
 
 namespace ostrimo::ui {
@@ -18,10 +21,10 @@ namespace ostrimo::ui {
 using namespace platform;
 
 namespace {
-// Idle requests walk every window of every sensor; with several sensors delivering chunks, one
-// after each burst of messages would take most of the GUI thread. A tenth of a second is too
-// short for anyone to see the Apply button lag.
-constexpr int kIdleRequestMs = 100;
+// Each idle request has every sensor view ask all its pages for their validity; with several
+// sensors delivering chunks, one after each burst of messages would take most of the GUI thread.
+// The Apply buttons follow at the pace of the main frame's command states.
+constexpr int kIdleRequestMs = 250;
 }  // namespace
 
 CPelcorApp::CPelcorApp(DocTemplate docTemplate, QObject* parent)
@@ -88,7 +91,14 @@ void CPelcorApp::OnIdle() {
   idleHold_.stop();
   sinceIdleRequest_.start();
   ++idleRequests_;
-  BroadcastDeep(mainFrame_.get(), UWM_ONIDLE_REQUEST);
+  // The sensor views are the windows that act on the request (each asks its pages whether Apply
+  // may be enabled); walking every object below the main frame to find them cost more than the
+  // answers.
+  std::vector<QPointer<QWidget>> views;
+  for (CChildFrame* frame : mainFrame_->ChildFrames()) views.emplace_back(frame->View());
+  for (const auto& view : views) {
+    if (view) SendMessage(view, UWM_ONIDLE_REQUEST);
+  }
 }
 
 }  // namespace ostrimo::ui

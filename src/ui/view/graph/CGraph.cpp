@@ -152,6 +152,9 @@ CGraph::CGraph(QWidget* parent)
   d_->plot = new QCustomPlot(this);
   layout->addWidget(d_->plot);
   d_->plot->setNoAntialiasingOnDrag(true);
+  // The plot fills all of itself with its background, so a redraw need not repaint the sensor
+  // window's frame and panels beneath it first.
+  d_->plot->setAttribute(Qt::WA_OpaquePaintEvent);
   d_->plot->plotLayout()->insertRow(0);
   d_->title = new QCPTextElement(d_->plot, QString(), PixelFont(font(), 10, true));
   for (QCPAxis* axis : {d_->plot->xAxis, d_->plot->yAxis}) {
