@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -68,6 +69,13 @@ CConfigFileDialog::CConfigFileDialog(QWidget* parent)
   layout->addWidget(description_);
   AddBelow(*this, preview);
   connect(this, &QFileDialog::currentChanged, this, &CConfigFileDialog::ShowPreview);
+  // A name typed into the name box, or chosen by the program, changes the selected file without
+  // moving the list's current item, which is all currentChanged reports.
+  if (auto* name = findChild<QLineEdit*>("fileNameEdit")) {
+    connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
+      if (!text.isEmpty()) ShowPreview(directory().absoluteFilePath(text));
+    });
+  }
 }
 
 void CConfigFileDialog::ShowPreview(const QString& path) {

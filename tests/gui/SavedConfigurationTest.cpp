@@ -1,0 +1,240 @@
+// A configuration edited on every setup page that edits one, saved, and read back by a fresh
+// start of the application: each page shows its edit again, and saving once more writes the
+// same file.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "GuiTestSupport.h"
+#include "instrument/CPelcorDoc.h"
+#include "platform/MessageCatalogue.h"
+#include "support/EventLoop.h"
+#include "ui/controls/Combos.h"
+#include "ui/controls/ControlId.h"
+#include "ui/pages/CComSetupPage.h"
+#include "ui/pages/CConfigurationPage.h"
+#include "ui/pages/CSetupPages.h"
+#include "ui/pages/CalibrationIds.h"
+#include "ui/pages/CommunicationsIds.h"
+#include "ui/pages/DiagnosticsIds.h"
+#include "ui/pages/MassTableIds.h"
+#include "ui/pages/OperatingIds.h"
+#include "ui/pages/PageIds.h"
+#include "ui/pages/ScanningIds.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPelcorApp.h"
+#include "ui/view/CPelcorView.h"
+
+using namespace ostrimo;
+using namespace ostrimo::platform;
+using ui::CPelcorView;
+using ui::FindById;
+
+namespace {
+
+const QString kExample = QStringLiteral(OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg");
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What two saves of the same configuration must have in common. Left out: the TimeStamp and
+// DateTime attribute lines (when the configuration was gathered) and the whole Outputs element
+// (the controller's read-back values, which change with every status reply).
+QByteArray Comparable(QByteArray text) {
+  static const QRegularExpression stamps("\r\n *(TimeStamp|DateTime)=\"[^\"]*\"");
+  static const QRegularExpression outputs("<Outputs\r\n[^/]*/>");
+  QString s = QString::fromLatin1(text);
+  s.remove(stamps);
+  s.remove(outputs);
+  return s.toLatin1();
+}
+
+// One field of one page: how the user changes it, what the page shows afterwards, and the
+// attribute line the saved file holds for it.
+struct Edit {
+  const char* what;
+  int page;
+  std::function<void(QWidget* page)> change;
+  std::function<QString(QWidget* page)> shown;
+  QString expectedShown;
+  QByteArray savedLine;
+};
+
+template <class T>
+T* In(QWidget* page, int id) {
+  T* control = FindById<T>(page, id);
+  EXPECT_NE(control, nullptr) << "control " << id;
+  return control;
+}
+
+std::function<void(QWidget*)> Type(int id, const char* text) {
+  return [id, text](QWidget* page) { In<QLineEdit>(page, id)->setText(text); };
+}
+std::function<QString(QWidget*)> TextOf(int id) {
+  return [id](QWidget* page) { return In<QLineEdit>(page, id)->text(); };
+}
+std::function<void(QWidget*)> Pick(int id, const char* item) {
+  return [id, item](QWidget* page) {
+    auto* combo = In<QComboBox>(page, id);
+    const int index = combo->findText(item);
+    ASSERT_GE(index, 0) << item;
+    combo->setCurrentIndex(index);
+  };
+}
+std::function<QString(QWidget*)> ChoiceOf(int id) {
+  return [id](QWidget* page) { return In<QComboBox>(page, id)->currentText(); };
+}
+
+class SavedConfigurationTest : public ::testing::Test {
+ protected:
+  SavedConfigurationTest() { test::ClearSettings(); }
+  ~SavedConfigurationTest() override {
+    app_.reset();
+    test::ClearSettings();
+  }
+  // Starts the application on the simulated controller with file, as `ostrimo --simulate file`
+  // does, and waits for the first sweep (which brings the controller's serial number).
+  void Start(const QString& file) {
+    ui::DocTemplate t;
+    t.createView = [](std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound) {
+      return new CPelcorView(std::move(doc), sound, ui::ViewOptions{true});
+    };
+    t.initialUpdate = [](QWidget* view, const std::string& f) {
+      return static_cast<CPelcorView*>(view)->OnInitialUpdate(f);
+    };
+    app_ = std::make_unique<ui::CPelcorApp>(std::move(t));
+    ASSERT_TRUE(app_->InitInstance(file.toStdString()));
+    ASSERT_TRUE(test::WaitFor([&] { return View()->Sweeps() >= 1; }, 30000))
+        << "no sweep from the simulated controller";
+  }
+  CPelcorView* View() {
+    return static_cast<CPelcorView*>(app_->MainFrame()->ChildFrames().at(0)->View());
+  }
+  ui::CSetupPage* Page(int id) {
+    ui::CSetupPages* pages = View()->SetupPages();
+    for (int i = 0; i < pages->PageCount(); ++i) {
+      if (pages->PageAt(i)->PageId() == id) return pages->PageAt(i);
+    }
+    ADD_FAILURE() << "no page " << id;
+    return nullptr;
+  }
+  int RequestSave() {
+    int saved = -1;
+    SendMessage(Page(ui::page::kConfiguration), UWM_REQUEST_SAVE, reinterpret_cast<WParam>(&saved));
+    return saved;
+  }
+  // The first problem any page reports, as "page: message id", or empty.
+  std::string Problems() {
+    std::string out;
+    ui::CSetupPages* pages = View()->SetupPages();
+    for (int i = 0; i < pages->PageCount(); ++i) {
+      if (const int problem = pages->PageAt(i)->ComputeValidity()) {
+        out += std::to_string(pages->PageAt(i)->PageId()) + ": " + std::to_string(problem) + " ";
+      }
+    }
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<ui::CPelcorApp> app_;
+};
+
+}  // namespace
+
+TEST_F(SavedConfigurationTest, EveryPageShowsItsEditAfterASaveAndAFreshStart) {
+  namespace page = ui::page;
+  const QString path = dir_.filePath("unit.cfg");
+  const QString dataFile = dir_.filePath("sweeps.csv");
+  ASSERT_TRUE(QFile::copy(kExample, path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+
+  const Edit edits[] = {
+      {"description", page::kConfiguration,
+       [](QWidget* p) {
+         In<QPlainTextEdit>(p, ui::CConfigurationPage::kDescription)
+             ->setPlainText("Chamber B after the bake-out");
+       },
+       [](QWidget* p) {
+         return In<QPlainTextEdit>(p, ui::CConfigurationPage::kDescription)->toPlainText();
+       },
+       "Chamber B after the bake-out", "      Description=\"Chamber B after the bake-out\"\r\n"},
+      {"link kind", page::kCommunications,
+       [](QWidget* p) {
+         auto* kind = In<ui::CIDCombo>(p, ui::kIdConnectionType);
+         kind->setCurrentIndex(kind->findData(ui::kSlowLocalPort));
+       },
+       [](QWidget* p) {
+         return QString::number(In<ui::CIDCombo>(p, ui::kIdConnectionType)->SelectedData());
+       },
+       QString::number(ui::kSlowLocalPort), "      CommunicationsType=\"2\"\r\n"},
+      {"data file", page::kRecordData,
+       [&dataFile](QWidget* p) {
+         In<QRadioButton>(p, 1202)->click();  // one file
+         In<QLineEdit>(p, 1204)->setText(dataFile);
+       },
+       TextOf(1204), dataFile, "      FileName=\"" + dataFile.toUtf8() + "\"\r\n"},
+      {"high mass", page::kScanning, Type(ui::scanning::kHighMass, "80"),
+       TextOf(ui::scanning::kHighMass), "80", "      HighMass=\"80\"\r\n"},
+      {"focus 1", page::kOperating, Type(ui::operating::kFocus1, "-30"),
+       TextOf(ui::operating::kFocus1), "-30", "      Focus1=\"-30\"\r\n"},
+      {"low mass resolution", page::kCalibration, Type(ui::calibration::kLowResolution, "1750"),
+       TextOf(ui::calibration::kLowResolution), "1750", "      LowCalResolution=\"1750\"\r\n"},
+      {"RF settle time", page::kDiagnostics, Type(ui::diagnostics::kIdRfSettleTime, "60"),
+       TextOf(ui::diagnostics::kIdRfSettleTime), "60", "      RFSettleTime=\"60\"\r\n"},
+      {"samples", page::kMassTable, Type(ui::masstable::kSamples, "250"),
+       TextOf(ui::masstable::kSamples), "250", "      Samples=\"250\"\r\n"},
+      {"background colour", page::kPlot, Pick(1152, "Navy"), ChoiceOf(1152), "Navy",
+       "      BkColor=\"Navy\"\r\n"},
+      {"date picture", page::kPrinting, Pick(1196, "dd-MMM-yyyy"), ChoiceOf(1196), "dd-MMM-yyyy",
+       "      DateFormat=\"dd-MMM-yyyy\"\r\n"},
+  };
+
+  Start(path);
+  ASSERT_EQ(Problems(), "");
+  // The diagnostics fields open to the first unlock word typed on the calibration page.
+  In<QLineEdit>(Page(page::kCalibration), ui::calibration::kUnlock)->setText("quelby");
+  View()->SetupPages()->SelectPageById(page::kDiagnostics, 0);
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    QWidget* p = Page(e.page);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(e.shown(p), e.expectedShown);  // an edit, not the value the file has already
+    e.change(p);
+    EXPECT_EQ(e.shown(p), e.expectedShown);
+  }
+  test::ProcessEvents();
+  EXPECT_EQ(Problems(), "");
+
+  test::MessageBoxRecorder boxes(ui::kAnswerNo);
+  ASSERT_EQ(RequestSave(), 1);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+  const QByteArray first = ReadAll(path);
+  for (const Edit& e : edits) EXPECT_TRUE(first.contains(e.savedLine)) << e.savedLine.data();
+
+  app_.reset();
+  Start(path);
+  EXPECT_EQ(Problems(), "");
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    EXPECT_EQ(e.shown(Page(e.page)), e.expectedShown);
+  }
+  ASSERT_EQ(RequestSave(), 1);
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+  const QByteArray second = ReadAll(path);
+  EXPECT_EQ(Comparable(second).toStdString(), Comparable(first).toStdString());
+  // The rule leaves out only those lines: the file still names the unit and its read-backs
+  // still differ only inside the element left out.
+  EXPECT_TRUE(Comparable(first).contains("      Model=\"200\"\r\n"));
+  EXPECT_FALSE(Comparable(first).contains("TimeStamp"));
+  EXPECT_FALSE(Comparable(first).contains("<Outputs"));
+}
