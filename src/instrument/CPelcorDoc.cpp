@@ -150,8 +150,19 @@ bool CPelcorDoc::ForgetThread(std::uint64_t noticeId) {
 
 void CPelcorDoc::ApplyConfiguration(const config::SensorConfiguration& c) {
   QObject* owner = configuration.owner;
+  // What the controller's reply headers last said outlives the pages' gather, which has no
+  // field for it: a configuration file's stale degas time must not pass for a running degas
+  // (a click on Start Degas would then start one without asking), and the readouts must not go
+  // blank until the end of the next sweep.
+  const config::Outputs reported = configuration.outputs;
   configuration = c;
   configuration.owner = owner;
+  auto& o = configuration.outputs;
+  o.FilamentStatus = reported.FilamentStatus;
+  o.DegasTimeLeft = reported.DegasTimeLeft;
+  o.PiraniPressureTorr = reported.PiraniPressureTorr;
+  o.TotalPressureText = reported.TotalPressureText;
+  o.PiraniPressureText = reported.PiraniPressureText;
 }
 
 void CPelcorDoc::Release(std::unique_ptr<DevicePacket> request, QObject* view) {

@@ -65,6 +65,8 @@ class CPelcorDoc : public QObject {
   void ToggleSleepExtension() { sleepToggle_ = ~sleepToggle_; }
   std::uint16_t DegasToggle() const { return degasToggle_; }
   std::uint32_t SleepToggle() const { return sleepToggle_; }
+  // Takes c as the document's configuration, keeping what the controller's replies reported
+  // last (filament state, degas time left, the Pirani reading and the readout texts).
   void ApplyConfiguration(const config::SensorConfiguration& c);
 
   // Releases a request after its reply (trace 2008 with packet tracing on).

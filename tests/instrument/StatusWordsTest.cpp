@@ -1,5 +1,6 @@
 // The filament and test states every good reply carries, as the instrument control traces them:
-// one comment per change, none for a repeated state.
+// one comment per change, none for a repeated state; what the replies reported outlives a gather
+// of the pages.
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,17 @@ class StatusWords : public ::testing::Test {
     control->Setup();
     capture.Since();  // the set-up's own report (state 0, test 0)
   }
-  // A good load_operating_params reply with the filament state in p1 and the test state in p3.
-  void Reply(std::uint32_t filamentState, std::uint32_t testState) {
+  // A good load_operating_params reply with the filament state in p1, the degas word in p2 (no
+  // degas: bit 31 set) and the test state in p3.
+  void Reply(std::uint32_t filamentState, std::uint32_t testState,
+             std::uint32_t degasWord = 0x80000000u) {
     auto packet = std::make_unique<device::DevicePacket>();
     device::BuildPacket(device::DeviceCommand::load_operating_params, 0, 0, 0, nullptr, 0, 1, 0,
                         115200, 0, 1.0, *packet);
     platform::WriteU32(packet->reply.data() + device::offset::command,
                        static_cast<std::uint32_t>(device::DeviceCommand::ack));
     platform::WriteU32(packet->reply.data() + device::offset::p1, filamentState | 0x1230u << 3);
+    platform::WriteU32(packet->reply.data() + device::offset::p2, degasWord);
     platform::WriteU32(packet->reply.data() + device::offset::p3, testState << 1 | 0x10000u);
     platform::PostMessage(control.get(), platform::UWM_PACKET_SENT, 0, 0,
                           platform::Hand(std::move(packet)));
@@ -91,4 +95,32 @@ TEST_F(StatusWords, EveryTestStateHasItsComment) {
     Reply(0, c.state);
     EXPECT_TRUE(capture.Since().empty()) << c.state;
   }
+}
+
+TEST_F(StatusWords, AGatherKeepsWhatTheRepliesReported) {
+  // The pages hand back the read-backs of a saved file: a degas time and filament state long gone.
+  host.pages.outputs.DegasTimeLeft = 120;
+  host.pages.outputs.FilamentStatus = 0;
+  host.pages.outputs.DegasCurrent = 12.5f;
+  Reply(3, 0, 36000u * 300);
+  doc.configuration.outputs.TotalPressureText = "1.234e-05 torr";
+  doc.configuration.outputs.PiraniPressureText = "3.20e-03 torr";
+  doc.configuration.outputs.PiraniPressureTorr = 3.2e-3;
+  control->RestartCommunications();  // gathers the pages into the document
+  const config::Outputs& o = doc.configuration.outputs;
+  EXPECT_EQ(o.DegasTimeLeft, 300);
+  EXPECT_EQ(o.FilamentStatus, 3);
+  EXPECT_EQ(o.TotalPressureText, "1.234e-05 torr");
+  EXPECT_EQ(o.PiraniPressureText, "3.20e-03 torr");
+  EXPECT_DOUBLE_EQ(o.PiraniPressureTorr, 3.2e-3);
+  EXPECT_FLOAT_EQ(o.DegasCurrent, 12.5f);  // the gathered read-backs are taken
+  // The degas under way is stopped at a click, without the question (whose answer is no here).
+  const std::uint16_t toggle = doc.DegasToggle();
+  control->StartDegas();
+  EXPECT_NE(doc.DegasToggle(), toggle);
+
+  // Before any reply the file's degas time is not taken either: Start Degas asks.
+  CPelcorDoc fresh;
+  fresh.ApplyConfiguration(host.pages);
+  EXPECT_EQ(fresh.configuration.outputs.DegasTimeLeft, 0);
 }
