@@ -1,6 +1,7 @@
 // The status strip in a sensor window: its switches reach the setup pages, the scan commands
 // show their state in the menu, and on the simulated controller a confirmed degas starts and
-// counts down and a stream client makes the stream picture turn.
+// counts down, a stream client makes the stream picture turn and the filament switch goes through
+// the operating page to the controller.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include "data/XmlStreamServer.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/InstrumentControl.h"
+#include "instrument/InstrumentHost.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "support/EventLoop.h"
@@ -25,6 +27,7 @@
 #include "ui/pages/CSetupPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogList.h"
+#include "ui/pages/OperatingIds.h"
 #include "ui/pages/PageIds.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
@@ -81,6 +84,27 @@ class RecordingPage : public ui::CSetupPage {
   int recordAnswer = 0;
 };
 
+// The example configuration with some of its text replaced, written into dir.
+QString ExampleCopy(const QTemporaryDir& dir,
+                    const std::vector<std::pair<QByteArray, QByteArray>>& replacements) {
+  QFile example(QString::fromStdString(kExample));
+  if (!example.open(QIODevice::ReadOnly)) return {};
+  QByteArray text = example.readAll();
+  for (const auto& [from, to] : replacements) {
+    if (!text.contains(from)) return {};
+    text.replace(from, to);
+  }
+  const QString path = dir.filePath("example.cfg");
+  QFile copy(path);
+  if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size()) return {};
+  return path;
+}
+
+// A stream name no other test process uses at the same time.
+QByteArray StreamName(const char* use) {
+  return QString("%1-%2").arg(use).arg(QCoreApplication::applicationPid()).toUtf8();
+}
+
 class StatusStripTest : public ::testing::Test {
  protected:
   StatusStripTest() { test::ClearSettings(); }
@@ -98,6 +122,17 @@ class StatusStripTest : public ::testing::Test {
   }
   ui::CMainFrame* Frame() { return app_->MainFrame(); }
   bool Checked(int id) { return Frame()->Action(id)->isChecked(); }
+  // The log lines from index from on that contain part.
+  static std::vector<std::string> LogLines(CPelcorView* view, const std::string& part,
+                                           int from = 0) {
+    const ui::LogList* list = view->LogPage()->List();
+    std::vector<std::string> out;
+    for (int i = from; i < list->Count(); ++i) {
+      const std::string text = list->EventAt(i).Text().substr(10);
+      if (text.find(part) != std::string::npos) out.push_back(text);
+    }
+    return out;
+  }
   static int CountInLog(CPelcorView* view, const std::string& text) {
     const ui::LogList* list = view->LogPage()->List();
     int n = 0;
@@ -166,6 +201,27 @@ TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
   EXPECT_EQ(page->outputs[0].second, 0);
 }
 
+TEST_F(StatusStripTest, ANewConfigurationAndAnIdleInstrumentShowOnTheStrip) {
+  CPelcorView* view = Start();
+  instrument::InstrumentNotices& notices = *view;
+  ui::StatusPanel* status = view->Status();
+  // Before any reading the readouts show the dash; a configuration taking effect shows its texts
+  // at once.
+  EXPECT_EQ(status->PiraniReadout()->Text(), "-");
+  view->Document().configuration.outputs.PiraniPressureText = "1.00e-03 torr";
+  notices.RefreshControls();
+  EXPECT_EQ(status->PiraniReadout()->Text(), "1.00e-03 torr");
+
+  // A connection that measures leaves the strip to the cycle; one that leaves the instrument
+  // idle turns it red and is remembered.
+  status->SetCommActivity(2);
+  notices.ConnectionResult(1460, true);
+  EXPECT_EQ(status->CommStrip()->Colour(), QColor(0, 0, 0));
+  notices.ConnectionResult(2, false);
+  EXPECT_EQ(status->CommStrip()->Colour(), QColor(255, 0, 0));
+  EXPECT_EQ(view->LastConnectionResult(), 2u);
+}
+
 TEST_F(StatusStripTest, ScanCommandsShowWhetherScanningIsStopped) {
   CPelcorView* view = Start(kExample, true);
   ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000));
@@ -219,18 +275,10 @@ TEST_F(StatusStripTest, AConfirmedDegasRestartsAndCountsDown) {
 }
 
 TEST_F(StatusStripTest, AStreamClientMakesThePictureTurnUntilItLeaves) {
-  // A configuration of its own, so that no other test's stream takes the name.
   QTemporaryDir dir;
-  const QString name = QString("status-strip-%1").arg(QCoreApplication::applicationPid());
-  QFile example(QString::fromStdString(kExample));
-  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
-  QByteArray text = example.readAll();
-  text.replace("NamedPort=\"ostrimo\"", ("NamedPort=\"" + name + "\"").toUtf8());
-  const QString path = dir.filePath("stream.cfg");
-  QFile copy(path);
-  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-  copy.write(text);
-  copy.close();
+  const QByteArray name = StreamName("status-strip");
+  const QString path = ExampleCopy(dir, {{"NamedPort=\"ostrimo\"", "NamedPort=\"" + name + "\""}});
+  ASSERT_FALSE(path.isEmpty());
 
   CPelcorView* view = Start(path.toStdString(), true);
   ui::StatusPanel* status = view->Status();
@@ -247,4 +295,41 @@ TEST_F(StatusStripTest, AStreamClientMakesThePictureTurnUntilItLeaves) {
 
   client.disconnectFromServer();
   EXPECT_TRUE(test::WaitFor([&] { return !status->StreamAnimation().isActive(); }, 15000));
+}
+
+TEST_F(StatusStripTest, SwitchingTheFilamentOnReachesTheOperatingPageAndTheController) {
+  QTemporaryDir dir;
+  const QString path =
+      ExampleCopy(dir, {{"Filament=\"1\"", "Filament=\"0\""},
+                        {"NamedPort=\"ostrimo\"", "NamedPort=\"" + StreamName("filament") + "\""}});
+  ASSERT_FALSE(path.isEmpty());
+  CPelcorView* view = Start(path.toStdString(), true);
+  ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000));
+  ui::StatusPanel* status = view->Status();
+  EXPECT_EQ(status->FilamentStateShown(), 0);
+  ui::CSetupPages* pages = view->SetupPages();
+  QWidget* operating = nullptr;
+  for (int i = 0; i < pages->PageCount(); ++i) {
+    if (pages->UserValue(i) == ui::page::kOperating) operating = pages->PageAt(i);
+  }
+  ASSERT_NE(operating, nullptr);
+  auto* box = ui::FindById<QCheckBox>(operating, ui::operating::kFilamentOn);
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->isChecked());
+  auto* on = ui::FindById<QCheckBox>(view, ui::kIdFilamentOn);
+  ASSERT_FALSE(on->isChecked());
+
+  const int logged = view->LogPage()->List()->Count();
+  on->click();
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(on->isChecked());
+  auto* picture = ui::FindById<QWidget>(status, ui::kIdFilamentPicture);
+  ASSERT_TRUE(test::WaitFor([&] { return status->FilamentStateShown() == 3; }, 30000));
+  EXPECT_EQ(picture->property("pictureId").toInt(), 153);
+  EXPECT_EQ(view->Document().configuration.operatingParameters.Filament, 1);
+  // The one page that changed applied once.
+  EXPECT_EQ(LogLines(view, "Scan restarted", logged),
+            std::vector<std::string>{"Scan restarted (1)"});
+  EXPECT_TRUE(LogLines(view, "New configuration request", logged).empty());
+  EXPECT_TRUE(on->isChecked());
 }

@@ -118,7 +118,7 @@ TEST(StatusRules, ReadoutPartsForThePowerOfTen) {
 
 TEST(StatusRules, ActivityStripOf62By3TurnsAtTheEnds) {
   ui::ActivityIndicator strip;
-  strip.resize(62, 3);
+  strip.setFixedSize(62, 3);
   std::vector<std::pair<int, bool>> steps;
   for (int i = 0; i < 40; ++i) {
     strip.Step();
@@ -207,6 +207,11 @@ TEST_F(PanelFixture, TheSameDegasWordChangesNothingAndTheButtonFollowsTheControl
 }
 
 TEST_F(PanelFixture, ReadoutsComeFromTheOutputsAndTheFilamentShown) {
+  // Before the first reading both show the dash, the total one once the filament is on.
+  panel.FilamentDisplay(3, 0);
+  panel.RefreshReadouts();
+  EXPECT_EQ(panel.TotalReadout()->Text(), "-");
+  EXPECT_EQ(panel.PiraniReadout()->Text(), "-");
   configuration.outputs.TotalPressureText = "1.234e-05 torr";
   configuration.outputs.PiraniPressureText = "3.20e-03 torr";
   QSignalSpy refreshed(&panel, &StatusPanel::ReadoutsRefreshed);

@@ -587,6 +587,21 @@ void CPelcorView::SetBusy(bool busy) {
   busy_ = busy;
 }
 
+// A new configuration took effect: the readouts show its units, the stream picture its stream
+// and Apply whether any page still differs, without waiting for their next refresh.
+void CPelcorView::RefreshControls() {
+  status_->RefreshReadouts();
+  status_->RefreshStream();
+  OnIdleRequest();
+}
+
+void CPelcorView::ConnectionResult(unsigned rc, bool measuring) {
+  connectionResult_ = rc;
+  // An instrument left idle until the user acts shows it on the communication strip; a cycle
+  // that started has already turned it to measuring.
+  if (!measuring) status_->SetCommActivity(0);
+}
+
 void CPelcorView::PostCloseRequest() {
   QPointer<QWidget> frame = Frame();
   QMetaObject::invokeMethod(

@@ -104,11 +104,13 @@ class CPelcorView : public QWidget,
   void ShowCommunicationsPage() override;
   void SetCommunicationsError(const std::string& text) override;
   void ModelInfo(std::uint32_t serialAndModel) override;
-  void RefreshControls() override {}
+  void RefreshControls() override;
   void SetBusy(bool busy) override;
   void PostCloseRequest() override;
   void StoreLastFileName(const std::string& path) override;
-  void ConnectionResult(unsigned, bool) override {}
+  void ConnectionResult(unsigned rc, bool measuring) override;
+  // The code of the last connection attempt (0 before any).
+  unsigned LastConnectionResult() const { return connectionResult_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -151,6 +153,7 @@ class CPelcorView : public QWidget,
   std::optional<Qt::WindowStates> preSetupState_;
   bool extendedGraph_ = false;  // set by UWM_CONFIGURE_GRAPH_UI at start-up
   bool busy_ = false;
+  unsigned connectionResult_ = 0;
   bool layingOut_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +43,18 @@ QLabel* SmallLabel(const QString& text, int id, QWidget* parent) {
   return label;
 }
 
+// An activity strip in a thin sunken frame, so that its track shows while the block stands.
+QWidget* Framed(ActivityIndicator* strip, QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  frame->setLineWidth(1);
+  auto* inside = new QVBoxLayout(frame);
+  inside->setContentsMargins(1, 1, 1, 1);
+  strip->setParent(frame);
+  inside->addWidget(strip);
+  return frame;
+}
+
 QString ButtonText(int stringId) {
   return QString::fromUtf8(platform::StringOrEmpty(stringId));
 }
@@ -52,6 +65,9 @@ StatusPanel::StatusPanel(Sources sources, QWidget* parent)
     : QWidget(parent), sources_(std::move(sources)), tips_(new TipRelay(this)) {
   Build();
   FilamentDisplay(0, 0);
+  // No reading yet; the first tick brings the configuration's texts.
+  total_->SetText(TotalReadoutText({}, filamentShown_));
+  pirani_->SetText(ReadoutText({}));
   SetFilamentSwitch(false);
   SetRecording(false);
   // The readouts and the stream picture follow the document every second.
@@ -85,7 +101,7 @@ void StatusPanel::Build() {
   commStrip_ = new ActivityIndicator(this);
   SetId(commStrip_, kIdCommActivity);
   settingsColumn->addWidget(settings_);
-  settingsColumn->addWidget(commStrip_);
+  settingsColumn->addWidget(Framed(commStrip_, this));
   row->addLayout(settingsColumn);
   connect(settings_, &QPushButton::clicked, this, &StatusPanel::SettingsClicked);
 
@@ -179,7 +195,7 @@ void StatusPanel::Build() {
   recordStrip_ = new ActivityIndicator(this);
   SetId(recordStrip_, kIdRecordActivity);
   recordColumn->addWidget(record_);
-  recordColumn->addWidget(recordStrip_);
+  recordColumn->addWidget(Framed(recordStrip_, this));
   row->addLayout(recordColumn);
   connect(record_, &QPushButton::clicked, this, [this] {
     record_->setChecked(recording_);  // the data recording page decides
@@ -281,7 +297,7 @@ void StatusPanel::RefreshReadouts() {
   if (!sources_.configuration) return;
   const config::Outputs& o = sources_.configuration().outputs;
   total_->SetText(TotalReadoutText(o.TotalPressureText, filamentShown_));
-  pirani_->SetText(o.PiraniPressureText);
+  pirani_->SetText(ReadoutText(o.PiraniPressureText));
   emit ReadoutsRefreshed();
 }
 

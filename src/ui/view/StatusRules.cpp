@@ -61,9 +61,13 @@ bool NoFilamentEmission(int filamentStateShown) {
   return filamentStateShown == 0 || filamentStateShown == 1 || filamentStateShown == 5;
 }
 
+std::string ReadoutText(const std::string& pressureText) {
+  return pressureText.empty() ? kNoReadingText : pressureText;
+}
+
 std::string TotalReadoutText(const std::string& pressureText, int filamentStateShown) {
   if (NoFilamentEmission(filamentStateShown)) return Format("%.3e %s", 0.0, "No Fil Emission");
-  return pressureText;
+  return ReadoutText(pressureText);
 }
 
 ActivityPosition StepActivity(ActivityPosition at, int width, int height) {

@@ -41,7 +41,11 @@ DegasLook DegasLookFor(std::uint32_t degasWord, int filamentStateShown);
 
 // The filament states in which the total pressure reads "No Fil Emission".
 bool NoFilamentEmission(int filamentStateShown);
-// The total pressure readout's text: the pressure text, or 0 with "No Fil Emission".
+// What a readout shows before its first reading: a dash, as the time until sleep does.
+inline constexpr const char* kNoReadingText = "-";
+// A readout's text: the pressure text, or the dash while there is none.
+std::string ReadoutText(const std::string& pressureText);
+// The total pressure readout's text: as above, or 0 with "No Fil Emission".
 std::string TotalReadoutText(const std::string& pressureText, int filamentStateShown);
 
 // One step of an activity strip W wide and H high: the block (side min(W, H)) moves by its side

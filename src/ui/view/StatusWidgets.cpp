@@ -67,7 +67,8 @@ int DrawReadout(QPainter& painter, const QRect& box, int x, const std::string& t
 // ---- ActivityIndicator ----
 
 ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent) {
-  setFixedHeight(3);
+  // High enough for the square block to be seen at a glance, low enough to stay a thin strip.
+  setFixedHeight(kActivityStripHeight);
 }
 
 void ActivityIndicator::SetState(int state) {

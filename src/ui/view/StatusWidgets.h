@@ -19,6 +19,9 @@ int DrawReadout(QPainter& painter, const QRect& box, int x, const std::string& t
 // The width DrawReadout takes for text in font.
 int ReadoutWidth(const QFont& font, const std::string& text);
 
+// The height of the activity strips under the Settings and record buttons, in pixels.
+inline constexpr int kActivityStripHeight = 6;
+
 class ActivityIndicator : public QWidget {
   Q_OBJECT
  public:
