@@ -12,6 +12,7 @@
 
 #include "Headline.h"
 #include "config/SensorConfiguration.h"
+#include "platform/MessageCatalogue.h"
 #include "platform/Messages.h"
 #include "ui/pages/COutputsPage.h"
 #include "ui/pages/CSetupPages.h"
@@ -78,13 +79,13 @@ void BM_StatusRefreshWithOutputsPage(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusRefreshWithOutputsPage)->Unit(benchmark::kMicrosecond);
 
-// The reply and the strip drawn at once (the event loop would draw it at its next pass).
+// The reply and then the event loop's pass that draws what it changed.
 void BM_StatusRefreshPainted(benchmark::State& state) {
   Strip strip(false);
   int i = 0;
   for (auto _ : state) {
     strip.Reply(i++);
-    strip.panel->repaint();
+    QCoreApplication::processEvents();
   }
 }
 BENCHMARK(BM_StatusRefreshPainted)->Unit(benchmark::kMicrosecond);

@@ -49,9 +49,10 @@ QWidget* Framed(ActivityIndicator* strip, QWidget* parent) {
   frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   frame->setLineWidth(1);
   auto* inside = new QVBoxLayout(frame);
-  inside->setContentsMargins(1, 1, 1, 1);
+  inside->setContentsMargins(0, 0, 0, 0);
   strip->setParent(frame);
   inside->addWidget(strip);
+  frame->setFixedHeight(kActivityStripHeight + 2 * frame->frameWidth());
   return frame;
 }
 
