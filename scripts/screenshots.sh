@@ -14,6 +14,10 @@ for name in mass-sweep trend calibration; do
     --screenshot "docs/$name.png" >/dev/null 2>&1
   echo "docs/$name.png"
 done
+# The main window with its setup pages open at the Configuration tab.
+build/release/bin/ostrimo --simulate examples/mass-sweep.cfg --sweeps 1 --seconds 40 --page 1 \
+  --screenshot docs/configuration-page.png >/dev/null 2>&1
+echo docs/configuration-page.png
 # The setup pages with example settings.
 build/release/bin/page_shots docs
 build/release/bin/parameter_page_shots docs
