@@ -129,6 +129,7 @@ int WindowParameters::Read(ReadContext& context, std::string_view element,
                                                        : nullptr;
   if (!record) return kReadNotMine;
   ReadFields(context, element, attributes, *record);
+  record->ReadFromFile = true;
   return kReadTaken;
 }
 

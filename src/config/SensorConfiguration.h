@@ -262,6 +262,10 @@ struct WindowPlacementRecord {
   WindowPoint ptMaxPosition;
   WindowRect rcNormalPosition;
   int Valid = 0;  // set to 1 each time the record is written to a file
+  // Set when a file's element filled the record. Only such records are placed on the screen: a
+  // block gathered from the windows, or a file without the element, leaves the windows as they
+  // are.
+  bool ReadFromFile = false;
 };
 
 // 10. Window placements.

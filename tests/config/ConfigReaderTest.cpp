@@ -154,6 +154,21 @@ TEST_F(ConfigReader, YAxisGoesToTheLastGraphEntry) {
   EXPECT_NE(text.find("HScale=\"7\""), std::string::npos);
 }
 
+
+// Only the placements a file names are marked for the screen; reading leaves Valid alone.
+TEST_F(ConfigReader, PlacementRecordsKnowWhetherTheFileHadThem) {
+  ASSERT_EQ(Load(Document("<WindowParameters><Main showCmd=\"3\" rcNormalPosition.right=\"900\"/>"
+                          "</WindowParameters>")),
+            1);
+  const auto& w = config_.windowParameters;
+  EXPECT_EQ(w.Present, 1);
+  EXPECT_FALSE(w.Frame.ReadFromFile);
+  EXPECT_FALSE(w.Setup.ReadFromFile);
+  EXPECT_TRUE(w.Main.ReadFromFile);
+  EXPECT_EQ(w.Main.showCmd, 3);
+  EXPECT_EQ(w.Main.rcNormalPosition.right, 900);
+  EXPECT_EQ(w.Main.Valid, 0);
+}
 TEST_F(ConfigReader, UnknownAttributesAreTracedAndSkipped) {
   ASSERT_EQ(Load(Document("<ScanParameters LowMass=\"2\" Bogus=\"1\" HighMass=\"50\"/>"
                           "<Frame showCmd=\"3\" length=\"44\"/>")),

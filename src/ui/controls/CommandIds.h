@@ -11,6 +11,8 @@ namespace ostrimo::ui {
 inline constexpr int kCmdFileNew = 57600;
 inline constexpr int kCmdFileOpen = 57601;
 inline constexpr int kCmdFileClose = 57602;
+inline constexpr int kCmdFileSave = 57603;    // "&Save XML": the active window's sweep as XML
+inline constexpr int kCmdFileSaveAs = 57604;  // "Save XML &As...": the same, to a chosen file
 inline constexpr int kCmdAppAbout = 57664;
 inline constexpr int kCmdAppExit = 57665;
 inline constexpr int kCmdWindowCascade = 57650;
@@ -34,5 +36,20 @@ inline constexpr int kCmdExtendedGraph = 32801;   // "E&xtended graph features":
 inline constexpr int kCmdPressurePanel = 1065;    // "Pressure Info/Graph": show or hide the panel
 inline constexpr int kCmdExportGraph = 32850;  // "&Export Graph...": picture or data of the graph
 inline constexpr int kCmdGasLabels = 32851;    // "&Gas Labels": name the peaks of common gases
+
+// The commands that show the setup pages with one page in front (the main frame carries them
+// out: it shows the active view's pages and selects the page).
+inline constexpr int kCmdPageConfiguration = 32860;
+inline constexpr int kCmdPageCommunications = 32861;
+inline constexpr int kCmdPageRecordData = 32862;
+inline constexpr int kCmdPageScanning = 32863;
+inline constexpr int kCmdPageOperating = 32864;
+inline constexpr int kCmdPageCalibration = 32865;
+inline constexpr int kCmdPageDiagnostics = 32866;
+inline constexpr int kCmdPageOutputs = 32867;
+inline constexpr int kCmdPageMassTable = 32868;
+inline constexpr int kCmdPagePlot = 32869;
+inline constexpr int kCmdPagePrinting = 32870;
+inline constexpr int kCmdPageLog = 32871;
 
 }  // namespace ostrimo::ui

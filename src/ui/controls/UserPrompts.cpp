@@ -75,7 +75,7 @@ int MessageBox(QWidget* parent, const std::string& text, BoxButtons buttons, Box
 
 QString AskSaveFileName(QWidget* parent, const SaveFileQuestion& question) {
   if (FileHandler()) return FileHandler()(parent, question);
-  QFileDialog dialog(parent, question.title, QString(), question.filter);
+  QFileDialog dialog(parent, question.title, question.start, question.filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(question.defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

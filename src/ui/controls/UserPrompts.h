@@ -25,6 +25,7 @@ struct SaveFileQuestion {
   QString title;
   QString filter;         // Qt filter text, "Log files (*.log);;All files (*.*)"
   QString defaultSuffix;  // without the dot
+  QString start;          // the file (or folder) the dialog starts at; empty: the current folder
 };
 // The chosen path, or an empty string when the user cancelled. Asks before overwriting.
 QString AskSaveFileName(QWidget* parent, const SaveFileQuestion& question);

@@ -1,9 +1,13 @@
 #include "ui/shell/CChildFrame.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 #include <string>
 
 #include "platform/MessageCatalogue.h"
+#include "ui/controls/ControlId.h"
+#include "ui/pages/PageIds.h"
+#include "ui/shell/WindowPlacement.h"
 
 namespace ostrimo::ui {
 
@@ -40,11 +44,15 @@ bool CChildFrame::event(QEvent* e) {
   }
   if (type == UWM_GATHER_CONFIG) {
     BroadcastDeep(this, type, m->wParam, m->lParam);
+    if (auto* c = reinterpret_cast<config::SensorConfiguration*>(m->wParam))
+      GatherPlacements(c->windowParameters);
     return true;
   }
   if (type == UWM_SCATTER_CONFIG) {
     BroadcastDeep(this, type, m->wParam, m->lParam);
     BroadcastDeep(this, UWM_SCATTER_COMPLETE, 0, 0);
+    if (auto* c = reinterpret_cast<const config::SensorConfiguration*>(m->wParam))
+      ApplyPlacements(c->windowParameters);
     return true;
   }
   return QMdiSubWindow::event(e);
@@ -59,6 +67,80 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   QMdiSubWindow::closeEvent(e);
+}
+
+// ---- placement ----
+
+void CChildFrame::moveEvent(QMoveEvent* e) {
+  QMdiSubWindow::moveEvent(e);
+  RememberNormalGeometry();
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* e) {
+  QMdiSubWindow::resizeEvent(e);
+  RememberNormalGeometry();
+}
+
+// A maximised or minimised frame has the geometry of that state only; the one it returns to is
+// the last it had in neither.
+void CChildFrame::RememberNormalGeometry() {
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) normal_ = geometry();
+}
+
+QRect CChildFrame::NormalGeometry() const {
+  return normal_.isNull() ? geometry() : normal_;
+}
+
+void CChildFrame::GatherPlacements(config::WindowParameters& out) const {
+  out.Present = 1;
+  Qt::WindowStates state = windowState();
+  if (restoreState_) {
+    if (const auto restored = restoreState_()) state = *restored;
+  }
+  out.Frame = PlacementRecord(NormalGeometry(), state, pos());
+  // The container's rectangle in the view, kept in the file but never placed from it.
+  if (const QWidget* setup = FindById<QWidget>(View(), page::kContainerId)) {
+    out.Setup = PlacementRecord(setup->geometry(), Qt::WindowNoState);
+    out.Setup.showCmd = setup->isHidden() ? kShowHide : kShowNormal;
+  } else {
+    out.Setup = {};
+  }
+  out.Main = MainFramePlacement(*window());
+}
+
+void CChildFrame::ApplyPlacements(const config::WindowParameters& in) {
+  if (!in.Present) return;
+  // The main frame first: its size decides the room the frame is placed in.
+  if (in.Main.ReadFromFile && window() != this) PlaceMainFrame(*window(), in.Main);
+  if (in.Frame.ReadFromFile) PlaceFrame(in.Frame);
+}
+
+void CChildFrame::PlaceFrame(const config::WindowPlacementRecord& r) {
+  QWidget* top = window();
+  if (top != this && !top->isVisible()) {
+    // The area that holds the frame has no size of its own before the main frame shows.
+    if (!pending_) top->installEventFilter(this);
+    pending_ = r;
+    return;
+  }
+  pending_.reset();
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) showNormal();
+  if (const QRect normal = NormalRect(r); !normal.isNull()) {
+    const QWidget* area = parentWidget();
+    setGeometry(area && top != this ? ClampedInto(normal, area->rect()) : normal);
+  }
+  if (ShowsMaximized(r)) showMaximized();
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == window() && e->type() == QEvent::Show && pending_) {
+    watched->removeEventFilter(this);
+    // Once the main frame has laid out its area.
+    QTimer::singleShot(0, this, [this] {
+      if (pending_) PlaceFrame(*pending_);
+    });
+  }
+  return QMdiSubWindow::eventFilter(watched, e);
 }
 
 }  // namespace ostrimo::ui

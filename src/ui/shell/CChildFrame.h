@@ -1,10 +1,15 @@
 #pragma once
 // The frame of one sensor window inside the main frame: the hub between the setup pages and
 // the sensor view. It relays the pages' requests to the view, broadcasts gathers and scatters
-// to the whole window, and closes only when the view agrees. GUI thread.
+// to the whole window, and closes only when the view agrees. A gathered configuration gets the
+// placements of this frame, of the view's setup container and of the main frame; a scattered one
+// places the frame and the main frame where its file had them. GUI thread.
 
 #include <QMdiSubWindow>
+#include <functional>
+#include <optional>
 
+#include "config/SensorConfiguration.h"
 #include "ui/controls/SensorFrame.h"
 
 namespace ostrimo::ui {
@@ -16,9 +21,36 @@ class CChildFrame : public QMdiSubWindow, public SensorFrame {
   explicit CChildFrame(QWidget* view, QWidget* parent = nullptr);
   QWidget* View() const { return widget(); }
 
+  // The view may maximise the window while it shows its setup pages; the state it returns the
+  // window to then is the one a saved placement keeps. The function gives that state, or none
+  // while the view has not changed the window's state.
+  using RestoreStateQuery = std::function<std::optional<Qt::WindowStates>()>;
+  void SetRestoreStateQuery(RestoreStateQuery query) { restoreState_ = std::move(query); }
+
+  // The rectangle the frame has when it is neither maximised nor minimised, in the coordinates of
+  // the area that holds it.
+  QRect NormalGeometry() const;
+
+  // The placements of the frame, the setup container and the main frame.
+  void GatherPlacements(config::WindowParameters& out) const;
+  // Places the frame and the main frame by the records a file gave; other records are not
+  // applied. The frame is placed once the main frame shows, when it does not yet.
+  void ApplyPlacements(const config::WindowParameters& in);
+
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void PlaceFrame(const config::WindowPlacementRecord& r);
+  void RememberNormalGeometry();
+
+  RestoreStateQuery restoreState_;
+  QRect normal_;
+  std::optional<config::WindowPlacementRecord> pending_;  // waits for the main frame to show
 };
 
 }  // namespace ostrimo::ui

@@ -17,11 +17,19 @@
 #include <QToolBar>
 
 #include "config/RegistrySettings.h"
+#include "data/DataStrings.h"
 #include "instrument/CPelcorDoc.h"
+#include "instrument/DocumentSnapshot.h"
+#include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
+#include "platform/SystemError.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/Icons.h"
+#include "ui/controls/UserPrompts.h"
+#include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogRouting.h"
+#include "ui/pages/PageIds.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/DebugOptionsDialog.h"
@@ -38,6 +46,37 @@ constexpr int kSensorCommands[] = {
     kCmdSetup,          kCmdStartScan,      kCmdStopScan,      kCmdOneScan,       kCmdReinitialize,
     kCmdFilamentOn,     kCmdFilamentOff,    kCmdPrint,         kCmdPrintPreview,  kCmdExportGraph,
     kCmdHideParameters, kCmdShowParameters, kCmdPressurePanel, kCmdExtendedGraph, kCmdGasLabels};
+
+// The commands that bring one setup page to the front.
+struct PageCommand {
+  int command;
+  int page;
+  const char* text;
+};
+constexpr PageCommand kPageCommands[] = {
+    {kCmdPageConfiguration, page::kConfiguration, "Conf&iguration Parameters"},
+    {kCmdPageCommunications, page::kCommunications, "&Communications Parameters"},
+    {kCmdPageRecordData, page::kRecordData, "&Record Data Parameters"},
+    {kCmdPageScanning, page::kScanning, "&Scanning Parameters"},
+    {kCmdPageOperating, page::kOperating, "&Operating Parameters"},
+    {kCmdPageCalibration, page::kCalibration, "Cali&bration Parameters"},
+    {kCmdPageDiagnostics, page::kDiagnostics, "&Diagnostics"},
+    {kCmdPageOutputs, page::kOutputs, "O&utput Parameters"},
+    {kCmdPageMassTable, page::kMassTable, "&Mass Table Parameters"},
+    {kCmdPagePlot, page::kPlot, "&Plot Parameters"},
+    {kCmdPagePrinting, page::kPrinting, "Printin&g Parameters"},
+    {kCmdPageLog, page::kLog, "&Log"},
+};
+
+// A file name made of a window title: characters that would name a folder or be awkward in a
+// file name become '_'.
+QString FileNameOf(const QString& title) {
+  QString name = title.trimmed();
+  for (QChar& c : name) {
+    if (c == '/' || c == '\\' || c.unicode() < 32 || QString(":*?\"<>|").contains(c)) c = '_';
+  }
+  return name.isEmpty() || name.startsWith('.') ? "sweep" + name : name;
+}
 }  // namespace
 
 CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound, QWidget* parent)
@@ -84,6 +123,8 @@ void CMainFrame::CreateMenus() {
   });
   add(file, kCmdFileOpen, "&Open...", QKeySequence::Open, [this] { OpenFile(); });
   add(file, kCmdFileClose, "&Close", QKeySequence(), [this] { mdi_->closeActiveSubWindow(); });
+  add(file, kCmdFileSave, "&Save XML", QKeySequence::Save, [this] { SaveXml(false); });
+  add(file, kCmdFileSaveAs, "Save XML &As...", QKeySequence(), [this] { SaveXml(true); });
   file->addSeparator();
   add(file, kCmdReinitialize, "&Reinitialize device", QKeySequence(),
       [this] { SensorCommand(kCmdReinitialize); });
@@ -142,6 +183,11 @@ void CMainFrame::CreateMenus() {
     add(view, command, text, QKeySequence(), [this, command] {
       SensorCommand(command);
     })->setCheckable(true);
+  }
+  QMenu* pages = view->addMenu("Setup &Pages");
+  for (const PageCommand& c : kPageCommands) {
+    const int pageId = c.page;
+    add(pages, c.command, c.text, QKeySequence(), [this, pageId] { ShowSetupPage(pageId); });
   }
   view->addSeparator();
   connect(view, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
@@ -202,6 +248,9 @@ void CMainFrame::UpdateCommands() {
   // A sensor window loads its configuration from its own pages; opening is for an empty frame.
   Action(kCmdFileOpen)->setEnabled(view == nullptr);
   Action(kCmdFileClose)->setEnabled(view != nullptr);
+  Action(kCmdFileSave)->setEnabled(view != nullptr);
+  Action(kCmdFileSaveAs)->setEnabled(view != nullptr);
+  for (const PageCommand& c : kPageCommands) Action(c.command)->setEnabled(view != nullptr);
   for (int id : kSensorCommands) {
     QAction* a = Action(id);
     a->setEnabled(SendMessage(view, UWM_COMMAND_ENABLED, static_cast<WParam>(id)) == 1);
@@ -244,9 +293,15 @@ void CMainFrame::ShowRecentFiles() {
 CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   if (!docTemplate_.createView) return nullptr;
   auto doc = std::make_unique<instrument::CPelcorDoc>();
+  instrument::CPelcorDoc* document = doc.get();
   QWidget* view = docTemplate_.createView(std::move(doc), sound_);
   if (!view) return nullptr;
   auto* frame = new CChildFrame(view);
+  documents_[frame] = {document, {}};
+  connect(frame, &QObject::destroyed, this, [this, frame] { documents_.erase(frame); });
+  if (docTemplate_.restoreState) {
+    frame->SetRestoreStateQuery([query = docTemplate_.restoreState, view] { return query(view); });
+  }
   ++documentCount_;
   frame->setWindowTitle(QString::fromStdString(docTemplate_.Field(1)) +
                         QString::number(documentCount_));
@@ -277,6 +332,47 @@ std::vector<CChildFrame*> CMainFrame::ChildFrames() const {
 QWidget* CMainFrame::ActiveView() const {
   auto* frame = qobject_cast<CChildFrame*>(mdi_->activeSubWindow());
   return frame ? frame->View() : nullptr;
+}
+
+bool CMainFrame::SaveXml(bool choose) {
+  auto* frame = qobject_cast<CChildFrame*>(mdi_->activeSubWindow());
+  const auto it = frame ? documents_.find(frame) : documents_.end();
+  if (it == documents_.end() || !it->second.document) return false;
+  SensorDocument& sensor = it->second;
+  QString path = sensor.xmlFile;
+  if (choose || path.isEmpty()) {
+    SaveFileQuestion question;
+    question.title = choose ? "Save XML As" : "Save XML";
+    question.filter = QString::fromStdString(docTemplate_.Field(3)) + ";;All files (*)";
+    question.defaultSuffix = QString::fromStdString(docTemplate_.Field(4)).remove(0, 1);
+    question.start = path.isEmpty() ? FileNameOf(frame->windowTitle()) + ".xml" : path;
+    path = AskSaveFileName(this, question);
+    if (path.isEmpty()) return false;
+  }
+  const std::string file = path.toStdString();
+  if (const ErrorCode error = instrument::SaveXmlSnapshot(*sensor.document, file, frame->View());
+      error != kErrorSuccess) {
+    const std::string text =
+        FormatRuntime(StringOrEmpty(data::kIdUnableToSaveXml), file.c_str()) + "\n" +
+        SystemErrorText(error).value_or("Error " + std::to_string(error));
+    MessageBox(this, text, BoxButtons::Ok, BoxIcon::Error);
+    return false;
+  }
+  sensor.xmlFile = path;
+  return true;
+}
+
+QString CMainFrame::XmlFileName() const {
+  const auto it = documents_.find(mdi_->activeSubWindow());
+  return it == documents_.end() ? QString() : it->second.xmlFile;
+}
+
+void CMainFrame::ShowSetupPage(int pageId) {
+  QWidget* view = ActiveView();
+  if (!view) return;
+  SendMessage(view, UWM_COMMAND, static_cast<WParam>(kCmdShowParameters));
+  if (auto* pages = FindById<CSetupPages>(view, page::kContainerId)) pages->SelectPageById(pageId, 0);
+  UpdateCommands();
 }
 
 void CMainFrame::OpenFile() {

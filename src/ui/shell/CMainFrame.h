@@ -4,7 +4,9 @@
 // print preview and asks every sensor window before the application closes. GUI thread.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@
 
 class QAction;
 class QMdiArea;
+
+namespace ostrimo::instrument {
+class CPelcorDoc;
+}
 
 namespace ostrimo::ui {
 
@@ -49,6 +55,15 @@ class CMainFrame : public QMainWindow {
   // origin has closed is destroyed.
   void RouteLog(std::unique_ptr<trace::TraceEvent> event);
 
+  // File > Save XML (choose: Save XML As): the active window's sweep written as an XML snapshot,
+  // to the file it was last saved to, or one the user chooses. False when nothing was written
+  // (no window, cancelled, or failed: the user is told why).
+  bool SaveXml(bool choose);
+  // The file the active window's sweep was last saved to; empty when none.
+  QString XmlFileName() const;
+  // Shows the active window's setup pages with the page of that template id in front.
+  void ShowSetupPage(int pageId);
+
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -73,6 +88,12 @@ class CMainFrame : public QMainWindow {
   QMenu* fileMenu_ = nullptr;
   QAction* recentEnd_ = nullptr;  // the separator after the recent files
   std::vector<QAction*> recentActions_;
+  // Per sensor window: its document and the file its sweep was last saved to.
+  struct SensorDocument {
+    QPointer<instrument::CPelcorDoc> document;
+    QString xmlFile;
+  };
+  std::map<const QObject*, SensorDocument> documents_;
 };
 
 }  // namespace ostrimo::ui

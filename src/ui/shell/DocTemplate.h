@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ostrimo::instrument {
@@ -27,6 +28,9 @@ struct DocTemplate {
   // The view's initial update, once it sits in its frame; file names a configuration to load
   // (empty: the last one used). False when the window cannot be used.
   std::function<bool(QWidget* view, const std::string& file)> initialUpdate;
+  // The state the view returns its window to once it gives back the room it took for its setup
+  // pages; none while it has not changed the window's state. May be left empty.
+  std::function<std::optional<Qt::WindowStates>(const QWidget* view)> restoreState;
 
   // The field of the strings at that position (0 window title, 1 document name, ...).
   std::string Field(int index) const;

@@ -1,0 +1,81 @@
+#include "ui/shell/WindowPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace ostrimo::ui {
+
+config::WindowPlacementRecord PlacementRecord(const QRect& normal, Qt::WindowStates state,
+                                              const QPoint& minimisedAt) {
+  config::WindowPlacementRecord r;
+  const bool minimised = state.testFlag(Qt::WindowMinimized);
+  const bool maximised = state.testFlag(Qt::WindowMaximized);
+  r.showCmd = minimised ? kShowMinimized : maximised ? kShowMaximized : kShowNormal;
+  r.flags = minimised && maximised ? kRestoreToMaximized : 0;
+  r.ptMinPosition = minimised ? config::WindowPoint{minimisedAt.x(), minimisedAt.y()}
+                              : config::WindowPoint{-1, -1};
+  r.ptMaxPosition = {-1, -1};
+  // The file's rectangles end just outside the window, not on its last pixel.
+  r.rcNormalPosition = {normal.x(), normal.y(), normal.x() + normal.width(),
+                        normal.y() + normal.height()};
+  return r;
+}
+
+QRect NormalRect(const config::WindowPlacementRecord& r) {
+  const auto& n = r.rcNormalPosition;
+  const long long width = static_cast<long long>(n.right) - n.left;
+  const long long height = static_cast<long long>(n.bottom) - n.top;
+  if (width <= 0 || height <= 0 || width > QWIDGETSIZE_MAX || height > QWIDGETSIZE_MAX) return {};
+  return {n.left, n.top, static_cast<int>(width), static_cast<int>(height)};
+}
+
+bool ShowsMaximized(const config::WindowPlacementRecord& r) {
+  return r.showCmd == kShowMaximized;
+}
+
+QRect ClampedInto(const QRect& r, const QRect& area) {
+  if (r.isNull() || area.isEmpty()) return r;
+  const int w = std::min(r.width(), area.width());
+  const int h = std::min(r.height(), area.height());
+  const int x = std::clamp(r.x(), area.x(), area.x() + area.width() - w);
+  const int y = std::clamp(r.y(), area.y(), area.y() + area.height() - h);
+  return {x, y, w, h};
+}
+
+bool PositionsTopLevelWindows() {
+  return !QGuiApplication::platformName().startsWith("wayland");
+}
+
+namespace {
+
+// The window system's frame around the window's client area (none before it is shown).
+QMargins FrameMargins(const QWidget& window) {
+  const QRect outer = window.frameGeometry(), inner = window.geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+}  // namespace
+
+config::WindowPlacementRecord MainFramePlacement(const QWidget& window) {
+  QRect outer = window.normalGeometry().marginsAdded(FrameMargins(window));
+  if (!PositionsTopLevelWindows()) outer.moveTo(0, 0);
+  return PlacementRecord(outer, window.windowState(), window.frameGeometry().topLeft());
+}
+
+void PlaceMainFrame(QWidget& window, const config::WindowPlacementRecord& r) {
+  window.setWindowState(window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+  if (const QRect outer = NormalRect(r); !outer.isNull()) {
+    const bool positions = PositionsTopLevelWindows();
+    QScreen* screen = positions ? QGuiApplication::screenAt(outer.center()) : nullptr;
+    if (!screen) screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QRect placed = screen ? ClampedInto(outer, screen->availableGeometry()) : outer;
+    window.resize(placed.marginsRemoved(FrameMargins(window)).size());
+    if (positions) window.move(placed.topLeft());
+  }
+  if (ShowsMaximized(r)) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+}  // namespace ostrimo::ui

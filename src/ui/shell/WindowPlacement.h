@@ -1,0 +1,51 @@
+#pragma once
+// Window placements as the configuration file keeps them: a show command and a normal rectangle
+// whose right and bottom edges lie just outside the window. The sensor window's frame and the
+// main frame are gathered into such records and placed from them; a placement that would hide a
+// window or put it where nobody can see it is mended first. GUI thread.
+
+#include <QRect>
+#include <Qt>
+
+#include "config/SensorConfiguration.h"
+
+class QWidget;
+
+namespace ostrimo::ui {
+
+// The show commands of the records, numbered as the window system numbers them.
+inline constexpr int kShowHide = 0;
+inline constexpr int kShowNormal = 1;
+inline constexpr int kShowMinimized = 2;
+inline constexpr int kShowMaximized = 3;
+// flags: a minimised window that returns to maximised.
+inline constexpr int kRestoreToMaximized = 2;
+
+// The record of a window whose normal rectangle is normal and whose state is state; minimisedAt
+// is where it sits while minimised.
+config::WindowPlacementRecord PlacementRecord(const QRect& normal, Qt::WindowStates state,
+                                              const QPoint& minimisedAt = {-1, -1});
+
+// The normal rectangle of a record (right and bottom exclusive); null when it is empty.
+QRect NormalRect(const config::WindowPlacementRecord& r);
+
+// Whether the record shows its window maximised. Every other show command, hidden and
+// minimised ones too, shows it in its normal rectangle: a file never hides a window.
+bool ShowsMaximized(const config::WindowPlacementRecord& r);
+
+// r moved into area, and shrunk to it where it is larger.
+QRect ClampedInto(const QRect& r, const QRect& area);
+
+// Whether the window system lets a program place its top-level windows (Wayland does not: only
+// their sizes can be set there, and their positions read back as 0).
+bool PositionsTopLevelWindows();
+
+// The main frame's placement: its outer rectangle (frame included) on the desktop; only the size
+// where windows cannot be placed.
+config::WindowPlacementRecord MainFramePlacement(const QWidget& window);
+
+// Places the main frame from a record read from a file: inside the available area of its screen,
+// shown normally or maximised; only its size where windows cannot be placed.
+void PlaceMainFrame(QWidget& window, const config::WindowPlacementRecord& r);
+
+}  // namespace ostrimo::ui

@@ -1,0 +1,308 @@
+// Where the windows go: a sensor window saved with its configuration comes back where it was in a
+// new main frame, and a file never hides or loses a window. Also the commands of the main frame
+// that act on the active sensor window: Save XML and the commands that show one setup page.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include "GuiTestSupport.h"
+#include "config/ConfigurationReader.h"
+#include "data/XmlDataItem.h"
+#include "data/XmlSnapshot.h"
+#include "instrument/CPelcorDoc.h"
+#include "platform/MessageCatalogue.h"
+#include "ui/controls/CommandIds.h"
+#include "ui/pages/CSetupPages.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPelcorApp.h"
+#include "ui/shell/WindowPlacement.h"
+#include "ui/view/CPelcorView.h"
+
+using namespace ostrimo;
+using namespace ostrimo::platform;
+using ui::CPelcorView;
+
+namespace {
+
+const std::string kExample = std::string(OSTRIMO_SOURCE_DIR) + "/examples/mass-sweep.cfg";
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The placement records of a file, as the reader gives them.
+config::WindowParameters PlacementsIn(const QString& path) {
+  config::SensorConfiguration c;
+  EXPECT_EQ(config::LoadConfigurationFile(c, path.toStdString(), false), 1);
+  return c.windowParameters;
+}
+
+QRect RectOf(const config::WindowPlacementRecord& r) {
+  const auto& n = r.rcNormalPosition;
+  return QRect(QPoint(n.left, n.top), QPoint(n.right - 1, n.bottom - 1));
+}
+
+// One placement element as a file has it.
+std::string Element(const char* name, int showCmd, QRect r) {
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "<%s flags=\"0\" showCmd=\"%d\" ptMinPosition.x=\"-1\" ptMinPosition.y=\"-1\" "
+                "ptMaxPosition.x=\"-1\" ptMaxPosition.y=\"-1\" rcNormalPosition.left=\"%d\" "
+                "rcNormalPosition.top=\"%d\" rcNormalPosition.right=\"%d\" "
+                "rcNormalPosition.bottom=\"%d\"/>\r\n",
+                name, showCmd, r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
+  return text;
+}
+
+class WindowPlacementTest : public ::testing::Test {
+ protected:
+  WindowPlacementTest() { test::ClearSettings(); }
+  ~WindowPlacementTest() override {
+    app_.reset();
+    test::ClearSettings();
+  }
+  void Start(const QString& file) {
+    app_.reset();
+    ui::DocTemplate t;
+    t.createView = [](std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound) {
+      return new CPelcorView(std::move(doc), sound, ui::ViewOptions{});
+    };
+    t.initialUpdate = [](QWidget* view, const std::string& f) {
+      return static_cast<CPelcorView*>(view)->OnInitialUpdate(f);
+    };
+    app_ = std::make_unique<ui::CPelcorApp>(std::move(t));
+    ASSERT_TRUE(app_->InitInstance(file.toStdString()));
+    test::ProcessEvents();
+    Main()->MdiArea()->setActiveSubWindow(Window());
+  }
+  ui::CMainFrame* Main() { return app_->MainFrame(); }
+  ui::CChildFrame* Window() { return Main()->ChildFrames().at(0); }
+  CPelcorView* View() { return static_cast<CPelcorView*>(Window()->View()); }
+  QRect Viewport() { return Main()->MdiArea()->viewport()->rect(); }
+  int RequestSave() {
+    int saved = -1;
+    BroadcastShallow(View()->SetupPages(), UWM_REQUEST_SAVE, reinterpret_cast<WParam>(&saved));
+    return saved;
+  }
+  // The example with the placement elements given (none: no WindowParameters at all).
+  QString ExampleWith(const std::string& elements, const QString& name = "unit.cfg") {
+    QByteArray text = ReadAll(QString::fromStdString(kExample));
+    if (!elements.empty()) {
+      const qsizetype end = text.indexOf("</ConfigurationData>");
+      text.insert(end, ("   <WindowParameters>\r\n" + elements + "   </WindowParameters>\r\n").c_str());
+    }
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    return path;
+  }
+
+  QTemporaryDir dir_;
+  // Yes: a save goes ahead even while a page the test does not look at is invalid.
+  test::MessageBoxRecorder boxes_{ui::kAnswerYes};
+  std::unique_ptr<ui::CPelcorApp> app_;
+};
+
+TEST_F(WindowPlacementTest, SavedWindowsComeBackWhereTheyWereInANewMainFrame) {
+  const QString path = ExampleWith({});
+  Start(path);
+  Main()->setGeometry(40, 30, 700, 520);
+  test::ProcessEvents();
+  const QRect main = Main()->frameGeometry();
+  Window()->setGeometry(30, 40, 420, 260);
+  ASSERT_EQ(RequestSave(), 1);
+
+  // Right and bottom lie just outside the window.
+  const auto saved = PlacementsIn(path);
+  EXPECT_EQ(saved.Frame.showCmd, 1);
+  EXPECT_EQ(saved.Frame.rcNormalPosition.left, 30);
+  EXPECT_EQ(saved.Frame.rcNormalPosition.top, 40);
+  EXPECT_EQ(saved.Frame.rcNormalPosition.right, 450);
+  EXPECT_EQ(saved.Frame.rcNormalPosition.bottom, 300);
+  EXPECT_EQ(RectOf(saved.Main), main);
+  EXPECT_EQ(saved.Setup.showCmd, 0);  // the setup pages were hidden
+
+  Start(path);
+  EXPECT_EQ(Window()->geometry(), QRect(30, 40, 420, 260));
+  EXPECT_FALSE(Window()->isMaximized());
+  EXPECT_EQ(Main()->frameGeometry(), main);
+
+  // Maximised: the file keeps the rectangle the window returns to, and so does the next start.
+  Window()->showMaximized();
+  test::ProcessEvents();
+  EXPECT_NE(Window()->geometry(), QRect(30, 40, 420, 260));
+  ASSERT_EQ(RequestSave(), 1);
+  const auto maximised = PlacementsIn(path);
+  EXPECT_EQ(maximised.Frame.showCmd, 3);
+  EXPECT_EQ(RectOf(maximised.Frame), QRect(30, 40, 420, 260));
+  Start(path);
+  EXPECT_TRUE(Window()->isMaximized());
+  Window()->showNormal();
+  test::ProcessEvents();
+  EXPECT_EQ(Window()->geometry(), QRect(30, 40, 420, 260));
+}
+
+// While the view has maximised the window for its setup pages, the state it will return to is
+// the one saved.
+TEST_F(WindowPlacementTest, StateToReturnToIsSavedWhileTheViewHoldsTheWindowMaximised) {
+  Start(ExampleWith({}));
+  Window()->setGeometry(20, 10, 400, 250);
+  Window()->showMaximized();
+  test::ProcessEvents();
+  config::WindowParameters w;
+  Window()->GatherPlacements(w);
+  EXPECT_EQ(w.Frame.showCmd, 3);
+
+  Window()->SetRestoreStateQuery([] { return std::optional<Qt::WindowStates>(Qt::WindowNoState); });
+  Window()->GatherPlacements(w);
+  EXPECT_EQ(w.Frame.showCmd, 1);
+  EXPECT_EQ(RectOf(w.Frame), QRect(20, 10, 400, 250));
+  Window()->SetRestoreStateQuery([] { return std::optional<Qt::WindowStates>(); });
+  Window()->GatherPlacements(w);
+  EXPECT_EQ(w.Frame.showCmd, 3);
+}
+
+// What a file may hold that would hide a window or put it out of reach.
+TEST_F(WindowPlacementTest, AFileNeverHidesOrLosesAWindow) {
+  Start(ExampleWith({}));
+  const QSize defaultSize = Window()->size();
+  const QRect screen = Main()->screen()->availableGeometry();
+  const QRect inside(10, 20, 300, 200);
+  const QRect farAway(5000, 4000, 300, 200);
+  const struct {
+    const char* what;
+    std::string elements;
+    QRect frame;  // the frame's geometry afterwards; null: the size it had by default
+  } cases[] = {
+      {"no Frame element", Element("Setup", 1, inside), {}},
+      {"hidden", Element("Frame", 0, inside), inside},
+      {"minimised", Element("Frame", 2, inside), inside},
+      {"minimised, not active", Element("Frame", 6, inside), inside},
+      {"empty rectangle", Element("Frame", 1, QRect()), {}},
+      {"far off the area", Element("Frame", 1, farAway), QRect()},
+      {"main frame hidden far away",
+       Element("Frame", 1, inside) + Element("Main", 0, QRect(9000, 9000, 600, 400)), inside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(ExampleWith(c.elements));
+    EXPECT_TRUE(Main()->isVisible());
+    EXPECT_FALSE(Main()->isMinimized());
+    EXPECT_TRUE(screen.contains(Main()->frameGeometry())) << Main()->frameGeometry().x();
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_FALSE(Window()->isMinimized());
+    EXPECT_TRUE(Viewport().contains(Window()->geometry()));
+    if (c.frame.isValid()) {
+      EXPECT_EQ(Window()->geometry(), c.frame);
+    } else if (c.elements.find("5000") != std::string::npos) {
+      EXPECT_EQ(Window()->size(), QSize(300, 200));  // moved into the area, size kept
+    } else {
+      EXPECT_EQ(Window()->size(), defaultSize);
+    }
+  }
+}
+
+TEST(WindowPlacement, ClampingMovesIntoTheAreaAndShrinksWhatIsLarger) {
+  const QRect area(0, 0, 800, 600);
+  const struct {
+    QRect in, out;
+  } cases[] = {
+      {{10, 20, 300, 200}, {10, 20, 300, 200}},
+      {{5000, 4000, 300, 200}, {500, 400, 300, 200}},
+      {{-400, -50, 300, 200}, {0, 0, 300, 200}},
+      {{100, 100, 2000, 900}, {0, 0, 800, 600}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::ClampedInto(c.in, area), c.out) << c.in.x();
+  config::WindowPlacementRecord r;
+  r.rcNormalPosition = {10, 10, 10, 50};
+  EXPECT_TRUE(ui::NormalRect(r).isNull());
+  r.rcNormalPosition = {-2147483647, 0, 2147483647, 10};
+  EXPECT_TRUE(ui::NormalRect(r).isNull());
+}
+
+// ---- commands of the main frame on the active sensor window ----
+
+TEST_F(WindowPlacementTest, SaveXmlWritesTheSnapshotAndSaysWhyItCouldNot) {
+  Start(ExampleWith({}));
+  instrument::CPelcorDoc& doc = View()->Document();
+  doc.SampleArray.Resize(5);
+  std::vector<ui::SaveFileQuestion> asked;
+  QString answer = dir_.filePath("sweep.xml");
+  ui::SetSaveFileHandler([&](QWidget*, const ui::SaveFileQuestion& q) {
+    asked.push_back(q);
+    return answer;
+  });
+  const QByteArray expected =
+      QByteArray::fromStdString(data::XmlSnapshotText(
+          data::XmlDataFields::From(doc.configuration, 0), doc.SampleArray));
+
+  // The first Save XML asks for a name; the next one writes to it again without asking.
+  Main()->Action(ui::kCmdFileSave)->trigger();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].start, Window()->windowTitle() + ".xml");
+  EXPECT_EQ(asked[0].defaultSuffix, "xml");
+  EXPECT_TRUE(asked[0].filter.startsWith("Ostrimo XML Files (*.xml)"));
+  EXPECT_EQ(ReadAll(answer), expected);
+  QFile::remove(answer);
+  Main()->Action(ui::kCmdFileSave)->trigger();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(ReadAll(answer), expected);
+
+  // Save XML As asks every time, starting at the last file; cancelling writes nothing.
+  const size_t before = boxes_.texts.size();
+  answer.clear();
+  Main()->Action(ui::kCmdFileSaveAs)->trigger();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].start, dir_.filePath("sweep.xml"));
+  EXPECT_EQ(boxes_.texts.size(), before);
+
+  answer = dir_.filePath("no/such/folder.xml");
+  EXPECT_FALSE(Main()->SaveXml(true));
+  ASSERT_EQ(boxes_.texts.size(), before + 1);
+  EXPECT_EQ(boxes_.texts.back(), "Unable to save XML file \"" + answer.toStdString() +
+                                     "\"\nThe system cannot find the file specified.");
+  EXPECT_EQ(boxes_.icons.back(), ui::BoxIcon::Error);
+  EXPECT_EQ(Main()->XmlFileName(), dir_.filePath("sweep.xml"));  // the failed name is not kept
+  ui::SetSaveFileHandler({});
+}
+
+TEST_F(WindowPlacementTest, PageCommandsShowTheSetupPagesWithTheirPageInFront) {
+  Start(ExampleWith({}));
+  const struct {
+    int command, page;
+  } cases[] = {
+      {ui::kCmdPageConfiguration, 137}, {ui::kCmdPageCommunications, 130},
+      {ui::kCmdPageRecordData, 193},    {ui::kCmdPageScanning, 134},
+      {ui::kCmdPageOperating, 131},     {ui::kCmdPageCalibration, 135},
+      {ui::kCmdPageDiagnostics, 147},   {ui::kCmdPageOutputs, 140},
+      {ui::kCmdPageMassTable, 141},     {ui::kCmdPagePlot, 148},
+      {ui::kCmdPagePrinting, 145},      {ui::kCmdPageLog, 133},
+  };
+  ui::CSetupPages* pages = View()->SetupPages();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    View()->ShowSetup(false);
+    QAction* action = Main()->Action(c.command);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isEnabled());
+    action->trigger();
+    EXPECT_TRUE(View()->SetupShown());
+    EXPECT_EQ(pages->UserValue(pages->CurrentIndex()), c.page);
+    EXPECT_TRUE(pages->PageAt(pages->CurrentIndex())->isVisible());
+  }
+  // Without an active sensor window they are off, and so is Save XML.
+  Main()->MdiArea()->setActiveSubWindow(nullptr);
+  ASSERT_EQ(Main()->ActiveView(), nullptr);
+  for (const auto& c : cases) EXPECT_FALSE(Main()->Action(c.command)->isEnabled()) << c.page;
+  EXPECT_FALSE(Main()->Action(ui::kCmdFileSave)->isEnabled());
+  EXPECT_FALSE(Main()->SaveXml(false));
+}
+
+}  // namespace
