@@ -154,7 +154,6 @@ TEST_F(ConfigReader, YAxisGoesToTheLastGraphEntry) {
   EXPECT_NE(text.find("HScale=\"7\""), std::string::npos);
 }
 
-
 // Only the placements a file names are marked for the screen; reading leaves Valid alone.
 TEST_F(ConfigReader, PlacementRecordsKnowWhetherTheFileHadThem) {
   ASSERT_EQ(Load(Document("<WindowParameters><Main showCmd=\"3\" rcNormalPosition.right=\"900\"/>"

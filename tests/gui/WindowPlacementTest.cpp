@@ -16,6 +16,7 @@
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/CommandIds.h"
+#include "ui/pages/CSetupPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
@@ -95,7 +96,8 @@ class WindowPlacementTest : public ::testing::Test {
     QByteArray text = ReadAll(QString::fromStdString(kExample));
     if (!elements.empty()) {
       const qsizetype end = text.indexOf("</ConfigurationData>");
-      text.insert(end, ("   <WindowParameters>\r\n" + elements + "   </WindowParameters>\r\n").c_str());
+      text.insert(end,
+                  ("   <WindowParameters>\r\n" + elements + "   </WindowParameters>\r\n").c_str());
     }
     const QString path = dir_.filePath(name);
     QFile f(path);
@@ -115,7 +117,7 @@ TEST_F(WindowPlacementTest, SavedWindowsComeBackWhereTheyWereInANewMainFrame) {
   Start(path);
   Main()->setGeometry(40, 30, 700, 520);
   test::ProcessEvents();
-  const QRect main = Main()->frameGeometry();
+  const QRect main = Main()->geometry();
   Window()->setGeometry(30, 40, 420, 260);
   ASSERT_EQ(RequestSave(), 1);
 
@@ -132,7 +134,7 @@ TEST_F(WindowPlacementTest, SavedWindowsComeBackWhereTheyWereInANewMainFrame) {
   Start(path);
   EXPECT_EQ(Window()->geometry(), QRect(30, 40, 420, 260));
   EXPECT_FALSE(Window()->isMaximized());
-  EXPECT_EQ(Main()->frameGeometry(), main);
+  EXPECT_EQ(Main()->geometry(), main);
 
   // Maximised: the file keeps the rectangle the window returns to, and so does the next start.
   Window()->showMaximized();
@@ -239,9 +241,8 @@ TEST_F(WindowPlacementTest, SaveXmlWritesTheSnapshotAndSaysWhyItCouldNot) {
     asked.push_back(q);
     return answer;
   });
-  const QByteArray expected =
-      QByteArray::fromStdString(data::XmlSnapshotText(
-          data::XmlDataFields::From(doc.configuration, 0), doc.SampleArray));
+  const QByteArray expected = QByteArray::fromStdString(
+      data::XmlSnapshotText(data::XmlDataFields::From(doc.configuration, 0), doc.SampleArray));
 
   // The first Save XML asks for a name; the next one writes to it again without asking.
   Main()->Action(ui::kCmdFileSave)->trigger();

@@ -109,25 +109,26 @@ void CChildFrame::GatherPlacements(config::WindowParameters& out) const {
 }
 
 void CChildFrame::ApplyPlacements(const config::WindowParameters& in) {
-  if (!in.Present) return;
+  if (!in.Present || !(in.Main.ReadFromFile || in.Frame.ReadFromFile)) return;
+  QWidget* top = window();
+  if (top != this && !top->isVisible()) {
+    // Before the main frame shows, neither its frame's size nor the room of the area that holds
+    // this frame is known.
+    if (!pending_) top->installEventFilter(this);
+    pending_ = in;
+    return;
+  }
+  pending_.reset();
   // The main frame first: its size decides the room the frame is placed in.
-  if (in.Main.ReadFromFile && window() != this) PlaceMainFrame(*window(), in.Main);
+  if (in.Main.ReadFromFile && top != this) PlaceMainFrame(*top, in.Main);
   if (in.Frame.ReadFromFile) PlaceFrame(in.Frame);
 }
 
 void CChildFrame::PlaceFrame(const config::WindowPlacementRecord& r) {
-  QWidget* top = window();
-  if (top != this && !top->isVisible()) {
-    // The area that holds the frame has no size of its own before the main frame shows.
-    if (!pending_) top->installEventFilter(this);
-    pending_ = r;
-    return;
-  }
-  pending_.reset();
   if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) showNormal();
   if (const QRect normal = NormalRect(r); !normal.isNull()) {
     const QWidget* area = parentWidget();
-    setGeometry(area && top != this ? ClampedInto(normal, area->rect()) : normal);
+    setGeometry(area && window() != this ? ClampedInto(normal, area->rect()) : normal);
   }
   if (ShowsMaximized(r)) showMaximized();
 }
@@ -137,7 +138,7 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* e) {
     watched->removeEventFilter(this);
     // Once the main frame has laid out its area.
     QTimer::singleShot(0, this, [this] {
-      if (pending_) PlaceFrame(*pending_);
+      if (pending_) ApplyPlacements(*pending_);
     });
   }
   return QMdiSubWindow::eventFilter(watched, e);

@@ -34,7 +34,7 @@ class CChildFrame : public QMdiSubWindow, public SensorFrame {
   // The placements of the frame, the setup container and the main frame.
   void GatherPlacements(config::WindowParameters& out) const;
   // Places the frame and the main frame by the records a file gave; other records are not
-  // applied. The frame is placed once the main frame shows, when it does not yet.
+  // applied. While the main frame is not shown yet, they are placed once it shows.
   void ApplyPlacements(const config::WindowParameters& in);
 
  protected:
@@ -50,7 +50,7 @@ class CChildFrame : public QMdiSubWindow, public SensorFrame {
 
   RestoreStateQuery restoreState_;
   QRect normal_;
-  std::optional<config::WindowPlacementRecord> pending_;  // waits for the main frame to show
+  std::optional<config::WindowParameters> pending_;  // waits for the main frame to show
 };
 
 }  // namespace ostrimo::ui

@@ -297,8 +297,9 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   QWidget* view = docTemplate_.createView(std::move(doc), sound_);
   if (!view) return nullptr;
   auto* frame = new CChildFrame(view);
+  // The windows that have closed have taken their documents with them.
+  std::erase_if(documents_, [](const auto& entry) { return !entry.second.document; });
   documents_[frame] = {document, {}};
-  connect(frame, &QObject::destroyed, this, [this, frame] { documents_.erase(frame); });
   if (docTemplate_.restoreState) {
     frame->SetRestoreStateQuery([query = docTemplate_.restoreState, view] { return query(view); });
   }
@@ -352,9 +353,9 @@ bool CMainFrame::SaveXml(bool choose) {
   const std::string file = path.toStdString();
   if (const ErrorCode error = instrument::SaveXmlSnapshot(*sensor.document, file, frame->View());
       error != kErrorSuccess) {
-    const std::string text =
-        FormatRuntime(StringOrEmpty(data::kIdUnableToSaveXml), file.c_str()) + "\n" +
-        SystemErrorText(error).value_or("Error " + std::to_string(error));
+    const std::string text = FormatRuntime(StringOrEmpty(data::kIdUnableToSaveXml), file.c_str()) +
+                             "\n" +
+                             SystemErrorText(error).value_or("Error " + std::to_string(error));
     MessageBox(this, text, BoxButtons::Ok, BoxIcon::Error);
     return false;
   }
@@ -371,7 +372,8 @@ void CMainFrame::ShowSetupPage(int pageId) {
   QWidget* view = ActiveView();
   if (!view) return;
   SendMessage(view, UWM_COMMAND, static_cast<WParam>(kCmdShowParameters));
-  if (auto* pages = FindById<CSetupPages>(view, page::kContainerId)) pages->SelectPageById(pageId, 0);
+  if (auto* pages = FindById<CSetupPages>(view, page::kContainerId))
+    pages->SelectPageById(pageId, 0);
   UpdateCommands();
 }
 

@@ -60,20 +60,26 @@ QMargins FrameMargins(const QWidget& window) {
 }  // namespace
 
 config::WindowPlacementRecord MainFramePlacement(const QWidget& window) {
-  QRect outer = window.normalGeometry().marginsAdded(FrameMargins(window));
-  if (!PositionsTopLevelWindows()) outer.moveTo(0, 0);
-  return PlacementRecord(outer, window.windowState(), window.frameGeometry().topLeft());
+  QRect normal = window.normalGeometry();
+  if (!PositionsTopLevelWindows()) normal.moveTo(0, 0);
+  return PlacementRecord(normal, window.windowState(), window.frameGeometry().topLeft());
 }
 
 void PlaceMainFrame(QWidget& window, const config::WindowPlacementRecord& r) {
   window.setWindowState(window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-  if (const QRect outer = NormalRect(r); !outer.isNull()) {
+  if (const QRect normal = NormalRect(r); !normal.isNull()) {
     const bool positions = PositionsTopLevelWindows();
-    QScreen* screen = positions ? QGuiApplication::screenAt(outer.center()) : nullptr;
+    QScreen* screen = positions ? QGuiApplication::screenAt(normal.center()) : nullptr;
     if (!screen) screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    const QRect placed = screen ? ClampedInto(outer, screen->availableGeometry()) : outer;
-    window.resize(placed.marginsRemoved(FrameMargins(window)).size());
-    if (positions) window.move(placed.topLeft());
+    // The window system's frame goes round the rectangle; it too stays in the visible area.
+    const QRect area =
+        screen ? screen->availableGeometry().marginsRemoved(FrameMargins(window)) : QRect();
+    const QRect placed = ClampedInto(normal, area);
+    if (positions) {
+      window.setGeometry(placed);
+    } else {
+      window.resize(placed.size());
+    }
   }
   if (ShowsMaximized(r)) window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }

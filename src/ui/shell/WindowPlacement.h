@@ -40,12 +40,13 @@ QRect ClampedInto(const QRect& r, const QRect& area);
 // their sizes can be set there, and their positions read back as 0).
 bool PositionsTopLevelWindows();
 
-// The main frame's placement: its outer rectangle (frame included) on the desktop; only the size
-// where windows cannot be placed.
+// The main frame's placement: its normal rectangle on the desktop, without the window system's
+// frame round it (whose size is known only once a window manager has decorated the window, so a
+// rectangle with it would not come back the same); only the size where windows cannot be placed.
 config::WindowPlacementRecord MainFramePlacement(const QWidget& window);
 
 // Places the main frame from a record read from a file: inside the available area of its screen,
-// shown normally or maximised; only its size where windows cannot be placed.
+// frame included, shown normally or maximised; only its size where windows cannot be placed.
 void PlaceMainFrame(QWidget& window, const config::WindowPlacementRecord& r);
 
 }  // namespace ostrimo::ui
