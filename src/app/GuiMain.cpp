@@ -103,6 +103,9 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
   docTemplate.initialUpdate = [](QWidget* view, const std::string& file) {
     return static_cast<ui::CPelcorView*>(view)->OnInitialUpdate(file);
   };
+  docTemplate.restoreState = [](const QWidget* view) {
+    return static_cast<const ui::CPelcorView*>(view)->PreSetupState();
+  };
   int code = 1;
   {
     ui::CPelcorApp app(std::move(docTemplate));

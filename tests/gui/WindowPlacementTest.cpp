@@ -77,6 +77,9 @@ class WindowPlacementTest : public ::testing::Test {
     t.initialUpdate = [](QWidget* view, const std::string& f) {
       return static_cast<CPelcorView*>(view)->OnInitialUpdate(f);
     };
+    t.restoreState = [](const QWidget* view) {
+      return static_cast<const CPelcorView*>(view)->PreSetupState();
+    };
     app_ = std::make_unique<ui::CPelcorApp>(std::move(t));
     ASSERT_TRUE(app_->InitInstance(file.toStdString()));
     test::ProcessEvents();
@@ -151,24 +154,27 @@ TEST_F(WindowPlacementTest, SavedWindowsComeBackWhereTheyWereInANewMainFrame) {
   EXPECT_EQ(Window()->geometry(), QRect(30, 40, 420, 260));
 }
 
-// While the view has maximised the window for its setup pages, the state it will return to is
-// the one saved.
-TEST_F(WindowPlacementTest, StateToReturnToIsSavedWhileTheViewHoldsTheWindowMaximised) {
+// While the setup pages hold the window maximised, the state they return it to is the one saved.
+TEST_F(WindowPlacementTest, StateBeforeTheSetupPagesIsSavedWhileTheyHoldTheWindowMaximised) {
   Start(ExampleWith({}));
   Window()->setGeometry(20, 10, 400, 250);
-  Window()->showMaximized();
+  View()->ShowSetup(true);
   test::ProcessEvents();
+  ASSERT_TRUE(Window()->isMaximized());
   config::WindowParameters w;
-  Window()->GatherPlacements(w);
-  EXPECT_EQ(w.Frame.showCmd, 3);
-
-  Window()->SetRestoreStateQuery([] { return std::optional<Qt::WindowStates>(Qt::WindowNoState); });
   Window()->GatherPlacements(w);
   EXPECT_EQ(w.Frame.showCmd, 1);
   EXPECT_EQ(RectOf(w.Frame), QRect(20, 10, 400, 250));
-  Window()->SetRestoreStateQuery([] { return std::optional<Qt::WindowStates>(); });
+  EXPECT_EQ(w.Setup.showCmd, 1);
+
+  // Maximised before the pages showed: maximised it is saved.
+  View()->ShowSetup(false);
+  Window()->showMaximized();
+  View()->ShowSetup(true);
+  test::ProcessEvents();
   Window()->GatherPlacements(w);
   EXPECT_EQ(w.Frame.showCmd, 3);
+  EXPECT_EQ(RectOf(w.Frame), QRect(20, 10, 400, 250));
 }
 
 // What a file may hold that would hide a window or put it out of reach.
