@@ -205,6 +205,39 @@ TEST(CGraphTest, RedrawsAreHeldTo25PerSecond) {
   EXPECT_LE(replots, 11);  // 400 ms at one redraw per 40 ms, plus the one in flight
 }
 
+// A chunk redraws only the data; the picture on screen must still show the new values, and a
+// point without a value must leave no trace of the one before.
+TEST(CGraphTest, DataRedrawsReachTheScreen) {
+  CGraph graph;
+  graph.resize(400, 300);
+  graph.SetSubsets({{"a", Qt::white}}, 10, CGraph::Style::Line);
+  graph.SetLogarithmic(false);
+  graph.SetYRange(0, 10);
+  graph.SetWindow(0, 10);
+  graph.show();
+  graph.ReplotNow();
+  Pump(60);
+  const auto whitePixels = [&] {
+    const QImage image = graph.grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == qRgb(255, 255, 255);
+    return n;
+  };
+  EXPECT_EQ(whitePixels(), 0);
+  for (const float v : {5.0f, kNoValue}) {
+    const std::vector<float> values(10, v);
+    graph.SetValues(0, values.data(), values.size());
+    graph.RequestDataReplot();
+    Pump(100);
+    if (v != kNoValue) {
+      EXPECT_GT(whitePixels(), 100) << "the line at 5";
+    } else {
+      EXPECT_EQ(whitePixels(), 0) << "no value, no line";
+    }
+  }
+}
+
 // The pressure graph's second tick must not add redraws to the main graph's 25 per second: the
 // window as a whole stays within them, and neither graph is starved.
 TEST(CGraphTest, GraphsOfOneWindowShareTheirRedraws) {

@@ -116,7 +116,7 @@ void ReplotPacer::Pass() {
   long drawn = 0;
   for (const auto& g : graphs) {
     if (!g) continue;
-    g->ReplotNow();
+    g->DrawPending();
     ++drawn;
   }
   redraws_ += drawn;
@@ -139,6 +139,7 @@ struct CGraph::Impl {
   double floor = 0;
   QSharedPointer<FloorTicker> linearTicker{new FloorTicker(&floor)};
   QSharedPointer<FloorLogTicker> logTicker{new FloorLogTicker(&floor)};
+  QCPLayer* data = nullptr;  // the lines, the marker and the annotations
   QCPItemStraightLine* marker = nullptr;
   std::vector<QCPItemText*> annotations;  // the first `shown` are in use
   std::size_t shown = 0;
@@ -172,7 +173,13 @@ CGraph::CGraph(QWidget* parent)
   d_->plot->yAxis->setNumberPrecision(2);
   d_->plot->legend->setVisible(false);
   d_->plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+  // What changes with every chunk has a buffer of its own, so a new chunk redraws only that and
+  // the axes, grid, titles and legend keep their last drawing.
+  d_->plot->addLayer("data", d_->plot->layer("main"), QCustomPlot::limAbove);
+  d_->data = d_->plot->layer("data");
+  d_->data->setMode(QCPLayer::lmBuffered);
   d_->marker = new QCPItemStraightLine(d_->plot);
+  d_->marker->setLayer(d_->data);
   d_->marker->setVisible(false);
   d_->plot->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(d_->plot, &QWidget::customContextMenuRequested, this, &CGraph::ShowContextMenu);
@@ -184,7 +191,7 @@ CGraph::CGraph(QWidget* parent)
     emit WindowDragged(static_cast<int>(std::lround(range.lower + 0.5)));
   });
   replotTimer_->setSingleShot(true);
-  connect(replotTimer_, &QTimer::timeout, this, &CGraph::ReplotNow);
+  connect(replotTimer_, &QTimer::timeout, this, &CGraph::DrawPending);
   ApplyColours(false);
 }
 
@@ -211,6 +218,7 @@ void CGraph::SetSubsets(const std::vector<Subset>& subsets, int points, Style st
   for (int i = 0; i < points_; ++i) empty[i] = QCPGraphData(firstKey + i, Nan());
   for (const auto& s : subsets) {
     QCPGraph* g = d_->plot->addGraph();
+    g->setLayer(d_->data);
     g->setName(s.label);
     g->setAdaptiveSampling(true);
     // Antialiased data lines cost about as much again as the rest of a large graph's redraw;
@@ -327,6 +335,7 @@ void CGraph::SetAnnotations(const std::vector<Annotation>& annotations) {
     item->setFont(PixelFont(font(), 9));
     item->setPadding(QMargins(0, 0, 0, 3));
     item->setClipToAxisRect(true);
+    item->setLayer(d_->data);
     items.push_back(item);
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -367,6 +376,15 @@ void CGraph::SetExtended(bool on) {
 }
 
 void CGraph::RequestReplot() {
+  wholePending_ = true;
+  Schedule();
+}
+
+void CGraph::RequestDataReplot() {
+  Schedule();
+}
+
+void CGraph::Schedule() {
   if (pacer_) {
     pacer_->Request(this);
     return;
@@ -377,9 +395,20 @@ void CGraph::RequestReplot() {
 }
 
 void CGraph::ReplotNow() {
+  wholePending_ = true;
+  DrawPending();
+}
+
+void CGraph::DrawPending() {
   replotTimer_->stop();
-  d_->pointTicker->maxLabels = std::max(2, d_->plot->axisRect()->width() / kPixelsPerLabel);
-  d_->plot->replot(QCustomPlot::rpQueuedRefresh);
+  if (wholePending_) {
+    d_->pointTicker->maxLabels = std::max(2, d_->plot->axisRect()->width() / kPixelsPerLabel);
+    d_->plot->replot(QCustomPlot::rpQueuedRefresh);
+  } else {
+    // A whole redraw while the buffers are not yet drawn at the plot's size.
+    d_->data->replot();
+  }
+  wholePending_ = false;
   sinceReplot_.start();
   ++replots_;
 }

@@ -113,6 +113,9 @@ class CGraph : public QWidget {
   // Redraws at the next frame; several requests within 40 ms give one redraw. With a pacer, the
   // frames are shared with the pacer's other graphs.
   void RequestReplot();
+  // The same when only the values, the marker or the annotations changed: the axes, grid, titles
+  // and legend keep their last drawing.
+  void RequestDataReplot();
   void SetPacer(ReplotPacer* pacer) { pacer_ = pacer; }
   void ReplotNow();
   long ReplotCount() const { return replots_; }
@@ -137,6 +140,9 @@ class CGraph : public QWidget {
 
  private:
   struct Impl;
+  friend class ReplotPacer;
+  void Schedule();
+  void DrawPending();
   void ApplyColours(bool inverted);
   void ShowContextMenu(const QPoint& at);
 
@@ -145,6 +151,7 @@ class CGraph : public QWidget {
   QPointer<ReplotPacer> pacer_;
   QElapsedTimer sinceReplot_;
   long replots_ = 0;
+  bool wholePending_ = true;  // more than the data changed since the last redraw
   int points_ = 0;
   int firstKey_ = 0;
   QString keyName_ = "Point";

@@ -133,7 +133,7 @@ void MainGraphPanel::LabelGases(const float* values, std::size_t count) {
 
 void MainGraphPanel::MoveMarker(std::uint32_t position) {
   graph_->SetMarker(static_cast<double>(position), ColourOf(colours_.scan));
-  graph_->RequestReplot();
+  graph_->RequestDataReplot();
 }
 
 void MainGraphPanel::ApplyYAxis() {

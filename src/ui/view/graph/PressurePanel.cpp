@@ -159,7 +159,7 @@ void PressurePanel::Tick() {
   history_.Push(last_);
   if (isVisible()) {
     ShowHistory();
-    graph_->RequestReplot();
+    graph_->RequestDataReplot();
   }
   last_.replySinceLastTick = false;
 }
