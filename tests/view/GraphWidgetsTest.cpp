@@ -16,6 +16,7 @@
 #include <QTest>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "config/ConfigStrings.h"
 #include "config/ConfigurationReader.h"
@@ -23,6 +24,7 @@
 #include "data/SampleArray.h"
 #include "ui/controls/ControlId.h"
 #include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/GraphMath.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PressurePanel.h"
 #include "ui/view/graph/SensorGraphs.h"
