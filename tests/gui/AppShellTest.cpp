@@ -307,13 +307,17 @@ TEST_F(AppShellTest, ClosingAWindowWithAModifiedPageFollowsTheSaveAnswer) {
                                 [] { return std::make_unique<Modified>(); });
     test::ProcessEvents();
     QPointer<ui::CChildFrame> frame = Frame()->ChildFrames()[0];
+    const std::string title = frame->windowTitle().toStdString();
     answers.texts.clear();
     frame->close();
     // A closed window goes before anything it posted, as in the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     test::ProcessEvents();
     ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_NE(answers.texts[0].find("Save modified configuration?"), std::string::npos);
+    EXPECT_EQ(answers.texts[0], "Unit: " + title +
+                                    "\nSave modified configuration?\nYes to save configuration "
+                                    "and continue\nNo to not save configuration and continue\n"
+                                    "Cancel to terminate operation");
     EXPECT_EQ(frame.isNull(), c.closes);
     EXPECT_EQ(Frame()->ChildFrames().size(), c.closes ? 0u : 1u);
     app_.reset();

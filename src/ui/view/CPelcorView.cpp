@@ -529,10 +529,8 @@ bool CPelcorView::AnyPageModified() {
 }
 
 int CPelcorView::AskSaveModified(const std::string&) {
-  const std::string text = Format(
-      "Unit: %s\nSave modified configuration?\nYes to save configuration and continue\nNo to not "
-      "save configuration and continue\nCancel to terminate operation",
-      FrameTitle().c_str());
+  const std::string text =
+      FormatRuntime(StringOrEmpty(instrument::kIdSaveModifiedQuestion), FrameTitle().c_str());
   switch (MessageBox(this, text, BoxButtons::YesNoCancel, BoxIcon::Question)) {
     case kAnswerYes:
       return 1;
