@@ -94,6 +94,9 @@ inline const QEvent::Type UWM_COMMAND_CHECKED = RegisterMessage("UWM_COMMAND_CHE
 // Sent by a window to the main frame to open the debug options dialog over it (wParam = the
 // window); the result is the dialog's.
 inline const QEvent::Type UWM_DEBUG_OPTIONS = RegisterMessage("UWM_DEBUG_OPTIONS-{4A1C9FB6-CF7A-4E77-9E3C-B4DD6D625DBB}");
+// Asked of a sensor window's setup pages (wParam = int*): the mass table page sets it to 1 when
+// the rows it shows have an enabled row, from the rows it keeps, without a whole gather.
+inline const QEvent::Type UWM_QUERY_MASS_TABLE_ENABLED = RegisterMessage("UWM_QUERY_MASS_TABLE_ENABLED-{FFA401DC-08FD-4D9A-BABD-518E7ED44699}");
 // clang-format on
 
 }  // namespace ostrimo::platform

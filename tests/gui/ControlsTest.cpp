@@ -169,6 +169,33 @@ TEST(ValidatingEdit, ColoursFollowTheParseAndTheOwnersAnswer) {
   EXPECT_EQ(base(), QPalette().color(QPalette::Active, QPalette::Button));
 }
 
+// A disabled edit greys its text unless it is told to keep the window-text colour; the choice
+// holds through later re-parses and enabling changes.
+TEST(ValidatingEdit, DisabledTextIsGreyUnlessItKeepsTheWindowTextColour) {
+  const QColor grey = QPalette().color(QPalette::Disabled, QPalette::Text);
+  const QColor windowText = QPalette().color(QPalette::Active, QPalette::WindowText);
+  ASSERT_NE(grey, windowText);
+  struct Case {
+    bool keep;
+    QColor disabledText;
+  };
+  for (const Case& c : {Case{false, grey}, Case{true, windowText}}) {
+    Owner owner;
+    auto* edit = new ValidatingEdit(&owner);
+    edit->SetDisabledWindowText(c.keep);
+    edit->setText("7");
+    edit->setEnabled(false);
+    edit->SetTextSilently("8");  // a value set while disabled is parsed and painted again
+    EXPECT_TRUE(edit->IsValid());
+    for (auto group : {QPalette::Active, QPalette::Disabled}) {
+      EXPECT_EQ(edit->palette().color(group, QPalette::Text), c.disabledText) << c.keep;
+    }
+    edit->setEnabled(true);
+    EXPECT_EQ(edit->palette().color(QPalette::Active, QPalette::Text),
+              QPalette().color(QPalette::Active, QPalette::Text));
+  }
+}
+
 TEST(ValidatingEdit, SilentSetDoesNotNotifyAndRevalidationCoalesces) {
   Owner owner;
   auto* edit = new ValidatingEdit(&owner);

@@ -17,10 +17,12 @@
 #include "ui/controls/ScaledSpinButton.h"
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/pages/CCalibrationParamsPage.h"
+#include "ui/pages/CMassTablePage.h"
 #include "ui/pages/COperatingParamsPage.h"
 #include "ui/pages/CScanningParametersPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/CalibrationIds.h"
+#include "ui/pages/MassGrid.h"
 #include "ui/pages/OperatingIds.h"
 #include "ui/pages/PageIds.h"
 #include "ui/pages/PageStrings.h"
@@ -58,21 +60,15 @@ class ViewStub : public QWidget {
   }
 };
 
-// Answers the Pirani reading as the outputs page would, and holds the mass table rows.
+// Answers the Pirani reading as the outputs page would, and counts the whole gathers.
 class ReadingsPage : public CSetupPage {
  public:
   int ComputeValidity() override { return 0; }
   double volts = 0, celsius = 25;
-  std::vector<int> rowsEnabled;
+  int gathers = 0;
 
  protected:
-  void Gather(SensorConfiguration& out) override {
-    for (int enabled : rowsEnabled) {
-      config::MassTableRow row;
-      row.Enabled = enabled;
-      out.massTableParameters.Rows.push_back(row);
-    }
-  }
+  void Gather(SensorConfiguration&) override { ++gathers; }
   bool OnMessage(MessageEvent& m) override {
     if (m.type() != UWM_GET_PIRANI) return false;
     if (auto* v = reinterpret_cast<double*>(m.wParam)) *v = volts;
@@ -227,17 +223,61 @@ TEST_F(ParameterPagesTest, OperatingScatterShowsCompactNumbersAndIgnoresWhatItCa
   EXPECT_EQ(operating->ComputeValidity(), kIdNoModeSelected);
 }
 
+// The trend mode needs an enabled row of the mass table page. The rule runs at every idle
+// validity query, so it asks that page for its rows instead of gathering every page.
 TEST_F(ParameterPagesTest, TrendNeedsAnEnabledMassTableRow) {
   namespace op = operating;
+  auto* table = Add<CMassTablePage>(page::kMassTable);
+  ASSERT_NE(table, nullptr);
   auto* mode = operating->Control<CModeCombo>(op::kMode);
   const int trend = mode->findText("Trend");
-  readings->rowsEnabled = {0, 0};
+  auto load = [&](std::vector<int> enabled) {
+    SensorConfiguration c = Gather();
+    c.massTableParameters.Rows.clear();
+    for (int i = 0; i < static_cast<int>(enabled.size()); ++i) {
+      config::MassTableRow row;
+      row.Enabled = enabled[static_cast<size_t>(i)];
+      row.Mass = 28 + i;
+      row.Dwell = "1";
+      c.massTableParameters.Rows.push_back(row);
+    }
+    Scatter(c);
+  };
+  load({0, 0});
   view->pages->TabBar()->setCurrentIndex(1);  // the user selects the page: it looks again
   EXPECT_EQ(mode->DisplayText(trend), "(Trend)");
   EXPECT_EQ(mode->DisplayText(mode->findText("Calibration")), "Calibration");
+
+  struct Case {
+    std::vector<int> enabled;
+    const char* mode;
+    int validity;
+  };
+  const Case cases[] = {{{0, 0}, "Trend", kIdMassTableEmpty},
+                        {{}, "Trend", kIdMassTableEmpty},
+                        {{0, 1}, "Trend", 0},
+                        {{1}, "Trend", 0},
+                        {{0, 0}, "Calibration", 0},
+                        {{0, 0}, "Mass sweep", 0}};
+  for (const Case& c : cases) {
+    load(c.enabled);
+    mode->setCurrentIndex(mode->findText(c.mode));
+    // The same verdict as a whole gather of the shown configuration gives.
+    const bool anyEnabled = Gather().massTableParameters.AnyEnabled();
+    EXPECT_EQ(c.validity == 0, anyEnabled || std::string(c.mode) != "Trend") << c.mode;
+    const int gathers = readings->gathers;
+    // The idle query the sensor view sends to its pages.
+    int allValid = 1, anyModified = 0;
+    BroadcastDeep(view, UWM_QUERY_VALIDITY, reinterpret_cast<WParam>(&allValid),
+                  reinterpret_cast<LParam>(&anyModified));
+    EXPECT_EQ(operating->ComputeValidity(), c.validity) << c.mode << " " << c.enabled.size();
+    EXPECT_EQ(readings->gathers, gathers) << "the validity query gathered every page";
+  }
+  // An enabled row typed into the grid counts at once, without a gather in between.
+  load({0, 0});
   mode->setCurrentIndex(trend);
-  EXPECT_EQ(operating->ComputeValidity(), kIdMassTableEmpty);
-  readings->rowsEnabled = {0, 1};
+  ASSERT_EQ(operating->ComputeValidity(), kIdMassTableEmpty);
+  table->Grid()->SetText(0, grid::kEnabled, grid::kYes);
   EXPECT_EQ(operating->ComputeValidity(), 0);
   view->pages->TabBar()->setCurrentIndex(0);
   view->pages->TabBar()->setCurrentIndex(1);

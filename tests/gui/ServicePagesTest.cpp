@@ -172,6 +172,30 @@ TEST_F(Communications, KindsSetTheirPresetsAndUserDefinedKeepsTheUsersValues) {
   EXPECT_DOUBLE_EQ(out.communicationParameters.UserFrequency, 2.5);
 }
 
+// A preset in the disabled frequency edit is shown in the window-text colour; the timeout greys
+// like any disabled edit.
+TEST_F(Communications, APresetInTheDisabledFrequencyEditStaysReadable) {
+  const QColor windowText = QPalette().color(QPalette::Active, QPalette::WindowText);
+  const QColor grey = QPalette().color(QPalette::Disabled, QPalette::Text);
+  ASSERT_NE(windowText, grey);
+  auto textColour = [&](int id) {
+    return In<QLineEdit>(page, id)->palette().color(QPalette::Disabled, QPalette::Text);
+  };
+  SelectKind(kWanPort);
+  ASSERT_FALSE(In<QLineEdit>(page, kIdPacketFrequency)->isEnabled());
+  EXPECT_EQ(textColour(kIdPacketFrequency), windowText);
+  EXPECT_EQ(textColour(kIdPacketTimeout), grey);
+  // A scattered preset is painted the same way.
+  SensorConfiguration c;
+  SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&c));
+  c.communicationParameters.CommunicationsType = kLanPort;
+  SendMessage(page, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&c));
+  test::ProcessEvents();
+  EXPECT_EQ(Text(page, kIdPacketFrequency), "0.5");
+  EXPECT_EQ(textColour(kIdPacketFrequency), windowText);
+  EXPECT_EQ(textColour(kIdPacketTimeout), grey);
+}
+
 // The checks in their order; the timeout is checked like the frequency.
 TEST_F(Communications, ValidityRulesInOrder) {
   port->setCurrentIndex(0);

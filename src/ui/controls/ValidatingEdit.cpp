@@ -141,6 +141,11 @@ void ValidatingEdit::SetInvalidColour(const QColor& colour) {
   Paint();
 }
 
+void ValidatingEdit::SetDisabledWindowText(bool on) {
+  disabledWindowText_ = on;
+  Paint();
+}
+
 void ValidatingEdit::SetTextSilently(const QString& text) {
   silent_ = true;
   setText(text);
@@ -183,7 +188,9 @@ void ValidatingEdit::Paint() {
     p.setColor(QPalette::Text, standard.color(QPalette::Active, QPalette::Text));
   } else {
     p.setColor(QPalette::Base, standard.color(QPalette::Active, QPalette::Button));
-    p.setColor(QPalette::Text, standard.color(QPalette::Disabled, QPalette::Text));
+    p.setColor(QPalette::Text, disabledWindowText_
+                                   ? standard.color(QPalette::Active, QPalette::WindowText)
+                                   : standard.color(QPalette::Disabled, QPalette::Text));
   }
   // Same colours in every colour group, so a disabled or inactive edit shows them as set here.
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -31,6 +31,10 @@ class ValidatingEdit : public QLineEdit {
   int Flags() const { return flags_; }
   int Decimals() const { return decimals_; }
   void SetInvalidColour(const QColor& colour);
+  // While disabled, the text is drawn in the window-text colour instead of the grey text colour
+  // (for a field whose disabled value the user still has to read).
+  void SetDisabledWindowText(bool on);
+  bool DisabledWindowText() const { return disabledWindowText_; }
   // Sets the text without a change notification to the page.
   void SetTextSilently(const QString& text);
   // Parses afresh: syntax valid and value accepted.
@@ -66,6 +70,7 @@ class ValidatingEdit : public QLineEdit {
   int flags_ = 7;
   int decimals_ = 15;
   QColor invalid_ = kDefaultInvalid;
+  bool disabledWindowText_ = false;
   bool syntaxValid_ = false;
   bool valueAccepted_ = false;
   ParseResult result_ = ParseResult::Neutral;

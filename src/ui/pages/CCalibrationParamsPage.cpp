@@ -41,91 +41,61 @@ FieldBinding ShowNumber(int ConfigurationParameters::*field) {
           [](SensorConfiguration&, const QString&) {}};
 }
 
-ControlEntry Spin(int id, const char* label, FieldBinding field, int flags, int decimals,
-                  double scale, const char* format, double low, double high, const char* initial,
-                  const char* group, const char* unit = nullptr) {
-  ControlEntry e{.id = id, .kind = ControlKind::SpinEdit, .label = label};
-  e.field = std::move(field);
-  e.flags = flags;
-  e.decimals = decimals;
-  e.scale = scale;
-  e.format = format;
-  e.low = low;
-  e.high = high;
-  e.initial = initial;
-  e.group = group;
-  e.unit = unit;
-  return e;
+// A Pirani voltage with the button that takes it from the current reading. The fields keep
+// their text: the page takes them as typed.
+void AddPiraniRow(std::vector<ControlEntry>& v, int id, const char* label, FieldBinding field,
+                  double scale, double low, double high, const char* initial, int spinId,
+                  int buttonId, const char* buttonLabel, const char* tip) {
+  v.push_back(SpinEntry(id, label, std::move(field), 7, 15, scale, "%9.6f", low, high, initial,
+                        "Pirani", "V"));
+  v.back().spinId = spinId;
+  v.back().textValue = true;
+  v.push_back({.id = buttonId,
+               .kind = ControlKind::Button,
+               .label = buttonLabel,
+               .group = "Pirani",
+               .sameRow = true,
+               .tip = tip});
 }
 
 const std::vector<ControlEntry>& Controls() {
   using C = CalibrationParameters;
   static const std::vector<ControlEntry> controls = [] {
     std::vector<ControlEntry> v;
-    v.push_back(Spin(kLowMass, "&Mass", Bind(kCal, &C::LowCalMass), 0, 0, 1, "%1.0f", 1, 300, "1",
-                     "Low Cal", "amu"));
-    v.push_back(Spin(kLowResolution, "&Resolution", Bind(kCal, &C::LowCalResolution), 0, 0, 1,
-                     "%1.0f", 0, 4095, "580", "Low Cal"));
-    v.push_back(Spin(kLowIonEnergy, "&Ion Energy", Bind(kCal, &C::LowCalIonEnergy), 0, 1, 0.1,
-                     "%1.1f", 1.0, 12.0, "5.0", "Low Cal"));
-    v.push_back(Spin(kLowPosition, "&Position", Bind(kCal, &C::LowCalPosition), kAllowMinus, 2,
-                     0.01, "%1.2f", -5.0, 5.0, "0.00", "Low Cal"));
-    v.push_back(Spin(kHighMass, "M&ass", Bind(kCal, &C::HighCalMass), 0, 0, 1, "%1.0f", 1, 300,
-                     "100", "High Cal", "amu"));
+    v.push_back(SpinEntry(kLowMass, "&Mass", Bind(kCal, &C::LowCalMass), 0, 0, 1, "%1.0f", 1, 300,
+                          "1", "Low Cal", "amu"));
+    v.push_back(SpinEntry(kLowResolution, "&Resolution", Bind(kCal, &C::LowCalResolution), 0, 0, 1,
+                          "%1.0f", 0, 4095, "580", "Low Cal"));
+    v.push_back(SpinEntry(kLowIonEnergy, "&Ion Energy", Bind(kCal, &C::LowCalIonEnergy), 0, 1, 0.1,
+                          "%1.1f", 1.0, 12.0, "5.0", "Low Cal"));
+    v.push_back(SpinEntry(kLowPosition, "&Position", Bind(kCal, &C::LowCalPosition), kAllowMinus, 2,
+                          0.01, "%1.2f", -5.0, 5.0, "0.00", "Low Cal"));
+    v.push_back(SpinEntry(kHighMass, "M&ass", Bind(kCal, &C::HighCalMass), 0, 0, 1, "%1.0f", 1, 300,
+                          "100", "High Cal", "amu"));
     v.back().besidePrevious = true;
-    v.push_back(Spin(kHighResolution, "R&esolution", Bind(kCal, &C::HighCalResolution), 0, 0, 1,
-                     "%1.0f", 0, 4095, "580", "High Cal"));
-    v.push_back(Spin(kHighIonEnergy, "I&on Energy", Bind(kCal, &C::HighCalIonEnergy), 0, 1, 0.1,
-                     "%1.1f", 1.0, 12.0, "6.0", "High Cal"));
-    v.push_back(Spin(kHighPosition, "Po&sition", Bind(kCal, &C::HighCalPosition), kAllowMinus, 2,
-                     0.01, "%1.2f", -5.0, 5.0, "0.00", "High Cal"));
-    v.push_back(Spin(kTotalCap, "Total Inte&grating Cap", Bind(kCal, &C::TotalIntegratingCap), 0, 2,
-                     0.01, "%1.2f", 8.0, 12.0, "10.00", "Amplifiers", "pf"));
-    v.push_back(Spin(kPartialCap, "Partial I&ntegrating Cap", Bind(kCal, &C::PartialIntegratingCap),
-                     0, 2, 0.01, "%1.2f", 2.0, 5.0, "3.00", "Amplifiers", "pf"));
-    v.push_back({.id = kTotalSensitivity,
-                 .kind = ControlKind::RangeEdit,
-                 .label = "&Total Sensitivity",
-                 .field = BindSensitivity(&C::TotalSensitivity),
-                 .flags = kAllowExponent | kAllowSigns,
-                 .decimals = 6,
-                 .low = 0.1,
-                 .high = 50.0,
-                 .initial = "10.0",
-                 .group = "Amplifiers",
-                 .unit = "A/A/torr"});
-    v.push_back({.id = kPartialSensitivity,
-                 .kind = ControlKind::RangeEdit,
-                 .label = "Partial Sensitivit&y",
-                 .field = BindSensitivity(&C::PartialSensitivity),
-                 .flags = kAllowExponent | kAllowSigns,
-                 .decimals = 6,
-                 .low = 2e-6,
-                 .high = 0.02,
-                 .initial = "6e-4",
-                 .group = "Amplifiers",
-                 .unit = "A/torr"});
-    // The Pirani fields keep their text: the page takes them as typed.
-    v.push_back(Spin(kPirani1Atm, "&1ATM pres", Bind(kCal, &C::Pirani1ATM, "%g"), 7, 15, 0.0001,
-                     "%9.6f", 1.5, 2.5, "1.5", "Pirani", "V"));
-    v.back().spinId = kPirani1AtmSpin;
-    v.back().textValue = true;
-    v.push_back({.id = kRecal1Atm,
-                 .kind = ControlKind::Button,
-                 .label = "Reca&librate",
-                 .group = "Pirani",
-                 .sameRow = true,
-                 .tip = "Take the 1 ATM voltage from the current Pirani reading"});
-    v.push_back(Spin(kPiraniZero, "&Zero pres", Bind(kCal, &C::PiraniZero, "%g"), 7, 15, 0.00001,
-                     "%9.6f", 0.2, 0.4, "0.3", "Pirani", "V"));
-    v.back().spinId = kPiraniZeroSpin;
-    v.back().textValue = true;
-    v.push_back({.id = kRecalZero,
-                 .kind = ControlKind::Button,
-                 .label = "Recali&brate",
-                 .group = "Pirani",
-                 .sameRow = true,
-                 .tip = "Take the zero voltage from the current Pirani reading"});
+    v.push_back(SpinEntry(kHighResolution, "R&esolution", Bind(kCal, &C::HighCalResolution), 0, 0,
+                          1, "%1.0f", 0, 4095, "580", "High Cal"));
+    v.push_back(SpinEntry(kHighIonEnergy, "I&on Energy", Bind(kCal, &C::HighCalIonEnergy), 0, 1,
+                          0.1, "%1.1f", 1.0, 12.0, "6.0", "High Cal"));
+    v.push_back(SpinEntry(kHighPosition, "Po&sition", Bind(kCal, &C::HighCalPosition), kAllowMinus,
+                          2, 0.01, "%1.2f", -5.0, 5.0, "0.00", "High Cal"));
+    v.push_back(SpinEntry(kTotalCap, "Total Inte&grating Cap", Bind(kCal, &C::TotalIntegratingCap),
+                          0, 2, 0.01, "%1.2f", 8.0, 12.0, "10.00", "Amplifiers", "pf"));
+    v.push_back(SpinEntry(kPartialCap, "Partial I&ntegrating Cap",
+                          Bind(kCal, &C::PartialIntegratingCap), 0, 2, 0.01, "%1.2f", 2.0, 5.0,
+                          "3.00", "Amplifiers", "pf"));
+    v.push_back(RangeEntry(kTotalSensitivity, "&Total Sensitivity",
+                           BindSensitivity(&C::TotalSensitivity), kAllowExponent | kAllowSigns, 6,
+                           0.1, 50.0, "10.0", "Amplifiers", "A/A/torr"));
+    v.push_back(RangeEntry(kPartialSensitivity, "Partial Sensitivit&y",
+                           BindSensitivity(&C::PartialSensitivity), kAllowExponent | kAllowSigns, 6,
+                           2e-6, 0.02, "6e-4", "Amplifiers", "A/torr"));
+    AddPiraniRow(v, kPirani1Atm, "&1ATM pres", Bind(kCal, &C::Pirani1ATM, "%g"), 0.0001, 1.5, 2.5,
+                 "1.5", kPirani1AtmSpin, kRecal1Atm, "Reca&librate",
+                 "Take the 1 ATM voltage from the current Pirani reading");
+    AddPiraniRow(v, kPiraniZero, "&Zero pres", Bind(kCal, &C::PiraniZero, "%g"), 0.00001, 0.2, 0.4,
+                 "0.3", kPiraniZeroSpin, kRecalZero, "Recali&brate",
+                 "Take the zero voltage from the current Pirani reading");
     v.push_back({.id = kAutoRecal,
                  .kind = ControlKind::Check,
                  .label = "A&uto Recal",

@@ -21,6 +21,7 @@
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/controls/ValidityLabel.h"
 #include "ui/pages/PageIds.h"
+#include "ui/pages/PageParts.h"
 #include "ui/pages/PageState.h"
 #include "ui/pages/PageStrings.h"
 
@@ -56,12 +57,6 @@ CComSetupPage::PortSource& PortSourceSlot() {
   return source;
 }
 
-QLabel* Buddied(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(buddy);
-  return label;
-}
-
 }  // namespace
 
 CComSetupPage::CComSetupPage(QWidget* parent) : CScrollableSetupPage(parent) {}
@@ -72,9 +67,7 @@ void CComSetupPage::SetPortSource(PortSource source) {
 
 bool CComSetupPage::OnInitDialog() {
   QWidget* content = Content();
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(8);
+  QVBoxLayout* column = MakePageColumn(content);
   column->addWidget(MakeSerialGroup(content));
   column->addWidget(MakeSetupGroup(content));
   column->addWidget(MakeXmlGroup(content));
@@ -100,13 +93,7 @@ bool CComSetupPage::OnInitDialog() {
   buttonRow->addStretch(1);
   column->addLayout(buttonRow);
 
-  validity_ = new ValidityLabel(content);
-  SetId(validity_, kValidityLineId);
-  // The line keeps its room while hidden, so the page does not jump when it appears.
-  QSizePolicy keep = validity_->sizePolicy();
-  keep.setRetainSizeWhenHidden(true);
-  validity_->setSizePolicy(keep);
-  validity_->setMinimumHeight(validity_->fontMetrics().height() * 2 + 4);
+  validity_ = MakeValidityLine(content);
   column->addWidget(validity_);
   column->addStretch(1);
 
@@ -132,14 +119,14 @@ QWidget* CComSetupPage::MakeSerialGroup(QWidget* parent) {
     widest = std::max(widest, port_->fontMetrics().horizontalAdvance(port_->itemText(i)));
   }
   port_->view()->setMinimumWidth(widest + 24);
-  connect(port_, &QComboBox::currentIndexChanged, this, [this] { UpdatePage(); });
+  UpdateOn(port_, &QComboBox::currentIndexChanged);
   speed_ = new CIDCombo(group);
   SetId(speed_, kIdSpeedList);
   for (int rate : {9600, 19200, 38400, 57600, 115200}) speed_->AddItem(QString::number(rate), rate);
   speed_->SelectByData(115200);
-  connect(speed_, &QComboBox::currentIndexChanged, this, [this] { UpdatePage(); });
-  form->addRow(Buddied("&Port", port_, group), port_);
-  form->addRow(Buddied("&Speed", speed_, group), speed_);
+  UpdateOn(speed_, &QComboBox::currentIndexChanged);
+  form->addRow(MakeBuddyLabel("&Port", port_, group), port_);
+  form->addRow(MakeBuddyLabel("&Speed", speed_, group), speed_);
   return group;
 }
 
@@ -159,42 +146,26 @@ QWidget* CComSetupPage::MakeSetupGroup(QWidget* parent) {
     UpdatePage();
   });
 
-  frequency_ = MakeSpinField(group, {kIdPacketFrequency, 0, 1, 0.1, "%3.1f", 0.1, 10.0, 5.0});
+  // A preset shown in the disabled frequency edit stays readable.
+  frequency_ = MakeSpinField(group, {kIdPacketFrequency, 0, 1, 0.1, "%3.1f", 0.1, 10.0, 5.0, true});
   timeout_ = MakeSpinField(group, {kIdPacketTimeout, 0, 1, 0.1, "%3.1f", 0.1, 30.0, 1.0});
-  // A preset shown in a disabled edit stays readable.
-  for (ValidatingEdit* edit : {frequency_.edit, timeout_.edit}) {
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::WindowText));
-    edit->setPalette(p);
-  }
   // While the kind is "User defined", what the user types is kept as the user's values.
-  connect(frequency_.edit, &ValidatingEdit::Changed, this, [this] {
+  frequency_.OnChange(this, [this] {
     if (type_->SelectedData() == kUserDefined) userFrequency_ = frequency_.Value();
     UpdatePage();
   });
-  connect(timeout_.edit, &ValidatingEdit::Changed, this, [this] {
-    if (type_->SelectedData() == kUserDefined) userTimeout_ = timeout_.Value();
-    UpdatePage();
-  });
-  connect(frequency_.spin, &ScaledSpinButton::Stepped, this, [this] {
-    if (type_->SelectedData() == kUserDefined) userFrequency_ = frequency_.Value();
-    UpdatePage();
-  });
-  connect(timeout_.spin, &ScaledSpinButton::Stepped, this, [this] {
+  timeout_.OnChange(this, [this] {
     if (type_->SelectedData() == kUserDefined) userTimeout_ = timeout_.Value();
     UpdatePage();
   });
 
-  frequencyLabel_ = Buddied("Packet &Frequency", frequency_.edit, group);
-  timeoutLabel_ = Buddied("Packet &Timeout", timeout_.edit, group);
-  grid->addWidget(Buddied("&Communications", type_, group), 0, 0);
+  grid->addWidget(MakeBuddyLabel("&Communications", type_, group), 0, 0);
   grid->addWidget(type_, 0, 1, 1, 2);
-  grid->addWidget(frequencyLabel_, 1, 0);
-  grid->addWidget(frequency_.cell, 1, 1);
-  grid->addWidget(MakeUnitLabel(group, "per second"), 1, 2);
-  grid->addWidget(timeoutLabel_, 2, 0);
-  grid->addWidget(timeout_.cell, 2, 1);
-  grid->addWidget(MakeUnitLabel(group, "seconds"), 2, 2);
+  frequencyLabel_ =
+      AddFormRow(grid, 1, {"Packet &Frequency", frequency_.edit, frequency_.cell, "per second"})
+          .caption;
+  timeoutLabel_ =
+      AddFormRow(grid, 2, {"Packet &Timeout", timeout_.edit, timeout_.cell, "seconds"}).caption;
   grid->setColumnStretch(2, 1);
   return group;
 }
@@ -205,8 +176,8 @@ QWidget* CComSetupPage::MakeXmlGroup(QWidget* parent) {
   servicePort_ = new QLineEdit(group);
   SetId(servicePort_, kIdServicePort);
   servicePort_->setPlaceholderText("no data stream");
-  connect(servicePort_, &QLineEdit::textChanged, this, [this] { UpdatePage(); });
-  form->addRow(Buddied("Ser&vice Port", servicePort_, group), servicePort_);
+  UpdateOn(servicePort_, &QLineEdit::textChanged);
+  form->addRow(MakeBuddyLabel("Ser&vice Port", servicePort_, group), servicePort_);
   return group;
 }
 

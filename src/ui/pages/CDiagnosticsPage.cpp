@@ -17,6 +17,7 @@
 #include "ui/controls/ScaledSpinButton.h"
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/controls/ValidityLabel.h"
+#include "ui/pages/PageParts.h"
 #include "ui/pages/PageState.h"
 #include "ui/pages/PageStrings.h"
 
@@ -58,18 +59,17 @@ QPixmap Padlock(bool open, int size, qreal ratio) {
   return pixmap;
 }
 
-QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(buddy);
-  return label;
+// The filament controller's fields take numbers up to seven digits with six decimals.
+void SizeWideNumber(QLineEdit* edit) {
+  edit->setAlignment(Qt::AlignRight);
+  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance("-0000000.000000") + 12);
 }
 
 ValidatingEdit* GainEdit(int id, const char* initial, QWidget* parent) {
   auto* edit = new ValidatingEdit(parent);
   SetId(edit, id);
   edit->SetInvalidColour(ValidatingEdit::kPageInvalid);
-  edit->setAlignment(Qt::AlignRight);
-  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance("-0000000.000000") + 12);
+  SizeWideNumber(edit);
   edit->SetTextSilently(initial);
   return edit;
 }
@@ -85,19 +85,12 @@ CDiagnosticsPage::CDiagnosticsPage(QWidget* parent) : CScrollableSetupPage(paren
 
 bool CDiagnosticsPage::OnInitDialog() {
   QWidget* content = Content();
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(8);
+  QVBoxLayout* column = MakePageColumn(content);
   column->addWidget(MakeLockRow(content));
   column->addWidget(MakeAmplifierGroup(content));
   column->addWidget(MakeFilamentGroup(content));
   column->addWidget(MakeThresholdGroup(content));
-  validity_ = new ValidityLabel(content);
-  SetId(validity_, kValidityLineId);
-  QSizePolicy keep = validity_->sizePolicy();
-  keep.setRetainSizeWhenHidden(true);
-  validity_->setSizePolicy(keep);
-  validity_->setMinimumHeight(validity_->fontMetrics().height() * 2 + 4);
+  validity_ = MakeValidityLine(content);
   column->addWidget(validity_);
   column->addStretch(1);
   ShowLevel(0);
@@ -121,20 +114,14 @@ QWidget* CDiagnosticsPage::MakeLockRow(QWidget* parent) {
 
 // One row per field (label, edit with its spin, unit) in a group's grid; the row's controls open
 // with the given unlock level and any change asks the page for a fresh check.
-void CDiagnosticsPage::AddFieldRows(QGridLayout* grid, QWidget* group,
-                                    std::initializer_list<FieldRow> rows,
+void CDiagnosticsPage::AddFieldRows(QGridLayout* grid, std::initializer_list<FieldRow> rows,
                                     std::vector<QWidget*>& level) {
   int r = 0;
   for (const FieldRow& row : rows) {
-    QLabel* label = Label(row.label, row.field.edit, group);
-    QLabel* unit = MakeUnitLabel(group, row.unit);
-    grid->addWidget(label, r, 0);
-    grid->addWidget(row.field.cell, r, 1);
-    grid->addWidget(unit, r, 2);
-    level.insert(level.end(), {label, row.field.edit, row.field.spin, unit});
-    connect(row.field.edit, &ValidatingEdit::Changed, this, [this] { UpdatePage(); });
-    connect(row.field.spin, &ScaledSpinButton::Stepped, this, [this] { UpdatePage(); });
-    ++r;
+    const FormRowLabels made =
+        AddFormRow(grid, r++, {row.label, row.field.edit, row.field.cell, row.unit});
+    level.insert(level.end(), {made.caption, row.field.edit, row.field.spin, made.unit});
+    row.field.OnChange(this, [this] { UpdatePage(); });
   }
 }
 
@@ -145,7 +132,7 @@ QWidget* CDiagnosticsPage::MakeAmplifierGroup(QWidget* parent) {
   partialOffset_ = MakeSpinField(group, {kIdPartialAmpOffset, 0, 0, 1, "%1.0f", 0, 4095, 2000});
   rfSettle_ = MakeSpinField(group, {kIdRfSettleTime, 0, 0, 1, "%1.0f", 0, 4095, 50});
   swSettle_ = MakeSpinField(group, {kIdSwSettleTime, 0, 0, 1, "%1.0f", 5, 25, 17});
-  AddFieldRows(grid, group,
+  AddFieldRows(grid,
                {{"&Total amp offset", totalOffset_, ""},
                 {"&Partial amp offset", partialOffset_, ""},
                 {"R&F Settle Time", rfSettle_, "us"},
@@ -160,11 +147,9 @@ QWidget* CDiagnosticsPage::MakeFilamentGroup(QWidget* parent) {
   auto* grid = new QGridLayout(group);
   externalIon_ = new QLineEdit(group);
   SetId(externalIon_, kIdExternalIonSupply);
-  externalIon_->setAlignment(Qt::AlignRight);
-  externalIon_->setFixedWidth(externalIon_->fontMetrics().horizontalAdvance("-0000000.000000") +
-                              12);
+  SizeWideNumber(externalIon_);
   externalIon_->setText("0");
-  connect(externalIon_, &QLineEdit::textChanged, this, [this] { UpdatePage(); });
+  UpdateOn(externalIon_, &QLineEdit::textChanged);
   gainP_ = GainEdit(kIdFilamentControlP, "-160000", group);
   gainI_ = GainEdit(kIdFilamentControlI, "10000", group);
   gainD_ = GainEdit(kIdFilamentControlD, "0.0", group);
@@ -178,15 +163,10 @@ QWidget* CDiagnosticsPage::MakeFilamentGroup(QWidget* parent) {
                       {"&Filament Control D", gainD_}};
   int r = 0;
   for (const Row& row : rows) {
-    QLabel* label = Label(row.label, row.edit, group);
-    grid->addWidget(label, r, 0);
-    grid->addWidget(row.edit, r, 1);
-    levelTwo_.insert(levelTwo_.end(), {label, row.edit});
-    ++r;
+    levelTwo_.insert(levelTwo_.end(),
+                     {AddFormRow(grid, r++, {row.label, row.edit, row.edit}).caption, row.edit});
   }
-  for (ValidatingEdit* gain : {gainP_, gainI_, gainD_}) {
-    connect(gain, &ValidatingEdit::Changed, this, [this] { UpdatePage(); });
-  }
+  for (ValidatingEdit* gain : {gainP_, gainI_, gainD_}) UpdateOn(gain, &ValidatingEdit::Changed);
   grid->setColumnStretch(0, 1);
   grid->setColumnMinimumWidth(2, group->fontMetrics().horizontalAdvance("volts "));
   return group;
@@ -200,7 +180,7 @@ QWidget* CDiagnosticsPage::MakeThresholdGroup(QWidget* parent) {
       MakeSpinField(group, {kIdGroundThresholdVoltage, 0, 10, 0.0001, "%2.4f", 0, 100, 0.005});
   piraniThreshold_ =
       MakeSpinField(group, {kIdPiraniThreshold, 0, 10, 0.001, "%2.3f", 0, 100, 0.45});
-  AddFieldRows(grid, group,
+  AddFieldRows(grid,
                {{"GT Threshold", groundThreshold_, ""},
                 {"GT Voltage", groundVoltage_, ""},
                 {"Pirani Threshold", piraniThreshold_, "V"}},

@@ -13,10 +13,9 @@
 #include "ui/pages/DiagnosticsIds.h"
 #include "ui/pages/SpinField.h"
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
-
-class QGridLayout;
 
 namespace ostrimo::ui {
 
@@ -54,7 +53,7 @@ class CDiagnosticsPage : public CScrollableSetupPage {
     const SpinField& field;
     const char* unit;
   };
-  void AddFieldRows(QGridLayout* grid, QWidget* group, std::initializer_list<FieldRow> rows,
+  void AddFieldRows(QGridLayout* grid, std::initializer_list<FieldRow> rows,
                     std::vector<QWidget*>& level);
   QWidget* MakeLockRow(QWidget* parent);
   // Asks the calibration page which unlock word its field holds.

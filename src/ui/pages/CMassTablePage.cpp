@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/ColorList.h"
 #include "config/XmlText.h"
@@ -364,6 +365,13 @@ void CMassTablePage::OnGridChange() {
 bool CMassTablePage::OnMessage(MessageEvent& m) {
   if (m.type() == UWM_GRID_CHANGE) return OnGridChange(), true;
   if (m.type() == UWM_RECOMPUTE_VALIDITY) return Recompute(), true;
+  if (m.type() == UWM_QUERY_MASS_TABLE_ENABLED) {
+    RefreshCache();
+    const bool any = std::any_of(cachedRows_.begin(), cachedRows_.end(),
+                                 [](const config::MassTableRow& r) { return r.Enabled != 0; });
+    if (auto* answer = reinterpret_cast<int*>(m.wParam); answer && any) *answer = 1;
+    return true;
+  }
   if (m.type() == UWM_MODELINFO) {
     const auto model = static_cast<int>(m.wParam & 0xFFFFu);
     massLimit_ = model == 100 ? 110 : model == 200 ? 210 : 310;
@@ -396,7 +404,7 @@ void CMassTablePage::RebuildCache() {
   }
 }
 
-void CMassTablePage::Gather(config::SensorConfiguration& out) {
+void CMassTablePage::RefreshCache() {
   // The cache also serves when only the samples or the audio switch changed since, which the
   // grid's change flag does not see: the page state covers them all.
   const std::uint32_t state = GetPageState();
@@ -405,6 +413,10 @@ void CMassTablePage::Gather(config::SensorConfiguration& out) {
     gatheredState_ = state;
     dirty_ = false;
   }
+}
+
+void CMassTablePage::Gather(config::SensorConfiguration& out) {
+  RefreshCache();
   config::MassTableParameters& block = out.massTableParameters;
   block.Present = 1;
   block.Samples = cachedSamples_;

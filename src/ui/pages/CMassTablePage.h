@@ -67,6 +67,8 @@ class CMassTablePage : public CSetupPage {
   void Recompute();
   void OnGridChange();
   void RebuildCache();
+  // Rebuilds the kept rows when the grid, the samples or the audio switch changed since.
+  void RefreshCache();
 
   RangeEdit* samples_ = nullptr;
   QCheckBox* audio_ = nullptr;

@@ -65,6 +65,40 @@ QString Text(int id) {
   return QString::fromUtf8(StringOrEmpty(id));
 }
 
+// A check box with a push-like button beside it that only clears it.
+void AddCheckWithClear(std::vector<ControlEntry>& v, int id, const char* label, FieldBinding field,
+                       int clearId, const char* clearLabel, const char* group) {
+  v.push_back({.id = id,
+               .kind = ControlKind::Check,
+               .label = label,
+               .field = std::move(field),
+               .group = group});
+  v.push_back({.id = clearId,
+               .kind = ControlKind::ClearButton,
+               .label = clearLabel,
+               .group = group,
+               .sameRow = true,
+               .target = id});
+}
+
+// A combo of id items kept in text order; `initial` is the item data selected at first.
+ControlEntry SortedCombo(int id, const char* label, FieldBinding field, const char* initial,
+                         const IdItem* items, const char* group) {
+  return {.id = id,
+          .kind = ControlKind::Combo,
+          .label = label,
+          .field = std::move(field),
+          .initial = initial,
+          .items = items,
+          .group = group,
+          .sorted = true};
+}
+
+// An icon ("warning" or "info") at the end of the previous control's row.
+ControlEntry RowIcon(int id, const char* icon, const char* group) {
+  return {.id = id, .kind = ControlKind::Icon, .initial = icon, .group = group, .sameRow = true};
+}
+
 const std::vector<ControlEntry>& Controls() {
   static const std::vector<ControlEntry> controls = [] {
     std::vector<ControlEntry> v;
@@ -74,176 +108,49 @@ const std::vector<ControlEntry>& Controls() {
                  .field = Bind(kOp, &O::Mode),
                  .initial = "9633792",  // "Mass sweep": 147 << 16
                  .items = kModeItems});
-    v.push_back({.id = kFocus1,
-                 .kind = ControlKind::SpinEdit,
-                 .label = "Focus&1",
-                 .field = Bind(kOp, &O::Focus1),
-                 .flags = kAllowSigns,
-                 .decimals = 0,
-                 .format = "%1.0f",
-                 .low = -150,
-                 .high = 0,
-                 .initial = "-18",
-                 .group = "Ion source",
-                 .unit = "V"});
-    v.push_back({.id = kFocus2,
-                 .kind = ControlKind::SpinEdit,
-                 .label = "Focus&2",
-                 .field = Bind(kOp, &O::Focus2),
-                 .flags = kAllowSigns,
-                 .decimals = 0,
-                 .format = "%1.0f",
-                 .low = -150,
-                 .high = 0,
-                 .initial = "-68",
-                 .group = "Ion source",
-                 .hidden = true});
-    v.push_back({.id = kElectronEnergy,
-                 .kind = ControlKind::SpinEdit,
-                 .label = "&Electron Energy",
-                 .field = Bind(kOp, &O::ElectronEnergy),
-                 .flags = 0,
-                 .decimals = 1,
-                 .scale = 0.1,
-                 .format = "%1.1f",
-                 .low = 10.0,
-                 .high = 150.0,
-                 .initial = "70.0",
-                 .group = "Ion source",
-                 .unit = "EV"});
-    v.push_back({.id = kEnergyWarning,
-                 .kind = ControlKind::Icon,
-                 .initial = "warning",
-                 .group = "Ion source",
-                 .sameRow = true,
-                 .tip = kEnergyWarningTip,
-                 .hidden = true});
-    v.push_back({.id = kEmission,
-                 .kind = ControlKind::SpinEdit,
-                 .label = "&Filament Emission",
-                 .field = Bind(kOp, &O::FilamentEmission),
-                 .flags = 0,
-                 .decimals = 1,
-                 .scale = 0.1,
-                 .format = "%1.1f",
-                 .low = 0.1,
-                 .high = 4.0,
-                 .initial = "2.0",
-                 .group = "Ion source",
-                 .unit = "ma"});
-    v.push_back({.id = kEnableMultiplier,
-                 .kind = ControlKind::Check,
-                 .label = "E&nable",
-                 .field = Bind(kOp, &O::EnableElectronMultiplier),
-                 .group = "Electron Multiplier"});
-    v.push_back({.id = kDisableMultiplier,
-                 .kind = ControlKind::ClearButton,
-                 .label = "&Disable",
-                 .group = "Electron Multiplier",
-                 .sameRow = true,
-                 .target = kEnableMultiplier});
-    v.push_back({.id = kMultiplierVoltage,
-                 .kind = ControlKind::SpinEdit,
-                 .label = "Multiplier &Voltage",
-                 .field = Bind(kOp, &O::MultiplierVoltage),
-                 .flags = kAllowExponent | kAllowSigns,
-                 .decimals = 0,
-                 .format = "%1.0f",
-                 .low = 0,
-                 .high = 3000,
-                 .initial = "0",
-                 .group = "Electron Multiplier",
-                 .unit = "V",
-                 .unitId = kMultiplierVoltageUnit,
-                 .labelId = kMultiplierVoltageLabel,
-                 .spinId = kMultiplierVoltageSpin});
-    v.push_back({.id = kMultiplierScale,
-                 .kind = ControlKind::RangeEdit,
-                 .label = "Multiplier Scale",
-                 .field = BindCompact(&O::MultiplierScale),
-                 .flags = kAllowExponent,
-                 .decimals = 20,
-                 .low = 1,
-                 .high = 1e10,
-                 .initial = "1e3",
-                 .group = "Electron Multiplier",
-                 .labelId = kMultiplierScaleLabel});
-    v.push_back({.id = kMultiplierInfo,
-                 .kind = ControlKind::Icon,
-                 .initial = "info",
-                 .group = "Electron Multiplier",
-                 .sameRow = true});
-    v.push_back({.id = kPressureUnits,
-                 .kind = ControlKind::Combo,
-                 .label = "&Pressure units",
-                 .field = Bind(kOp, &O::PressureUnits),
-                 .initial = "144",
-                 .items = kUnitItems,
-                 .group = "Measurement",
-                 .sorted = true});
-    v.push_back({.id = kAutoZero,
-                 .kind = ControlKind::Combo,
-                 .label = "&AutoZero",
-                 .field = Bind(kOp, &O::AutoZero),
-                 .initial = "136",
-                 .items = kAutoZeroItems,
-                 .group = "Measurement",
-                 .sorted = true});
-    v.push_back({.id = kScanMode,
-                 .kind = ControlKind::Combo,
-                 .label = "&Scan mode",
-                 .field = Bind(kOp, &O::ScanMode),
-                 .initial = "139",
-                 .items = kScanModeItems,
-                 .group = "Measurement",
-                 .labelId = kScanModeLabel,
-                 .sorted = true,
-                 .hidden = true});
-    v.push_back({.id = kFilamentOn,
-                 .kind = ControlKind::Check,
-                 .label = "On",
-                 .field = Bind(kOp, &O::Filament),
-                 .group = "Filament"});
-    v.push_back({.id = kFilamentOff,
-                 .kind = ControlKind::ClearButton,
-                 .label = "Off",
-                 .group = "Filament",
-                 .sameRow = true,
-                 .target = kFilamentOn});
-    v.push_back({.id = kForceOff,
-                 .kind = ControlKind::Check,
-                 .label = "Filament Force OFF on Startup",
-                 .field = Bind(kOp, &O::FilamentForceOffStartup),
-                 .group = "Filament"});
-    v.push_back({.id = kForceOffUncheck,
-                 .kind = ControlKind::ClearButton,
-                 .label = "Uncheck",
-                 .group = "Filament",
-                 .sameRow = true,
-                 .target = kForceOff});
-    v.push_back({.id = kTargetPressure,
-                 .kind = ControlKind::RangeEdit,
-                 .label = "Target Pressure",
-                 .field = BindCompact(&O::TargetPressure),
-                 .flags = kAllowExponent | kAllowSigns,
-                 .decimals = 20,
-                 .low = 1e-20,
-                 .high = 0.1,
-                 .initial = "1e-7",
-                 .group = "Filament"});
-    v.push_back({.id = kTargetUnits,
-                 .kind = ControlKind::Combo,
-                 .field = Bind(kOp, &O::TargetPressureUnits),
-                 .initial = "144",
-                 .items = kTargetUnitItems,
-                 .group = "Filament",
-                 .sameRow = true,
-                 .sorted = true});
-    v.push_back({.id = kTargetInfo,
-                 .kind = ControlKind::Icon,
-                 .initial = "info",
-                 .group = "Filament",
-                 .sameRow = true});
+    v.push_back(SpinEntry(kFocus1, "Focus&1", Bind(kOp, &O::Focus1), kAllowSigns, 0, 1, "%1.0f",
+                          -150, 0, "-18", "Ion source", "V"));
+    v.push_back(SpinEntry(kFocus2, "Focus&2", Bind(kOp, &O::Focus2), kAllowSigns, 0, 1, "%1.0f",
+                          -150, 0, "-68", "Ion source"));
+    v.back().hidden = true;
+    v.push_back(SpinEntry(kElectronEnergy, "&Electron Energy", Bind(kOp, &O::ElectronEnergy), 0, 1,
+                          0.1, "%1.1f", 10.0, 150.0, "70.0", "Ion source", "EV"));
+    v.push_back(RowIcon(kEnergyWarning, "warning", "Ion source"));
+    v.back().tip = kEnergyWarningTip;
+    v.back().hidden = true;
+    v.push_back(SpinEntry(kEmission, "&Filament Emission", Bind(kOp, &O::FilamentEmission), 0, 1,
+                          0.1, "%1.1f", 0.1, 4.0, "2.0", "Ion source", "ma"));
+    AddCheckWithClear(v, kEnableMultiplier, "E&nable", Bind(kOp, &O::EnableElectronMultiplier),
+                      kDisableMultiplier, "&Disable", "Electron Multiplier");
+    v.push_back(SpinEntry(kMultiplierVoltage, "Multiplier &Voltage",
+                          Bind(kOp, &O::MultiplierVoltage), kAllowExponent | kAllowSigns, 0, 1,
+                          "%1.0f", 0, 3000, "0", "Electron Multiplier", "V"));
+    v.back().unitId = kMultiplierVoltageUnit;
+    v.back().labelId = kMultiplierVoltageLabel;
+    v.back().spinId = kMultiplierVoltageSpin;
+    v.push_back(RangeEntry(kMultiplierScale, "Multiplier Scale", BindCompact(&O::MultiplierScale),
+                           kAllowExponent, 20, 1, 1e10, "1e3", "Electron Multiplier"));
+    v.back().labelId = kMultiplierScaleLabel;
+    v.push_back(RowIcon(kMultiplierInfo, "info", "Electron Multiplier"));
+    v.push_back(SortedCombo(kPressureUnits, "&Pressure units", Bind(kOp, &O::PressureUnits), "144",
+                            kUnitItems, "Measurement"));
+    v.push_back(SortedCombo(kAutoZero, "&AutoZero", Bind(kOp, &O::AutoZero), "136", kAutoZeroItems,
+                            "Measurement"));
+    v.push_back(SortedCombo(kScanMode, "&Scan mode", Bind(kOp, &O::ScanMode), "139", kScanModeItems,
+                            "Measurement"));
+    v.back().labelId = kScanModeLabel;
+    v.back().hidden = true;
+    AddCheckWithClear(v, kFilamentOn, "On", Bind(kOp, &O::Filament), kFilamentOff, "Off",
+                      "Filament");
+    AddCheckWithClear(v, kForceOff, "Filament Force OFF on Startup",
+                      Bind(kOp, &O::FilamentForceOffStartup), kForceOffUncheck, "Uncheck",
+                      "Filament");
+    v.push_back(RangeEntry(kTargetPressure, "Target Pressure", BindCompact(&O::TargetPressure),
+                           kAllowExponent | kAllowSigns, 20, 1e-20, 0.1, "1e-7", "Filament"));
+    v.push_back(SortedCombo(kTargetUnits, nullptr, Bind(kOp, &O::TargetPressureUnits), "144",
+                            kTargetUnitItems, "Filament"));
+    v.back().sameRow = true;
+    v.push_back(RowIcon(kTargetInfo, "info", "Filament"));
     return v;
   }();
   return controls;
@@ -348,13 +255,18 @@ int COperatingParamsPage::ComputeValidity() {
   const int item = Control<CIDCombo>(kMode)->SelectedData();
   const int mode = item < 0 ? -1 : (item & 0xFFFF);
   if (mode < 0 || mode >= 7) return kIdNoModeSelected;
-  if (NeedsMassTable(mode)) {
-    SensorConfiguration c;
-    if (QObject* frame = Frame())
-      SendMessage(frame, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&c));
-    if (!c.massTableParameters.AnyEnabled()) return kIdMassTableEmpty;
-  }
+  // The check runs at every idle validity query: the mass table page answers from the rows it
+  // keeps, rather than the whole configuration being gathered each time.
+  if (NeedsMassTable(mode) && !MassTableHasEnabledRow()) return kIdMassTableEmpty;
   return 0;
+}
+
+bool COperatingParamsPage::MassTableHasEnabledRow() {
+  int any = 0;
+  if (QObject* container = Container()) {
+    BroadcastShallow(container, UWM_QUERY_MASS_TABLE_ENABLED, reinterpret_cast<WParam>(&any));
+  }
+  return any != 0;
 }
 
 void COperatingParamsPage::Gather(SensorConfiguration& out) {

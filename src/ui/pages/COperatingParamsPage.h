@@ -36,6 +36,8 @@ class COperatingParamsPage : public CTablePage {
   void EvaluateEnergyWarning();
   void ApplyTargetRange();
   void RefreshMassTableUsable();
+  // Whether the mass table page shows a row with the enabled flag set.
+  bool MassTableHasEnabledRow();
   void SendFilamentBuddy();
 
   bool massTableUsable_ = false;

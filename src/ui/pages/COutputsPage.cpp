@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
+#include "ui/pages/PageParts.h"
 #include "ui/pages/SpinField.h"
 
 namespace ostrimo::ui {
@@ -84,9 +85,7 @@ COutputsPage::COutputsPage(QWidget* parent) : CScrollableSetupPage(parent) {}
 
 bool COutputsPage::OnInitDialog() {
   QWidget* content = Content();
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(8);
+  QVBoxLayout* column = MakePageColumn(content);
   const QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   QGridLayout* grid = nullptr;
   int group = -1, row = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "config/ConfigStrings.h"
 #include "config/EnumerationTexts.h"
@@ -37,52 +38,34 @@ constexpr std::array<IdItem, config::kScanSpeeds.size() + 1> MakeSpeedItems() {
 constexpr auto kSpeedItems = MakeSpeedItems();
 static_assert(SpeedData(5) == 0x501E0 && 0x501E0 == 328160, "the default speed is 48 amu/s");
 
-const ControlEntry kControls[] = {
-    {.id = kSpeed,
-     .kind = ControlKind::Combo,
-     .label = "&Scan speed",
-     .initial = "328160",  // 0x501E0: "48"
-     .items = kSpeedItems.data(),
-     .group = "Sweep",
-     .unit = "/sec"},
-    {.id = kSamples,
-     .kind = ControlKind::SpinEdit,
-     .label = "Samples/&amu",
-     .field = Bind(&SensorConfiguration::scanParameters, &ScanParameters::SamplesPerAMU),
-     .format = "%1.0f",
-     .low = 6,
-     .high = 20,
-     .initial = "10",
-     .group = "Sweep",
-     .spinId = kSamplesSpin,
-     .invalidColour = 0},
-    {.id = kLowMass,
-     .kind = ControlKind::SpinEdit,
-     .label = "&Low mass",
-     .field = Bind(&SensorConfiguration::scanParameters, &ScanParameters::LowMass),
-     .flags = 0,
-     .decimals = 0,
-     .format = "%1.0f",
-     .low = 1,
-     .high = 309,
-     .initial = "1",
-     .group = "Mass range",
-     .unit = "amu",
-     .spinId = kLowMassSpin},
-    {.id = kHighMass,
-     .kind = ControlKind::SpinEdit,
-     .label = "&High mass",
-     .field = Bind(&SensorConfiguration::scanParameters, &ScanParameters::HighMass),
-     .flags = 0,
-     .decimals = 0,
-     .format = "%1.0f",
-     .low = 1,
-     .high = 310,
-     .initial = "100",
-     .group = "Mass range",
-     .unit = "amu",
-     .spinId = kHighMassSpin},
-};
+const std::vector<ControlEntry>& Controls() {
+  static const std::vector<ControlEntry> controls = [] {
+    constexpr auto kScan = &SensorConfiguration::scanParameters;
+    using S = ScanParameters;
+    std::vector<ControlEntry> v;
+    v.push_back({.id = kSpeed,
+                 .kind = ControlKind::Combo,
+                 .label = "&Scan speed",
+                 .initial = "328160",  // 0x501E0: "48"
+                 .items = kSpeedItems.data(),
+                 .group = "Sweep",
+                 .unit = "/sec"});
+    // The samples edit keeps the edit's own character rules and invalid colour.
+    v.push_back(SpinEntry(kSamples, "Samples/&amu", Bind(kScan, &S::SamplesPerAMU),
+                          kAllowExponent | kAllowSigns | kAllowMinus, 15, 1, "%1.0f", 6, 20, "10",
+                          "Sweep"));
+    v.back().spinId = kSamplesSpin;
+    v.back().invalidColour = 0;
+    v.push_back(SpinEntry(kLowMass, "&Low mass", Bind(kScan, &S::LowMass), 0, 0, 1, "%1.0f", 1, 309,
+                          "1", "Mass range", "amu"));
+    v.back().spinId = kLowMassSpin;
+    v.push_back(SpinEntry(kHighMass, "&High mass", Bind(kScan, &S::HighMass), 0, 0, 1, "%1.0f", 1,
+                          310, "100", "Mass range", "amu"));
+    v.back().spinId = kHighMassSpin;
+    return v;
+  }();
+  return controls;
+}
 
 // The state covers the speed, the masses and the samples, in this order.
 constexpr int kStateOrder[] = {kSpeed, kLowMass, kHighMass, kSamples};
@@ -90,7 +73,7 @@ constexpr int kStateOrder[] = {kSpeed, kLowMass, kHighMass, kSamples};
 }  // namespace
 
 CScanningParametersPage::CScanningParametersPage()
-    : CTablePage(kControls, BlockOf(&SensorConfiguration::scanParameters),
+    : CTablePage(Controls(), BlockOf(&SensorConfiguration::scanParameters),
                  ApplyEffect::RestartScan) {}
 
 std::uint32_t CScanningParametersPage::GetPageState() {

@@ -97,6 +97,11 @@ class CSetupPage : public QWidget {
   virtual bool CheckValue(int controlId, QWidget* control);
   // Any other message addressed to the page; true when handled.
   virtual bool OnMessage(platform::MessageEvent& /*m*/) { return false; }
+  // Runs UpdatePage after every emission of the sender's signal (a control of the page).
+  template <class Sender, class Signal>
+  void UpdateOn(Sender* sender, Signal signal) {
+    connect(sender, signal, this, [this] { UpdatePage(); });
+  }
 
  private:
   void InitialUpdate();

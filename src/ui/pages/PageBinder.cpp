@@ -25,6 +25,33 @@ namespace ostrimo::ui {
 
 using platform::Format;
 
+ControlEntry SpinEntry(int id, const char* label, FieldBinding field, int flags, int decimals,
+                       double scale, const char* format, double low, double high,
+                       const char* initial, const char* group, const char* unit) {
+  return {.id = id,
+          .kind = ControlKind::SpinEdit,
+          .label = label,
+          .field = std::move(field),
+          .flags = flags,
+          .decimals = decimals,
+          .scale = scale,
+          .format = format,
+          .low = low,
+          .high = high,
+          .initial = initial,
+          .group = group,
+          .unit = unit};
+}
+
+ControlEntry RangeEntry(int id, const char* label, FieldBinding field, int flags, int decimals,
+                        double low, double high, const char* initial, const char* group,
+                        const char* unit) {
+  ControlEntry e = SpinEntry(id, label, std::move(field), flags, decimals, 1.0, "%g", low, high,
+                             initial, group, unit);
+  e.kind = ControlKind::RangeEdit;
+  return e;
+}
+
 double DecimalValue(const QString& text) {
   const std::string s = text.toStdString();
   const char* p = s.data();

@@ -184,6 +184,17 @@ struct ControlEntry {
   bool textValue = false;      // a spin edit whose state and gather take its text, not its spin
 };
 
+// A spin edit's entry: an edit with `flags` and `decimals`, its spin stepping by `scale` through
+// low..high and writing values with `format`; `initial` is the edit's first text. Placement and
+// ids beyond these are set on the entry it returns.
+ControlEntry SpinEntry(int id, const char* label, FieldBinding field, int flags, int decimals,
+                       double scale, const char* format, double low, double high,
+                       const char* initial, const char* group, const char* unit = nullptr);
+// A range edit's entry: an edit with `flags` and `decimals` accepting low..high.
+ControlEntry RangeEntry(int id, const char* label, FieldBinding field, int flags, int decimals,
+                        double low, double high, const char* initial, const char* group,
+                        const char* unit = nullptr);
+
 // One validity rule of a page: when control `id` is not valid the page reports `message`.
 // A page lists them in the order its fields are checked; disabled edits are checked too.
 struct ValidityCheck {

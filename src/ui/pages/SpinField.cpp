@@ -30,6 +30,11 @@ void SpinField::SetEnabled(bool enabled) const {
   spin->setEnabled(enabled);
 }
 
+void SpinField::OnChange(QObject* context, const std::function<void()>& f) const {
+  QObject::connect(edit, &ValidatingEdit::Changed, context, f);
+  QObject::connect(spin, &ScaledSpinButton::Stepped, context, f);
+}
+
 SpinField MakeSpinField(QWidget* parent, const SpinLimits& limits) {
   SpinField f;
   f.cell = new QWidget(parent);
@@ -41,6 +46,7 @@ SpinField MakeSpinField(QWidget* parent, const SpinLimits& limits) {
   f.edit->SetFlags(limits.flags);
   f.edit->SetDecimals(limits.decimals);
   f.edit->SetInvalidColour(ValidatingEdit::kPageInvalid);
+  f.edit->SetDisabledWindowText(limits.disabledWindowText);
   f.edit->setAlignment(Qt::AlignRight);
   f.edit->setFixedWidth(f.edit->fontMetrics().horizontalAdvance("0000.0000") + 12);
   f.spin = new ScaledSpinButton(f.cell);

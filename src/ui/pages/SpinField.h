@@ -5,7 +5,9 @@
 // paints the edit invalid. GUI thread.
 
 #include <QString>
+#include <functional>
 
+class QObject;
 class QWidget;
 class QLabel;
 
@@ -22,6 +24,9 @@ struct SpinLimits {
   const char* format;
   double low, high;
   double initial;
+  // While disabled the edit shows its text in the window-text colour, not greyed (a value the
+  // page sets in a disabled field stays readable).
+  bool disabledWindowText = false;
 };
 
 struct SpinField {
@@ -34,6 +39,8 @@ struct SpinField {
   // cannot take is ignored (false) and the field keeps what it had.
   bool Set(double v) const;
   void SetEnabled(bool enabled) const;
+  // Calls f, in context, after every typed change and every spin step.
+  void OnChange(QObject* context, const std::function<void()>& f) const;
 };
 
 SpinField MakeSpinField(QWidget* parent, const SpinLimits& limits);
