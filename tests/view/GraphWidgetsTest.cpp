@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSplitterHandle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/GraphMath.h"
 #include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/PanelSplitter.h"
 #include "ui/view/graph/PressurePanel.h"
 #include "ui/view/graph/SensorGraphs.h"
 #include "ui/view/graph/SensorViewIds.h"
@@ -395,6 +397,52 @@ TEST(PressureGraph, LowElectronEnergyShowsOnlyWhileTheWarningIsOnAndThePanelShow
   // The information rows stay.
   EXPECT_TRUE(FindById(panel, kIdPiraniInfo)->isVisible());
   EXPECT_TRUE(FindById(panel, kIdTotalInfoPicture)->isVisible());
+}
+
+TEST(GraphArea, PanelEdgeDragsWithinLimitsUnderItsSeparatorLine) {
+  SensorGraphs graphs([]() -> const config::SensorConfiguration& {
+    static const config::SensorConfiguration c;
+    return c;
+  });
+  graphs.resize(900, 600);
+  graphs.show();
+  QApplication::processEvents();
+  PanelSplitter* splitter = graphs.Splitter();
+  QWidget* panel = graphs.Pressure();
+  // The panel starts with the lower half.
+  EXPECT_NEAR(panel->height(), 300, PanelSplitter::kHandleHeight);
+  const auto expectLine = [&] {
+    const QRect line = splitter->SeparatorLine();
+    EXPECT_EQ(line.height(), 1);
+    EXPECT_EQ(line.top(), panel->geometry().top() - 3);
+    EXPECT_EQ(line.left(), 20);
+    EXPECT_EQ(line.right(), splitter->width() - 21);
+  };
+  expectLine();
+
+  // The sizing strip is the few pixels just above the panel.
+  QSplitterHandle* edge = splitter->handle(1);
+  EXPECT_EQ(edge->height(), PanelSplitter::kHandleHeight);
+  EXPECT_EQ(edge->geometry().bottom() + 1, panel->geometry().top());
+  EXPECT_EQ(edge->cursor().shape(), Qt::SplitVCursor);
+  const QPoint grip(100, 1);
+  QTest::mousePress(edge, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(edge, grip + QPoint(0, -100));
+  QTest::mouseRelease(edge, Qt::LeftButton, {}, grip + QPoint(0, -100));
+  EXPECT_NEAR(panel->height(), 400, PanelSplitter::kHandleHeight);
+  expectLine();
+  // Neither part gets smaller than 93 pixels, however far the edge is dragged.
+  for (const int to : {-2000, 2000}) {
+    QTest::mousePress(edge, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(edge, grip + QPoint(0, to));
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, grip + QPoint(0, to));
+    EXPECT_EQ(to < 0 ? graphs.Main()->height() : panel->height(), 93) << to;
+  }
+  // A lower window keeps both parts at their least.
+  graphs.resize(900, 230);
+  QApplication::processEvents();
+  EXPECT_GE(graphs.Main()->height(), 93);
+  EXPECT_GE(panel->height(), 93);
 }
 
 TEST(GraphPersistence, SavedFileHoldsSliderPositionsAndReloadRestoresThem) {

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/PanelSplitter.h"
 #include "ui/view/graph/PressurePanel.h"
 #include "ui/view/graph/SensorViewIds.h"
 
@@ -19,7 +20,7 @@ constexpr int kMinPartHeight = 93;
 SensorGraphs::SensorGraphs(ConfigurationSource configuration, QWidget* parent)
     : QWidget(parent),
       configuration_(std::move(configuration)),
-      splitter_(new QSplitter(Qt::Vertical, this)),
+      splitter_(new PanelSplitter(this)),
       main_(new MainGraphPanel(splitter_)),
       pressure_(new PressurePanel(splitter_)) {
   setObjectName(QString::number(kIdGraphArea));
@@ -28,7 +29,6 @@ SensorGraphs::SensorGraphs(ConfigurationSource configuration, QWidget* parent)
   layout->addWidget(splitter_);
   splitter_->addWidget(main_);
   splitter_->addWidget(pressure_);
-  splitter_->setChildrenCollapsible(false);
   main_->setMinimumHeight(kMinPartHeight);
   pressure_->setMinimumHeight(kMinPartHeight);
   splitter_->setStretchFactor(0, 1);

@@ -9,11 +9,10 @@
 #include "config/SensorConfiguration.h"
 #include "instrument/GraphDisplay.h"
 
-class QSplitter;
-
 namespace ostrimo::ui::graph {
 
 class MainGraphPanel;
+class PanelSplitter;
 class PressurePanel;
 
 class SensorGraphs : public QWidget, public instrument::GraphDisplay {
@@ -31,7 +30,7 @@ class SensorGraphs : public QWidget, public instrument::GraphDisplay {
 
   MainGraphPanel* Main() const { return main_; }
   PressurePanel* Pressure() const { return pressure_; }
-  QSplitter* Splitter() const { return splitter_; }
+  PanelSplitter* Splitter() const { return splitter_; }
 
   void SetPressureShown(bool shown);
   bool PressureShown() const;
@@ -49,7 +48,7 @@ class SensorGraphs : public QWidget, public instrument::GraphDisplay {
 
  private:
   ConfigurationSource configuration_;
-  QSplitter* splitter_;
+  PanelSplitter* splitter_;
   MainGraphPanel* main_;
   PressurePanel* pressure_;
   bool split_ = false;
