@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 
 #include "GuiTestSupport.h"
@@ -116,6 +117,30 @@ class ParameterPagesTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// In the setup container's 480 px the operating and sweep pages need no horizontal scroll bar,
+// and their content never runs under the vertical one, also when the page was made before the
+// container was shown.
+TEST(ParameterPagesLayout, PagesFitTheSetupWidth) {
+  using Factory = std::function<std::unique_ptr<CSetupPage>()>;
+  const std::pair<int, Factory> kinds[] = {
+      {page::kOperating, [] { return std::make_unique<COperatingParamsPage>(); }},
+      {page::kScanning, [] { return std::make_unique<CScanningParametersPage>(); }}};
+  for (int height : {700, 300}) {
+    for (const auto& [id, factory] : kinds) {
+      CSetupPages container;
+      container.resize(480, height);
+      container.AddPage(7000, id, id, factory);
+      container.show();
+      test::ProcessEvents();
+      auto* page = static_cast<CTablePage*>(container.PageAt(0));
+      for (auto* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+        if (bar->orientation() == Qt::Horizontal) EXPECT_FALSE(bar->isVisible()) << id;
+      }
+      EXPECT_LE(page->Content()->width(), page->ClientSize().width()) << id << " " << height;
+    }
+  }
+}
 
 // ---- operating page ----
 

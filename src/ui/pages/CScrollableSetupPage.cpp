@@ -65,8 +65,9 @@ void CScrollableSetupPage::OnDialogMade() {
 }
 
 QSize CScrollableSetupPage::ClientSize() const {
-  return {width() - (vBar_->isVisible() ? vBar_->width() : 0),
-          height() - (hBar_->isVisible() ? hBar_->height() : 0)};
+  // The bars' own flags: a page that is not shown yet still lays its content out beside them.
+  return {width() - (vBar_->isHidden() ? 0 : vBar_->width()),
+          height() - (hBar_->isHidden() ? 0 : hBar_->height())};
 }
 
 void CScrollableSetupPage::UpdateBars() {
