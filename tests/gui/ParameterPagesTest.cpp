@@ -135,7 +135,9 @@ TEST(ParameterPagesLayout, PagesFitTheSetupWidth) {
       test::ProcessEvents();
       auto* page = static_cast<CTablePage*>(container.PageAt(0));
       for (auto* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
-        if (bar->orientation() == Qt::Horizontal) EXPECT_FALSE(bar->isVisible()) << id;
+        if (bar->orientation() == Qt::Horizontal) {
+          EXPECT_FALSE(bar->isVisible()) << id;
+        }
       }
       EXPECT_LE(page->Content()->width(), page->ClientSize().width()) << id << " " << height;
     }
