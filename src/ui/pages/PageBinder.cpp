@@ -265,6 +265,8 @@ QWidget* PageBinder::Make(QWidget* parent, const ControlEntry& entry,
   return *cell = new QWidget(parent);
 }
 
+constexpr int kBesideSpacing = 3;
+
 void PageBinder::Place(QWidget* content, const ControlEntry& entry, QWidget* control,
                        QWidget* cell) {
   // A new group (or the first free control after a group) gets its own box and grid.
@@ -282,7 +284,13 @@ void PageBinder::Place(QWidget* content, const ControlEntry& entry, QWidget* con
         QWidget* leftBox = left->widget();
         layout_->removeWidget(leftBox);
         layout_->addWidget(leftBox, outerRow_, 0);
+        // Two boxes share the page's width: their columns sit closer so neither runs under
+        // the vertical scroll bar.
+        if (auto* leftGrid = qobject_cast<QGridLayout*>(leftBox->layout())) {
+          leftGrid->setHorizontalSpacing(kBesideSpacing);
+        }
       }
+      groupGrid_->setHorizontalSpacing(kBesideSpacing);
       layout_->addWidget(box, outerRow_, 1);
     } else {
       layout_->addWidget(box, ++outerRow_, 0, 1, 2);
