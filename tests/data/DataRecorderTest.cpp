@@ -21,6 +21,7 @@
 
 #include "data/DataRecorder.h"
 #include "data/SampleArray.h"
+#include "support/SystemTimes.h"
 #include "support/TraceCapture.h"
 
 namespace ostrimo::data {
@@ -30,16 +31,7 @@ namespace {
 constexpr LocalTicks kStart = 1706706307LL * 10'000'000 + 116'444'736'000'000'000;
 constexpr const char* kHeader = "<ConfigurationData>\r\n</ConfigurationData>\r\n";
 
-config::SystemTime Time(int year, int month, int day, int hour, int minute, int second) {
-  config::SystemTime t;
-  t.year = static_cast<std::uint16_t>(year);
-  t.month = static_cast<std::uint16_t>(month);
-  t.day = static_cast<std::uint16_t>(day);
-  t.hour = static_cast<std::uint16_t>(hour);
-  t.minute = static_cast<std::uint16_t>(minute);
-  t.second = static_cast<std::uint16_t>(second);
-  return t;
-}
+using test::Time;
 
 config::LogFileParameters OneFile(const std::string& path) {
   config::LogFileParameters p;

@@ -22,6 +22,7 @@
 #include "instrument/DocumentOutputs.h"
 #include "platform/MessageCatalogue.h"
 #include "support/EventLoop.h"
+#include "support/SystemTimes.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ScaledSpinButton.h"
 #include "ui/pages/CSetupPage.h"
@@ -41,16 +42,7 @@ constexpr int kOneFile = 1202, kMultiple = 1203, kFileName = 1204, kDirectory = 
 constexpr int kFirstOption = 1209, kNSpin = 1217, kRecording = 1223;
 constexpr int kOncePerScan = 0, kOnTheHour = 1, kAtMidnight = 2, kAfterNSweeps = 3;
 
-config::SystemTime Time(int year, int month, int day, int hour, int minute, int second) {
-  config::SystemTime t;
-  t.year = static_cast<std::uint16_t>(year);
-  t.month = static_cast<std::uint16_t>(month);
-  t.day = static_cast<std::uint16_t>(day);
-  t.hour = static_cast<std::uint16_t>(hour);
-  t.minute = static_cast<std::uint16_t>(minute);
-  t.second = static_cast<std::uint16_t>(second);
-  return t;
-}
+using test::Time;
 
 int Count(const QByteArray& text, const QByteArray& what) {
   return static_cast<int>(text.count(what));
