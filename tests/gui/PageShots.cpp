@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "ShotFile.h"
 #include "config/SensorConfiguration.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
@@ -51,14 +52,7 @@ Page* Show(ui::CSetupPages& container, int titleId, int templateId, int width, i
 }
 
 bool Save(QWidget& w, const QDir& dir, const char* name) {
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  const QString path = dir.filePath(name);
-  if (!w.grab().save(path)) {
-    std::fprintf(stderr, "page_shots: cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
+  return test::SaveShot(w, dir, name, "page_shots");
 }
 
 // Four watched masses, one of them without a dwell time, which is the current row.

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "ShotFile.h"
 #include "config/SensorConfiguration.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ValidatingEdit.h"
@@ -36,14 +37,7 @@ Page* Show(ui::CSetupPages& container, int titleId, int templateId, int height) 
 }
 
 bool Save(QWidget& w, const QDir& dir, const char* name) {
-  Settle();
-  const QString path = dir.filePath(name);
-  if (!w.grab().save(path)) {
-    std::fprintf(stderr, "parameter_page_shots: cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
+  return test::SaveShot(w, dir, name, "parameter_page_shots");
 }
 
 void Scatter(QWidget* page, const config::SensorConfiguration& c) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ShotFile.h"
 #include "config/SensorConfiguration.h"
 #include "config/UnlockWords.h"
 #include "platform/MessageCatalogue.h"
@@ -21,14 +22,7 @@ using platform::WParam;
 namespace {
 
 bool Save(QWidget& w, const QDir& dir, const char* name) {
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  const QString path = dir.filePath(name);
-  if (!w.grab().save(path)) {
-    std::fprintf(stderr, "page_shots: cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
+  return test::SaveShot(w, dir, name, "page_shots");
 }
 
 template <class Page>
