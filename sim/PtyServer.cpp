@@ -48,6 +48,11 @@ Clock::duration ByteTime(std::uint32_t baud, std::uint64_t bytes) {
       std::chrono::duration<double>(bytes * 10.0 / baud));
 }
 
+// A paced line hands over what crossed it in the last millisecond at once, as a UART's receive
+// FIFO or a USB serial adapter's frames do, not one byte per wake-up: per-byte hand-over costs
+// the reading program two system calls per byte and measures the simulator, not the program.
+std::size_t BurstBytes(std::uint32_t baud) { return std::max<std::size_t>(1, baud / 10000); }
+
 struct Pending {
   std::vector<std::uint8_t> bytes;
   std::size_t sent = 0;
@@ -149,7 +154,10 @@ void PtyServer::Run() {
     std::chrono::microseconds wait(50000);
     if (!queue.empty()) {
       auto due = queue.front().notBefore;
-      if (queue.front().begun) due = queue.front().started + ByteTime(baud, queue.front().sent);
+      if (const Pending& p = queue.front(); p.begun) {
+        const std::size_t burst = std::min(BurstBytes(baud), p.bytes.size() - p.sent);
+        due = p.started + ByteTime(baud, p.sent + burst - 1);
+      }
       const auto us = std::chrono::duration_cast<std::chrono::microseconds>(due - now);
       wait = std::clamp(us, std::chrono::microseconds(0), wait);
     }
@@ -204,7 +212,9 @@ void PtyServer::Run() {
       if (baud) {
         const double elapsed = std::chrono::duration<double>(t - p.started).count();
         const auto due = static_cast<std::size_t>(elapsed * baud / 10.0) + 1;
+        const std::size_t burst = std::min(BurstBytes(baud), allowed);
         allowed = due > p.sent ? std::min(allowed, due - p.sent) : 0;
+        if (allowed < burst) allowed = 0;
       }
       if (allowed == 0) break;
       ssize_t w = ::write(master_, p.bytes.data() + p.sent, allowed);
