@@ -51,7 +51,9 @@ Clock::duration ByteTime(std::uint32_t baud, std::uint64_t bytes) {
 // A paced line hands over what crossed it in the last millisecond at once, as a UART's receive
 // FIFO or a USB serial adapter's frames do, not one byte per wake-up: per-byte hand-over costs
 // the reading program two system calls per byte and measures the simulator, not the program.
-std::size_t BurstBytes(std::uint32_t baud) { return std::max<std::size_t>(1, baud / 10000); }
+std::size_t BurstBytes(std::uint32_t baud) {
+  return std::max<std::size_t>(1, baud / 10000);
+}
 
 struct Pending {
   std::vector<std::uint8_t> bytes;

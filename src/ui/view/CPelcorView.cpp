@@ -107,6 +107,9 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   Control().Setup();
   graphs_->Main()->SetGasLabels(config::OpenSettingsStore()->value(kGasLabelsKey, 0).toInt() != 0);
   setMinimumSize(200, 150);
+  // The view fills its own background, so the strips' frequent updates are painted from here
+  // and do not repaint the sub-window's frame and title bar beneath them.
+  setAutoFillBackground(true);
 }
 
 CPelcorView::~CPelcorView() {
@@ -186,6 +189,7 @@ void CPelcorView::ShowSetup(bool shown) {
   Layout();  // the container has its place before it shows
   pages_->setVisible(shown);
   apply_->setVisible(shown);
+  if (shown) OnIdleRequest();  // the Apply button shows the pages' state at once
 }
 
 void CPelcorView::FollowSetup(bool shown) {
@@ -235,10 +239,16 @@ void CPelcorView::Layout() {
 }
 
 void CPelcorView::OnIdleRequest() {
+  // The pages' validity only shows on the Apply button, which is hidden with them.
+  if (!setupShown_) return;
   int allValid = 1, anyModified = 0;
-  // Only the setup pages answer; the graphs and the status strip need not be walked.
-  BroadcastDeep(pages_, UWM_QUERY_VALIDITY, reinterpret_cast<WParam>(&allValid),
-                reinterpret_cast<LParam>(&anyModified));
+  // Only the setup pages answer, so they are asked directly instead of every widget on them.
+  for (int i = 0; i < pages_->PageCount(); ++i) {
+    if (CSetupPage* page = pages_->PageAt(i)) {
+      SendMessage(page, UWM_QUERY_VALIDITY, reinterpret_cast<WParam>(&allValid),
+                  reinterpret_cast<LParam>(&anyModified));
+    }
+  }
   apply_->setEnabled(allValid && anyModified);
 }
 
