@@ -533,6 +533,7 @@ TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
       view->SetupPages()->AddPage(ui::page::kScanningTitle, ui::page::kScanning,
                                   ui::page::kScanning, [] { return std::make_unique<Flip>(); });
   auto* page = static_cast<Flip*>(view->SetupPages()->PageAt(index));
+  view->ShowSetup(true);  // the Apply button shows with the pages
   // Idle requests come at most every 250 ms.
   auto idle = [&] { return test::WaitFor([] { return false; }, 600); };
   // A new window has no port yet, which keeps its communications page invalid; a port comes
@@ -555,6 +556,13 @@ TEST_F(AppShellTest, ApplyFollowsTheValidityQueryAtIdleTime) {
   page->invalid = true;
   idle();
   EXPECT_FALSE(view->ApplyButton()->isEnabled());
+  // Hidden pages are not asked; shown again, the button has their state at once.
+  view->ShowSetup(false);
+  page->invalid = false;
+  idle();
+  EXPECT_FALSE(view->ApplyButton()->isEnabled());
+  view->ShowSetup(true);
+  EXPECT_TRUE(view->ApplyButton()->isEnabled());
 }
 
 TEST_F(AppShellTest, AnInvalidOperatingPageNeverReachesTheController) {

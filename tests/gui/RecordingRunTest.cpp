@@ -94,6 +94,7 @@ class RecordingWindow {
         page_ = view_->SetupPages()->PageAt(i);
     }
     view_->Outputs().Recorder().SetClock([this] { return Now(); });
+    view_->ShowSetup(true);  // where the user finds the page and its Apply button
   }
   ~RecordingWindow() {
     app_.reset();
