@@ -178,6 +178,9 @@ CGraph::CGraph(QWidget* parent)
   d_->plot->addLayer("data", d_->plot->layer("main"), QCustomPlot::limAbove);
   d_->data = d_->plot->layer("data");
   d_->data->setMode(QCPLayer::lmBuffered);
+  // Nothing here draws on the library's top layer (it holds the rubber band, which the graph does
+  // not use); as a logical layer it shares the axes' buffer and each frame blends one buffer less.
+  d_->plot->layer("overlay")->setMode(QCPLayer::lmLogical);
   d_->marker = new QCPItemStraightLine(d_->plot);
   d_->marker->setLayer(d_->data);
   d_->marker->setVisible(false);
