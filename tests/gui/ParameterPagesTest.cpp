@@ -21,11 +21,13 @@
 #include "ui/pages/CMassTablePage.h"
 #include "ui/pages/COperatingParamsPage.h"
 #include "ui/pages/CScanningParametersPage.h"
+#include "ui/pages/CScrollableSetupPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/CalibrationIds.h"
 #include "ui/pages/MassGrid.h"
 #include "ui/pages/OperatingIds.h"
 #include "ui/pages/PageIds.h"
+#include "ui/pages/PageSet.h"
 #include "ui/pages/PageStrings.h"
 #include "ui/pages/ScanningIds.h"
 #include "ui/shell/CChildFrame.h"
@@ -118,28 +120,33 @@ class ParameterPagesTest : public ::testing::Test {
 
 }  // namespace
 
-// In the setup container's 480 px the operating and sweep pages need no horizontal scroll bar,
-// and their content never runs under the vertical one, also when the page was made before the
-// container was shown.
+// In the setup container's 480 px (the width a sensor window gives it) no setup page needs a
+// horizontal scroll bar of its own, whether or not the vertical one shows, and a scrolling
+// page's content never runs under the vertical bar, also when the page was made before the
+// container was shown. A page that does not scroll fits its controls into that width. (The mass
+// table's grid scrolls its many columns itself, as a grid does.)
 TEST(ParameterPagesLayout, PagesFitTheSetupWidth) {
-  using Factory = std::function<std::unique_ptr<CSetupPage>()>;
-  const std::pair<int, Factory> kinds[] = {
-      {page::kOperating, [] { return std::make_unique<COperatingParamsPage>(); }},
-      {page::kScanning, [] { return std::make_unique<CScanningParametersPage>(); }}};
   for (int height : {700, 300}) {
-    for (const auto& [id, factory] : kinds) {
+    for (const PageEntry& entry : SensorPageSet()) {
       CSetupPages container;
       container.resize(480, height);
-      container.AddPage(7000, id, id, factory);
+      container.AddPage(entry.titleId, entry.templateId, entry.templateId, entry.factory);
       container.show();
       test::ProcessEvents();
-      auto* page = static_cast<CTablePage*>(container.PageAt(0));
+      CSetupPage* page = container.PageAt(0);
+      ASSERT_NE(page, nullptr) << entry.templateId;
+      const std::string where =
+          "page " + std::to_string(entry.templateId) + " at height " + std::to_string(height);
       for (auto* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
         if (bar->orientation() == Qt::Horizontal) {
-          EXPECT_FALSE(bar->isVisible()) << id;
+          EXPECT_FALSE(bar->isVisible()) << where;
         }
       }
-      EXPECT_LE(page->Content()->width(), page->ClientSize().width()) << id << " " << height;
+      if (auto* scrolling = dynamic_cast<CScrollableSetupPage*>(page)) {
+        EXPECT_LE(scrolling->Content()->width(), scrolling->ClientSize().width()) << where;
+      } else {
+        EXPECT_LE(page->minimumSizeHint().width(), page->width()) << where;
+      }
     }
   }
 }

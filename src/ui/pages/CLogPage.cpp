@@ -45,7 +45,12 @@ bool CLogPage::OnInitDialog() {
   SetId(list_, kIdLogList);
 
   auto* row = new QHBoxLayout;
-  for (QPushButton* b : {clear_, save_, options_}) row->addWidget(b);
+  // The style makes a text button at least 80 px wide; in a narrow setup container the row
+  // may take them down to their text, so that all seven buttons stay on the page.
+  for (QPushButton* b : {clear_, save_, options_}) {
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text().remove('&')) + 16);
+    row->addWidget(b);
+  }
   row->addStretch(1);
   for (QPushButton* b : {first_, previous_, next_, last_}) {
     b->setMaximumWidth(b->fontMetrics().horizontalAdvance("<<<<") + 16);

@@ -106,9 +106,13 @@ bool SameGroup(const char* a, const char* b) {
 }
 
 // Numeric edits are as wide as nine digits (a "%9.6f" value); a form of full-width edits reads
-// badly, and two groups side by side must fit the setup container.
-void SizeNumericEdit(QLineEdit* edit) {
-  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 10);
+// badly. In two groups side by side they are seven digits wide, which still holds the longest
+// value such a group shows ("4095", "-5.00"), so that both groups fit the setup container
+// beside its vertical scroll bar.
+constexpr int kEditDigits = 9, kBesideEditDigits = 7;
+
+void SizeNumericEdit(QLineEdit* edit, int digits = kEditDigits) {
+  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(digits, u'0')) + 10);
 }
 
 }  // namespace
@@ -126,6 +130,12 @@ PageBinder::PageBinder(QWidget* content, std::span<const ControlEntry> entries,
     if (entry.tip) control->setToolTip(QString::fromUtf8(entry.tip));
     controls_.push_back(control);
     Place(content, entry, control, cell);
+  }
+  // Only the binder fixes an edit's width, and it does so for numeric edits alone.
+  for (QWidget* box : besideBoxes_) {
+    for (auto* edit : box->findChildren<QLineEdit*>()) {
+      if (edit->minimumWidth() == edit->maximumWidth()) SizeNumericEdit(edit, kBesideEditDigits);
+    }
   }
   // Initial values, set silently: they are the page's defaults, not changes.
   for (size_t i = 0; i < entries_.size(); ++i) {
@@ -289,7 +299,9 @@ void PageBinder::Place(QWidget* content, const ControlEntry& entry, QWidget* con
         if (auto* leftGrid = qobject_cast<QGridLayout*>(leftBox->layout())) {
           leftGrid->setHorizontalSpacing(kBesideSpacing);
         }
+        besideBoxes_.push_back(leftBox);
       }
+      besideBoxes_.push_back(box);
       groupGrid_->setHorizontalSpacing(kBesideSpacing);
       layout_->addWidget(box, outerRow_, 1);
     } else {

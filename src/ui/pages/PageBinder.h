@@ -266,6 +266,7 @@ class PageBinder {
   int outerRow_ = -1;
   int groupRow_ = -1;
   int rowColumn_ = 0;
+  std::vector<QWidget*> besideBoxes_;  // group boxes that share a row with another
 };
 
 }  // namespace ostrimo::ui
