@@ -35,6 +35,7 @@
 #include "ui/view/CPelcorView.h"
 #include "ui/view/StatusPanel.h"
 #include "ui/view/StatusWidgets.h"
+#include "ui/view/graph/SensorGraphs.h"
 #include "ui/view/graph/SensorViewIds.h"
 
 using namespace ostrimo;
@@ -332,4 +333,42 @@ TEST_F(StatusStripTest, SwitchingTheFilamentOnReachesTheOperatingPageAndTheContr
             std::vector<std::string>{"Scan restarted (1)"});
   EXPECT_TRUE(LogLines(view, "New configuration request", logged).empty());
   EXPECT_TRUE(on->isChecked());
+}
+
+// The strip keeps every control inside the sensor window: narrower than its one row it wraps, and
+// its rows stay above the graphs. A wide window keeps the single row.
+TEST_F(StatusStripTest, EveryControlOfTheStripLiesInsideTheWindow) {
+  CPelcorView* view = Start();
+  Frame()->resize(1600, 900);
+  auto* window = Frame()->ChildFrames().at(0);
+  window->showNormal();
+  ui::StatusPanel* strip = view->Status();
+  QWidget* graphs = view->Graphs()->parentWidget();
+  for (int width : {640, 800, 1280}) {
+    window->resize(window->width() - view->width() + width, 700);
+    test::ProcessEvents();
+    ASSERT_EQ(view->width(), width);
+    const QRect stripRect = strip->geometry();
+    EXPECT_GE(graphs->geometry().top(), stripRect.bottom() + 1) << width;
+    const auto controls = strip->findChildren<QWidget*>();
+    for (QWidget* w : controls) {
+      if (!w->isVisibleTo(view)) continue;
+      const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(view->rect().contains(r)) << width << " " << w->metaObject()->className();
+      EXPECT_TRUE(stripRect.contains(r)) << width << " " << w->metaObject()->className();
+    }
+    // The strip's own items (columns, buttons, the filament group) do not overlap.
+    std::vector<QWidget*> items;
+    for (QWidget* w : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w->isVisibleTo(view)) items.push_back(w);
+    }
+    ASSERT_GE(items.size(), 8u);
+    for (size_t i = 0; i < items.size(); ++i) {
+      for (size_t j = i + 1; j < items.size(); ++j) {
+        EXPECT_FALSE(items[i]->geometry().intersects(items[j]->geometry()))
+            << width << " " << i << " " << j;
+      }
+    }
+    if (width == 1280) EXPECT_EQ(strip->height(), strip->sizeHint().height());
+  }
 }

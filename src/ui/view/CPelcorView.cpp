@@ -221,7 +221,9 @@ void CPelcorView::Layout() {
   layingOut_ = true;
   const int w = width(), h = height(), margin = 4;
   const QSize apply = apply_->sizeHint();
-  const int strip = status_->sizeHint().height();
+  // The strip takes a second row where the window is too narrow for one.
+  const int wanted = status_->heightForWidth(w);
+  const int strip = wanted > 0 ? wanted : status_->sizeHint().height();
   status_->setGeometry(0, 0, w, strip);
   const int top = strip + margin;
   int graphRight = w - margin;
@@ -253,6 +255,8 @@ void CPelcorView::OnIdleRequest() {
 }
 
 bool CPelcorView::event(QEvent* e) {
+  // A strip whose texts grew may want another row.
+  if (e->type() == QEvent::LayoutRequest) Layout();
   if (e->type() < QEvent::User) return QWidget::event(e);
   auto* m = dynamic_cast<MessageEvent*>(e);
   if (!m) return QWidget::event(e);

@@ -56,6 +56,16 @@ QWidget* Framed(ActivityIndicator* strip, QWidget* parent) {
   return frame;
 }
 
+// A column of the strip (a control with its label or strip), kept together when the row wraps.
+QVBoxLayout* Column(WrappingRow* row, QWidget* parent, int spacing) {
+  auto* holder = new QWidget(parent);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  row->addWidget(holder);
+  return column;
+}
+
 QString ButtonText(int stringId) {
   return QString::fromUtf8(platform::StringOrEmpty(stringId));
 }
@@ -89,13 +99,13 @@ StatusPanel::StatusPanel(Sources sources, QWidget* parent)
 StatusPanel::~StatusPanel() = default;
 
 void StatusPanel::Build() {
-  auto* row = new QHBoxLayout(this);
+  // One row in a wide window; the controls on the right move to a second row where the window
+  // is too narrow for them.
+  auto* row = new WrappingRow(this, 8, 2);
   row->setContentsMargins(4, 4, 4, 2);
-  row->setSpacing(8);
 
   // Settings with the communication strip under it.
-  auto* settingsColumn = new QVBoxLayout;
-  settingsColumn->setSpacing(1);
+  auto* settingsColumn = Column(row, this, 1);
   settings_ = new QPushButton("Settings", this);
   SetId(settings_, kIdSettingsButton);
   settings_->setAutoDefault(false);
@@ -103,7 +113,6 @@ void StatusPanel::Build() {
   SetId(commStrip_, kIdCommActivity);
   settingsColumn->addWidget(settings_);
   settingsColumn->addWidget(Framed(commStrip_, this));
-  row->addLayout(settingsColumn);
   connect(settings_, &QPushButton::clicked, this, &StatusPanel::SettingsClicked);
 
   stream_ = new QLabel(this);
@@ -113,13 +122,11 @@ void StatusPanel::Build() {
 
   // The two pressure readouts, each under its label.
   auto readout = [this, row](const char* title, int labelId, int readoutId) {
-    auto* column = new QVBoxLayout;
-    column->setSpacing(0);
+    auto* column = Column(row, this, 0);
     column->addWidget(SmallLabel(title, labelId, this));
     auto* r = new ScientificReadout(this);
     SetId(r, readoutId);
     column->addWidget(r);
-    row->addLayout(column);
     return r;
   };
   total_ = readout("Total Pressure", kIdTotalLabel, kIdTotalReadout);
@@ -156,8 +163,7 @@ void StatusPanel::Build() {
   });
 
   // Time until sleep; a click on the time asks for the extension.
-  auto* sleepColumn = new QVBoxLayout;
-  sleepColumn->setSpacing(0);
+  auto* sleepColumn = Column(row, this, 0);
   sleepLabel_ = SmallLabel("Time Until Sleep", kIdSleepLabel, this);
   sleepTime_ = SmallLabel(" -", kIdSleepTime, this);
   sleepTime_->setCursor(Qt::PointingHandCursor);
@@ -165,7 +171,6 @@ void StatusPanel::Build() {
   sleepTime_->installEventFilter(this);
   sleepColumn->addWidget(sleepLabel_);
   sleepColumn->addWidget(sleepTime_);
-  row->addLayout(sleepColumn);
 
   degas_ = new QPushButton("Start Degas", this);
   SetId(degas_, kIdDegasButton);
@@ -186,8 +191,7 @@ void StatusPanel::Build() {
   connect(pressure_, &QPushButton::clicked, this, &StatusPanel::PressurePanelClicked);
 
   // The record button with the recording strip under it.
-  auto* recordColumn = new QVBoxLayout;
-  recordColumn->setSpacing(1);
+  auto* recordColumn = Column(row, this, 1);
   record_ = new QPushButton(this);
   SetId(record_, kIdRecordButton);
   record_->setCheckable(true);
@@ -197,7 +201,6 @@ void StatusPanel::Build() {
   SetId(recordStrip_, kIdRecordActivity);
   recordColumn->addWidget(record_);
   recordColumn->addWidget(Framed(recordStrip_, this));
-  row->addLayout(recordColumn);
   connect(record_, &QPushButton::clicked, this, [this] {
     record_->setChecked(recording_);  // the data recording page decides
     emit RecordClicked();
@@ -208,7 +211,6 @@ void StatusPanel::Build() {
   SetId(bang, kIdUnusedBang);
   bang->setEnabled(false);
   bang->hide();
-  row->addStretch(1);
 
   using Kind = TipRelay::Kind;
   tips_->Attach(filamentIcon_, 164);

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 namespace ostrimo::ui {
 
@@ -118,6 +119,97 @@ void ScientificReadout::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::ButtonText));
   painter.setFont(font());
   DrawReadout(painter, rect(), QFontMetrics(font()).horizontalAdvance('0'), text_);
+}
+
+// ---- the wrapping row ----
+
+WrappingRow::WrappingRow(QWidget* parent, int horizontalSpacing, int verticalSpacing)
+    : QLayout(parent), hSpacing_(horizontalSpacing), vSpacing_(verticalSpacing) {}
+
+WrappingRow::~WrappingRow() {
+  for (QLayoutItem* item : items_) delete item;
+}
+
+void WrappingRow::addItem(QLayoutItem* item) {
+  items_.push_back(item);
+}
+
+QLayoutItem* WrappingRow::itemAt(int index) const {
+  return index >= 0 && index < count() ? items_[static_cast<size_t>(index)] : nullptr;
+}
+
+QLayoutItem* WrappingRow::takeAt(int index) {
+  if (index < 0 || index >= count()) return nullptr;
+  QLayoutItem* item = items_[static_cast<size_t>(index)];
+  items_.erase(items_.begin() + index);
+  return item;
+}
+
+int WrappingRow::heightForWidth(int width) const {
+  return Arrange(QRect(0, 0, width, 0), false);
+}
+
+QSize WrappingRow::sizeHint() const {
+  // Everything in one row.
+  int width = 0, height = 0;
+  for (QLayoutItem* item : items_) {
+    if (item->isEmpty()) continue;
+    const QSize s = item->sizeHint();
+    width += (width ? hSpacing_ : 0) + s.width();
+    height = std::max(height, s.height());
+  }
+  const QMargins m = contentsMargins();
+  return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+}
+
+QSize WrappingRow::minimumSize() const {
+  // One item to a row.
+  int width = 0;
+  for (QLayoutItem* item : items_) {
+    if (!item->isEmpty()) width = std::max(width, item->sizeHint().width());
+  }
+  const QMargins m = contentsMargins();
+  return {width + m.left() + m.right(), sizeHint().height()};
+}
+
+void WrappingRow::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  Arrange(rect, true);
+}
+
+int WrappingRow::Arrange(const QRect& rect, bool place) const {
+  const QMargins m = contentsMargins();
+  const QRect area = rect.marginsRemoved(m);
+  int top = area.top();
+  size_t next = 0;
+  bool firstRow = true;
+  while (next < items_.size()) {
+    // The items of this row: at least one, then as many as fit.
+    const size_t begin = next;
+    int width = 0, height = 0;
+    for (; next < items_.size(); ++next) {
+      if (items_[next]->isEmpty()) continue;
+      const QSize s = items_[next]->sizeHint();
+      const int wanted = width + (width ? hSpacing_ : 0) + s.width();
+      if (width && wanted > area.width()) break;
+      width = wanted;
+      height = std::max(height, s.height());
+    }
+    if (width == 0) break;  // only hidden items were left
+    if (!firstRow) top += vSpacing_;
+    firstRow = false;
+    if (place) {
+      int x = area.left();
+      for (size_t i = begin; i < next; ++i) {
+        if (items_[i]->isEmpty()) continue;
+        const QSize s = items_[i]->sizeHint();
+        items_[i]->setGeometry(QRect(QPoint(x, top + (height - s.height()) / 2), s));
+        x += s.width() + hSpacing_;
+      }
+    }
+    top += height;
+  }
+  return top - area.top() + m.top() + m.bottom();
 }
 
 }  // namespace ostrimo::ui

@@ -4,8 +4,10 @@
 // (also used when printing). GUI thread.
 
 #include <QColor>
+#include <QLayout>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "ui/view/StatusRules.h"
 
@@ -58,6 +60,34 @@ class ScientificReadout : public QWidget {
 
  private:
   std::string text_;
+};
+
+// Lays its items out left to right at their preferred sizes, each centred in the height of its
+// row, and starts a new row where the next item would not fit: in a narrow window every control
+// of the strip stays on screen, at the cost of a second row. Hidden items take no room.
+class WrappingRow : public QLayout {
+ public:
+  WrappingRow(QWidget* parent, int horizontalSpacing, int verticalSpacing);
+  ~WrappingRow() override;
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+
+ private:
+  // Places the items in rect (or only measures when place is false); returns the height taken,
+  // margins included.
+  int Arrange(const QRect& rect, bool place) const;
+
+  std::vector<QLayoutItem*> items_;
+  int hSpacing_, vSpacing_;
 };
 
 }  // namespace ostrimo::ui
