@@ -14,6 +14,10 @@ for name in mass-sweep trend calibration; do
     --screenshot "docs/$name.png" >/dev/null 2>&1
   echo "docs/$name.png"
 done
+# Two sensor windows side by side.
+build/release/bin/ostrimo --simulate examples/mass-sweep.cfg examples/trend.cfg --sweeps 3 \
+  --seconds 40 --screenshot docs/main-frame.png >/dev/null 2>&1
+echo docs/main-frame.png
 # The main window with its setup pages open at the Configuration tab.
 build/release/bin/ostrimo --simulate examples/mass-sweep.cfg --sweeps 1 --seconds 40 --page 1 \
   --screenshot docs/configuration-page.png >/dev/null 2>&1

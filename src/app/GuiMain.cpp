@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMdiArea>
 #include <QPrinter>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "config/ConfigurationReader.h"
 #include "instrument/CPelcorDoc.h"
@@ -50,30 +53,52 @@ bool WritePictures(const GuiOptions& options, QWidget* mainFrame, ui::CPelcorVie
   return ok;
 }
 
-// Waits for the sweeps of the first sensor window, then writes the pictures and ends the
+std::vector<ui::CPelcorView*> Views(ui::CMainFrame* mainFrame) {
+  std::vector<ui::CPelcorView*> views;
+  for (ui::CChildFrame* frame : mainFrame->ChildFrames()) {
+    if (auto* view = qobject_cast<ui::CPelcorView*>(frame->View())) views.push_back(view);
+  }
+  return views;
+}
+
+// One window fills the main frame; several are tiled in a wider one.
+void ArrangeWindows(ui::CMainFrame* mainFrame) {
+  if (mainFrame->ChildFrames().size() > 1) {
+    mainFrame->resize(1600, 900);
+    mainFrame->MdiArea()->tileSubWindows();
+  } else {
+    mainFrame->resize(1280, 900);
+  }
+}
+
+// Waits for the sweeps of every sensor window, then writes the pictures and ends the
 // application with 0, or with 1 when they could not be written or no sweeps came in time.
 void TakePicturesWhenReady(const GuiOptions& options, ui::CMainFrame* mainFrame) {
-  mainFrame->resize(1280, 900);
+  ArrangeWindows(mainFrame);
   auto* poll = new QTimer(mainFrame);
   auto* clock = new QElapsedTimer;
   clock->start();
   QObject::connect(poll, &QTimer::timeout, mainFrame, [options, mainFrame, poll, clock] {
+    const auto views = Views(mainFrame);
+    // The window placement a file applies may come after the first arrangement.
     const auto frames = mainFrame->ChildFrames();
-    auto* view = frames.empty() ? nullptr : qobject_cast<ui::CPelcorView*>(frames[0]->View());
-    if (view && frames[0]->windowState() != Qt::WindowMaximized) frames[0]->showMaximized();
-    const bool ready = view && view->Sweeps() >= options.sweeps &&
-                       clock->elapsed() >= static_cast<qint64>(options.minSeconds * 1000);
+    if (frames.size() == 1 && frames[0]->windowState() != Qt::WindowMaximized)
+      frames[0]->showMaximized();
+    const bool ready = !views.empty() && std::all_of(views.begin(), views.end(), [&](auto* v) {
+      return v->Sweeps() >= options.sweeps;
+    }) && clock->elapsed() >= static_cast<qint64>(options.minSeconds * 1000);
     if (!ready && clock->elapsed() < kPictureTimeoutMs) return;
     poll->stop();
     delete clock;
     if (!ready) std::fprintf(stderr, "ostrimo: no %ld sweeps in time\n", options.sweeps);
-    if (view && options.page > 0) {
-      view->ShowSetup(true);
-      view->SetupPages()->SelectPage(options.page - 1);
+    ui::CPelcorView* first = views.empty() ? nullptr : views.front();
+    if (first && options.page > 0) {
+      first->ShowSetup(true);
+      first->SetupPages()->SelectPage(options.page - 1);
     }
     // One more frame so that the last sweep is drawn.
-    QTimer::singleShot(100, mainFrame, [options, mainFrame, view, ready] {
-      const bool ok = ready && WritePictures(options, mainFrame, view);
+    QTimer::singleShot(100, mainFrame, [options, mainFrame, first, ready] {
+      const bool ok = ready && WritePictures(options, mainFrame, first);
       QCoreApplication::exit(ok ? 0 : 1);
     });
   });
@@ -112,6 +137,7 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
     if (!app.InitInstance(options.file)) {
       std::fprintf(stderr, "ostrimo: cannot open the configuration %s\n", options.file.c_str());
     } else {
+      for (const std::string& file : options.moreFiles) app.MainFrame()->NewSensorWindow(file);
       if (!options.screenshot.empty() || !options.exportGraph.empty() || !options.printPdf.empty())
         TakePicturesWhenReady(options, app.MainFrame());
       code = QApplication::exec();

@@ -2,12 +2,14 @@
 // The windowed application: the main frame with its sensor windows.
 
 #include <string>
+#include <vector>
 
 namespace ostrimo::app {
 
 struct GuiOptions {
-  std::string file;       // configuration for the first sensor window; empty: the last one used
-  bool simulate = false;  // sensor windows talk to the built-in simulated controller
+  std::string file;  // configuration for the first sensor window; empty: the last one used
+  std::vector<std::string> moreFiles;  // each opens a sensor window of its own
+  bool simulate = false;               // sensor windows talk to the built-in simulated controller
   // Pictures for scripts and documentation: after `sweeps` complete sweeps of the first sensor
   // window, the main window is saved as `screenshot` and the main graph exported as
   // `exportGraph`, its page printed into the PDF file `printPdf` (any may be empty), and the

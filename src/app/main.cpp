@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/CheckConfig.h"
 #include "app/GuiMain.h"
@@ -29,9 +30,10 @@ void OnSignal(int) {
 void Usage(std::FILE* out) {
   std::fprintf(
       out,
-      "Usage: ostrimo [options] [FILE.cfg]\n"
-      "  (no --headless)       open the windows; FILE.cfg is loaded into the first\n"
-      "                        sensor window (default: the configuration used last)\n"
+      "Usage: ostrimo [options] [FILE.cfg...]\n"
+      "  (no --headless)       open the windows; each FILE.cfg is loaded into a sensor\n"
+      "                        window of its own (default: one window with the\n"
+      "                        configuration used last)\n"
       "  --headless --config FILE [--port DEVICE | --simulate]\n"
       "             [--sweeps N | --seconds S] [--log FILE] [--firmware FILE]\n"
       "                        run one instrument without a display; every trace event\n"
@@ -41,7 +43,7 @@ void Usage(std::FILE* out) {
       "  --screenshot OUT.png [--sweeps N]\n"
       "                        (windows) after N complete sweeps (default 3) of the\n"
       "                        first sensor window, save a picture of the main window\n"
-      "                        and exit 0\n"
+      "                        and exit 0; several windows are tiled and each sweeps\n"
       "  --page N              with --screenshot: show the setup pages at tab N\n"
       "                        (1 = Configuration)\n"
       "  --export-graph OUT.{png,pdf,jpg,bmp,csv} [--sweeps N]\n"
@@ -67,6 +69,7 @@ struct Options {
   app::HeadlessOptions headless;
   bool headlessMode = false, simulate = false;
   std::string checkConfig, writeTo, logFile, file, screenshot, exportGraph, printPdf;
+  std::vector<std::string> moreFiles;  // windows of their own
   int page = 0;
 };
 
@@ -132,8 +135,8 @@ int Parse(int argc, char** argv, Options& o) {
         return 2;
       }
       o.page = *page;
-    } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
-      o.file = a;
+    } else if (!a.empty() && a[0] != '-') {
+      (o.file.empty() ? o.file : o.moreFiles.emplace_back()) = a;
     } else {
       std::fprintf(stderr, "ostrimo: unknown option %s\n", a.c_str());
       Usage(stderr);
@@ -207,9 +210,17 @@ int main(int argc, char** argv) {
   Options o;
   if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
   if (!o.checkConfig.empty()) return app::RunCheckConfig(o.checkConfig, o.writeTo);
-  if (o.headlessMode) return RunHeadless(argc, argv, o);
+  if (o.headlessMode) {
+    // Nothing a user names is ignored in silence.
+    if (!o.file.empty()) {
+      std::fprintf(stderr, "ostrimo: --headless runs the one configuration named by --config\n");
+      return 2;
+    }
+    return RunHeadless(argc, argv, o);
+  }
   app::GuiOptions gui;
   gui.file = o.file;
+  gui.moreFiles = o.moreFiles;
   gui.simulate = o.simulate;
   gui.screenshot = o.screenshot;
   gui.exportGraph = o.exportGraph;
