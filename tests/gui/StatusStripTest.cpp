@@ -372,3 +372,36 @@ TEST_F(StatusStripTest, EveryControlOfTheStripLiesInsideTheWindow) {
     if (width == 1280) EXPECT_EQ(strip->height(), strip->sizeHint().height());
   }
 }
+
+// A file that names the connected controller starts scanning without a restart; one whose unit
+// differs takes the controller's serial and model through exactly one restart, so the document
+// (and the recorder's file number) carry the connected unit's identity from the first sweep.
+TEST_F(StatusStripTest, StartUpRestartsTheScanOnlyForAUnitTheFileDoesNotName) {
+  struct Case {
+    QByteArray serial, model;
+    std::vector<std::string> restarts;
+  };
+  // The simulated controller reports serial 1234, model 200.
+  const Case cases[] = {
+      {"0", "200", {"Scan restarted (1)"}},
+      {"1234", "200", {}},
+      {"1234", "300", {"Scan restarted (1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("Serial " + c.serial.toStdString() + ", Model " + c.model.toStdString());
+    QTemporaryDir dir;
+    const QString path =
+        ExampleCopy(dir, {{"Serial=\"0\"", "Serial=\"" + c.serial + "\""},
+                          {"Model=\"200\"", "Model=\"" + c.model + "\""},
+                          {"NamedPort=\"ostrimo\"", "NamedPort=\"" + StreamName("start") + "\""}});
+    ASSERT_FALSE(path.isEmpty());
+    app_.reset();
+    CPelcorView* view = Start(path.toStdString(), true);
+    ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000));
+    EXPECT_EQ(LogLines(view, "Scan restarted"), c.restarts);
+    EXPECT_TRUE(LogLines(view, "New configuration request").empty());
+    const auto& unit = view->Document().configuration.configurationParameters;
+    EXPECT_EQ(unit.Serial, 1234);
+    EXPECT_EQ(unit.Model, 200);
+  }
+}
