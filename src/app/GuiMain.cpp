@@ -131,6 +131,9 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
   docTemplate.restoreState = [](const QWidget* view) {
     return static_cast<const ui::CPelcorView*>(view)->PreSetupState();
   };
+  docTemplate.replaceRestoreState = [](QWidget* view, Qt::WindowStates state) {
+    return static_cast<ui::CPelcorView*>(view)->ReplacePreSetupState(state);
+  };
   int code = 1;
   {
     ui::CPelcorApp app(std::move(docTemplate));

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -16,8 +17,11 @@
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/CommandIds.h"
+#include "ui/controls/ControlId.h"
+#include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CSetupPage.h"
 #include "ui/pages/CSetupPages.h"
+#include "ui/pages/ConfigFileDialogs.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPelcorApp.h"
@@ -79,6 +83,9 @@ class WindowPlacementTest : public ::testing::Test {
     };
     t.restoreState = [](const QWidget* view) {
       return static_cast<const CPelcorView*>(view)->PreSetupState();
+    };
+    t.replaceRestoreState = [](QWidget* view, Qt::WindowStates state) {
+      return static_cast<CPelcorView*>(view)->ReplacePreSetupState(state);
     };
     app_ = std::make_unique<ui::CPelcorApp>(std::move(t));
     ASSERT_TRUE(app_->InitInstance(file.toStdString()));
@@ -175,6 +182,52 @@ TEST_F(WindowPlacementTest, StateBeforeTheSetupPagesIsSavedWhileTheyHoldTheWindo
   Window()->GatherPlacements(w);
   EXPECT_EQ(w.Frame.showCmd, 3);
   EXPECT_EQ(RectOf(w.Frame), QRect(20, 10, 400, 250));
+}
+
+// A file opened while the setup pages hold the window maximised decides where the window goes
+// when they are hidden, whatever state the window had before the pages showed.
+TEST_F(WindowPlacementTest, AFileOpenedWhileTheSetupPagesShowPlacesTheWindowWhenTheyHide) {
+  const QRect before(20, 10, 400, 250);
+  const QRect file(60, 50, 330, 210);
+  const struct {
+    const char* what;
+    bool maximisedBefore;
+    int showCmd;  // in the file
+  } cases[] = {
+      {"normal, file normal", false, 1},
+      {"normal, file maximised", false, 3},
+      {"maximised, file normal", true, 1},
+      {"maximised, file maximised", true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(ExampleWith({}));
+    const QString opened = ExampleWith(Element("Frame", c.showCmd, file), "opened.cfg");
+    ui::SetOpenConfigurationHandler([&](QWidget*, const QString&) { return opened; });
+    Window()->setGeometry(before);
+    if (c.maximisedBefore) Window()->showMaximized();
+    View()->ShowSetup(true);
+    test::ProcessEvents();
+    auto* configuration = View()->SetupPages()->findChild<ui::CConfigurationPage*>();
+    ASSERT_NE(configuration, nullptr);
+    ui::FindById<QPushButton>(configuration, ui::CConfigurationPage::kOpen)->click();
+    test::ProcessEvents();
+    ui::SetOpenConfigurationHandler({});
+
+    // The pages keep the window maximised; a save now writes what the file holds.
+    EXPECT_TRUE(Window()->isMaximized());
+    config::WindowParameters w;
+    Window()->GatherPlacements(w);
+    EXPECT_EQ(w.Frame.showCmd, c.showCmd);
+    EXPECT_EQ(RectOf(w.Frame), file);
+
+    View()->ShowSetup(false);
+    test::ProcessEvents();
+    EXPECT_EQ(Window()->isMaximized(), c.showCmd == 3);
+    if (c.showCmd == 3) Window()->showNormal();
+    test::ProcessEvents();
+    EXPECT_EQ(Window()->geometry(), file);
+  }
 }
 
 // What a file may hold that would hide a window or put it out of reach.

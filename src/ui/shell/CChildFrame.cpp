@@ -125,12 +125,17 @@ void CChildFrame::ApplyPlacements(const config::WindowParameters& in) {
 }
 
 void CChildFrame::PlaceFrame(const config::WindowPlacementRecord& r) {
+  const bool maximised = ShowsMaximized(r);
+  // While the view holds the window maximised for its setup pages, the file's state is the one
+  // the window takes when they are hidden, and the window stays maximised until then.
+  const bool held = replaceRestoreState_ &&
+                    replaceRestoreState_(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
   if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) showNormal();
   if (const QRect normal = NormalRect(r); !normal.isNull()) {
     const QWidget* area = parentWidget();
     setGeometry(area && window() != this ? ClampedInto(normal, area->rect()) : normal);
   }
-  if (ShowsMaximized(r)) showMaximized();
+  if (maximised || held) showMaximized();
 }
 
 bool CChildFrame::eventFilter(QObject* watched, QEvent* e) {

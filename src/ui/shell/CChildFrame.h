@@ -26,6 +26,12 @@ class CChildFrame : public QMdiSubWindow, public SensorFrame {
   // while the view has not changed the window's state.
   using RestoreStateQuery = std::function<std::optional<Qt::WindowStates>()>;
   void SetRestoreStateQuery(RestoreStateQuery query) { restoreState_ = std::move(query); }
+  // Makes the given state the one the view returns the window to, while the view holds one; says
+  // whether it did. A placement read from a file goes through it, so the file's state wins.
+  using RestoreStateReplacement = std::function<bool(Qt::WindowStates)>;
+  void SetRestoreStateReplacement(RestoreStateReplacement replace) {
+    replaceRestoreState_ = std::move(replace);
+  }
 
   // The rectangle the frame has when it is neither maximised nor minimised, in the coordinates of
   // the area that holds it.
@@ -49,6 +55,7 @@ class CChildFrame : public QMdiSubWindow, public SensorFrame {
   void RememberNormalGeometry();
 
   RestoreStateQuery restoreState_;
+  RestoreStateReplacement replaceRestoreState_;
   QRect normal_;
   std::optional<config::WindowParameters> pending_;  // waits for the main frame to show
 };

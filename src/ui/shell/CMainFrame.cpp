@@ -303,6 +303,10 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   if (docTemplate_.restoreState) {
     frame->SetRestoreStateQuery([query = docTemplate_.restoreState, view] { return query(view); });
   }
+  if (docTemplate_.replaceRestoreState) {
+    frame->SetRestoreStateReplacement([replace = docTemplate_.replaceRestoreState, view](
+                                          Qt::WindowStates state) { return replace(view, state); });
+  }
   ++documentCount_;
   frame->setWindowTitle(QString::fromStdString(docTemplate_.Field(1)) +
                         QString::number(documentCount_));

@@ -31,6 +31,8 @@ struct DocTemplate {
   // The state the view returns its window to once it gives back the room it took for its setup
   // pages; none while it has not changed the window's state. May be left empty.
   std::function<std::optional<Qt::WindowStates>(const QWidget* view)> restoreState;
+  // Replaces that state while the view holds one, and says whether it did. May be left empty.
+  std::function<bool(QWidget* view, Qt::WindowStates state)> replaceRestoreState;
 
   // The field of the strings at that position (0 window title, 1 document name, ...).
   std::string Field(int index) const;

@@ -211,6 +211,12 @@ void CPelcorView::FollowSetup(bool shown) {
     frame->showNormal();
 }
 
+bool CPelcorView::ReplacePreSetupState(Qt::WindowStates state) {
+  if (!preSetupState_) return false;
+  preSetupState_ = state & ~Qt::WindowActive;
+  return true;
+}
+
 void CPelcorView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   Layout();

@@ -72,6 +72,9 @@ class CPelcorView : public QWidget,
   // The sensor window's show state before the setup pages maximised it; empty while they are
   // hidden or when the view stands in no window. Its placement is saved with this state.
   std::optional<Qt::WindowStates> PreSetupState() const { return preSetupState_; }
+  // While the setup pages hold the window, makes state the one it gets back when they are hidden
+  // (a file placed the window meanwhile). False, changing nothing, while they do not hold it.
+  bool ReplacePreSetupState(Qt::WindowStates state);
   bool ExtendedGraph() const { return extendedGraph_; }
   graph::SensorGraphs* Graphs() const { return graphs_; }
   long Sweeps() const;
