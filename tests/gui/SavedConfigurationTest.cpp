@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <functional>
+#include <map>
 
 #include "GuiTestSupport.h"
 #include "instrument/CPelcorDoc.h"
@@ -27,6 +30,7 @@
 #include "ui/pages/MassTableIds.h"
 #include "ui/pages/OperatingIds.h"
 #include "ui/pages/PageIds.h"
+#include "ui/pages/PageStrings.h"
 #include "ui/pages/ScanningIds.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
@@ -57,6 +61,27 @@ QByteArray Comparable(QByteArray text) {
   s.remove(stamps);
   s.remove(outputs);
   return s.toLatin1();
+}
+
+// Every attribute of a configuration file by its place: "Element/Child@Attribute" -> its text.
+std::map<std::string, std::string> Attributes(const QByteArray& text) {
+  std::map<std::string, std::string> out;
+  std::vector<std::string> path;
+  QXmlStreamReader xml(text);
+  while (!xml.atEnd()) {
+    const auto token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      path.push_back((path.empty() ? "" : path.back() + "/") + xml.name().toString().toStdString());
+      for (const auto& a : xml.attributes()) {
+        out[path.back() + "@" + a.name().toString().toStdString()] =
+            a.value().toString().toStdString();
+      }
+    } else if (token == QXmlStreamReader::EndElement) {
+      path.pop_back();
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  return out;
 }
 
 // One field of one page: how the user changes it, what the page shows afterwards, and the
@@ -104,16 +129,22 @@ class SavedConfigurationTest : public ::testing::Test {
   }
   // Starts the application on the simulated controller with file, as `ostrimo --simulate file`
   // does, and waits for the first sweep (which brings the controller's serial number).
-  void Start(const QString& file) {
+  // Without simulate, no controller answers: the window shows what the file holds.
+  void Start(const QString& file, bool simulate = true) {
     ui::DocTemplate t;
-    t.createView = [](std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound) {
-      return new CPelcorView(std::move(doc), sound, ui::ViewOptions{true});
+    t.createView = [simulate](std::unique_ptr<instrument::CPelcorDoc> doc,
+                              data::SoundPlayer* sound) {
+      return new CPelcorView(std::move(doc), sound, ui::ViewOptions{simulate});
     };
     t.initialUpdate = [](QWidget* view, const std::string& f) {
       return static_cast<CPelcorView*>(view)->OnInitialUpdate(f);
     };
     app_ = std::make_unique<ui::CPelcorApp>(std::move(t));
     ASSERT_TRUE(app_->InitInstance(file.toStdString()));
+    if (!simulate) {
+      test::ProcessEvents();
+      return;
+    }
     ASSERT_TRUE(test::WaitFor([&] { return View()->Sweeps() >= 1; }, 30000))
         << "no sweep from the simulated controller";
   }
@@ -237,4 +268,49 @@ TEST_F(SavedConfigurationTest, EveryPageShowsItsEditAfterASaveAndAFreshStart) {
   EXPECT_TRUE(Comparable(first).contains("      Model=\"200\"\r\n"));
   EXPECT_FALSE(Comparable(first).contains("TimeStamp"));
   EXPECT_FALSE(Comparable(first).contains("<Outputs"));
+}
+
+// Each example loads into pages that accept every value it holds, so saving it at once writes
+// the same values back.
+TEST_F(SavedConfigurationTest, EveryExampleSavesWhatItRead) {
+  // Rewritten by every save: the file's own name and when it was saved. The controller's
+  // read-backs are no page's.
+  const auto leftOut = [](const std::string& place) {
+    return place.ends_with("@Filename") || place.ends_with("@TimeStamp") ||
+           place.ends_with("@DateTime") || place.find("/Outputs@") != std::string::npos;
+  };
+  const QDir examples(QStringLiteral(OSTRIMO_SOURCE_DIR "/examples"));
+  const QStringList names = examples.entryList({"*.cfg"}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(names.isEmpty());
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = dir_.filePath(name);
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(examples.filePath(name), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const auto read = Attributes(ReadAll(path));
+    ASSERT_FALSE(read.empty());
+
+    app_.reset();
+    // Yes: the save goes ahead although the file's serial port may be missing on this machine.
+    test::MessageBoxRecorder boxes(ui::kAnswerYes);
+    Start(path, false);
+    std::string problems = Problems();
+    const std::string noPort =
+        std::to_string(ui::page::kCommunications) + ": " + std::to_string(ui::kIdNoPort) + " ";
+    if (const auto at = problems.find(noPort); at != std::string::npos)
+      problems.erase(at, noPort.size());
+    EXPECT_EQ(problems, "");
+    ASSERT_EQ(RequestSave(), 1);
+    const auto saved = Attributes(ReadAll(path));
+    for (const auto& [place, value] : read) {
+      if (leftOut(place)) continue;
+      const auto found = saved.find(place);
+      if (found == saved.end()) {
+        ADD_FAILURE() << place << " not saved";
+      } else {
+        EXPECT_EQ(found->second, value) << place;
+      }
+    }
+  }
 }

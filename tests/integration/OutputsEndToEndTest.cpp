@@ -69,14 +69,14 @@ class RecordingInstrument : public sim::SimulatedInstrument {
 };
 
 // The value the application must show for a sample word of examples/mass-sweep.cfg: a partial
-// ion current in Torr (PartialSensitivity 1e-4, PartialIntegratingCap 1 pF, no multiplier), a
+// ion current in Torr (PartialSensitivity 1e-4, PartialIntegratingCap 3 pF, no multiplier), a
 // negative current shown as 0 on its logarithmic axis.
 float Expected(std::uint32_t word) {
   const double v = std::bit_cast<float>(word & ~7u);
   double current = 0;
   switch (word & 7u) {
     case 0:
-      current = v * 1.0 * -1.757861957581561e-14;
+      current = v * 3.0 * -1.757861957581561e-14;
       break;
     case 1:
       current = v * -1e-6;
