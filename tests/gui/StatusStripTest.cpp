@@ -335,6 +335,31 @@ TEST_F(StatusStripTest, SwitchingTheFilamentOnReachesTheOperatingPageAndTheContr
   EXPECT_TRUE(on->isChecked());
 }
 
+// Every shown control of the strip lies inside the view and inside the strip, the strip's own items
+// (columns, buttons, the filament group) do not overlap, and the graphs start below the strip.
+static void ExpectStripInsideView(CPelcorView* view, const std::string& when) {
+  ui::StatusPanel* strip = view->Status();
+  const QRect stripRect = strip->geometry();
+  EXPECT_GE(view->Graphs()->parentWidget()->geometry().top(), stripRect.bottom() + 1) << when;
+  for (QWidget* w : strip->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(view)) continue;
+    const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(view->rect().contains(r)) << when << " " << w->metaObject()->className();
+    EXPECT_TRUE(stripRect.contains(r)) << when << " " << w->metaObject()->className();
+  }
+  std::vector<QWidget*> items;
+  for (QWidget* w : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isVisibleTo(view)) items.push_back(w);
+  }
+  ASSERT_GE(items.size(), 8u) << when;
+  for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      EXPECT_FALSE(items[i]->geometry().intersects(items[j]->geometry()))
+          << when << " " << i << " " << j;
+    }
+  }
+}
+
 // The strip keeps every control inside the sensor window: narrower than its one row it wraps, and
 // its rows stay above the graphs. A wide window keeps the single row.
 TEST_F(StatusStripTest, EveryControlOfTheStripLiesInsideTheWindow) {
@@ -343,34 +368,25 @@ TEST_F(StatusStripTest, EveryControlOfTheStripLiesInsideTheWindow) {
   auto* window = Frame()->ChildFrames().at(0);
   window->showNormal();
   ui::StatusPanel* strip = view->Status();
-  QWidget* graphs = view->Graphs()->parentWidget();
-  for (int width : {640, 800, 1280}) {
+  auto setWidth = [&](int width) {
     window->resize(window->width() - view->width() + width, 700);
     test::ProcessEvents();
     ASSERT_EQ(view->width(), width);
-    const QRect stripRect = strip->geometry();
-    EXPECT_GE(graphs->geometry().top(), stripRect.bottom() + 1) << width;
-    const auto controls = strip->findChildren<QWidget*>();
-    for (QWidget* w : controls) {
-      if (!w->isVisibleTo(view)) continue;
-      const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
-      EXPECT_TRUE(view->rect().contains(r)) << width << " " << w->metaObject()->className();
-      EXPECT_TRUE(stripRect.contains(r)) << width << " " << w->metaObject()->className();
-    }
-    // The strip's own items (columns, buttons, the filament group) do not overlap.
-    std::vector<QWidget*> items;
-    for (QWidget* w : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (w->isVisibleTo(view)) items.push_back(w);
-    }
-    ASSERT_GE(items.size(), 8u);
-    for (size_t i = 0; i < items.size(); ++i) {
-      for (size_t j = i + 1; j < items.size(); ++j) {
-        EXPECT_FALSE(items[i]->geometry().intersects(items[j]->geometry()))
-            << width << " " << i << " " << j;
-      }
-    }
+  };
+  for (int width : {640, 800, 1280}) {
+    setWidth(width);
+    ExpectStripInsideView(view, std::to_string(width) + " px");
     if (width == 1280) EXPECT_EQ(strip->height(), strip->sizeHint().height());
   }
+  // Just wide enough for one row; then a longer sleep label and the filament warning make the
+  // row longer, and the view gives the strip a second row without being resized.
+  setWidth(strip->sizeHint().width());
+  const int oneRow = strip->height();
+  EXPECT_EQ(oneRow, strip->sizeHint().height());
+  strip->FilamentDisplay(5, 0);
+  test::ProcessEvents();
+  EXPECT_GT(strip->height(), oneRow);
+  ExpectStripInsideView(view, "asleep");
 }
 
 // A file that names the connected controller starts scanning without a restart; one whose unit
