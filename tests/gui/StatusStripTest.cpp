@@ -376,7 +376,9 @@ TEST_F(StatusStripTest, EveryControlOfTheStripLiesInsideTheWindow) {
   for (int width : {640, 800, 1280}) {
     setWidth(width);
     ExpectStripInsideView(view, std::to_string(width) + " px");
-    if (width == 1280) EXPECT_EQ(strip->height(), strip->sizeHint().height());
+    if (width == 1280) {
+      EXPECT_EQ(strip->height(), strip->sizeHint().height());
+    }
   }
   // Just wide enough for one row; then a longer sleep label and the filament warning make the
   // row longer, and the view gives the strip a second row without being resized.
