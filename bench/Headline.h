@@ -13,6 +13,9 @@ namespace ostrimo::bench {
 
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
+  // Without colour codes, which would run into the headline lines that follow the report (the
+  // library's colour option only reaches its own default reporter).
+  RecordingReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
       if (r.iterations > 0) {
@@ -26,12 +29,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 };
 
 inline RecordingReporter RunBenchmarks(int argc, char** argv) {
-  // Colour codes would run into the headline lines that follow the report.
-  std::vector<char*> args(argv, argv + argc);
-  static char noColour[] = "--benchmark_color=false";
-  args.insert(args.begin() + 1, noColour);
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
+  benchmark::Initialize(&argc, argv);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

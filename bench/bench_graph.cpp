@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Headline.h"
+#include "OffscreenApplication.h"
 #include "config/SensorConfiguration.h"
 #include "data/SampleArray.h"
 #include "ui/view/graph/CGraph.h"
@@ -72,8 +73,7 @@ BENCHMARK(BM_GraphUpdateChunk)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  bench::OffscreenApplication app(argc, argv);
   auto reporter = bench::RunBenchmarks(argc, argv);
   bench::Headline("graph_replot_65535_log",
                   reporter.secondsPerIteration["BM_GraphReplot65535Log"] * 1e3, "ms");

@@ -1,7 +1,5 @@
 // The log page at its limit: appending entries with the deletion marker rule, and saving a full
 // log. Runs on the offscreen platform.
-#include <QApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <chrono>
 #include <memory>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "Headline.h"
+#include "OffscreenApplication.h"
 #include "trace/TraceEvent.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
@@ -73,10 +72,7 @@ BENCHMARK(BM_LogSave)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir settings;
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-  QApplication app(argc, argv);
+  bench::OffscreenApplication app(argc, argv);
   auto reporter = bench::RunBenchmarks(argc, argv);
   // Appending costs the same per entry whatever the limit.
   const double small = AppendRate(2500, 200000);

@@ -1,10 +1,8 @@
 // Gathering the mass table page with 15 rows: from its cache (nothing changed since the last
 // gather) and rebuilt after a cell changed. Runs on the offscreen platform.
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include "Headline.h"
+#include "OffscreenApplication.h"
 #include "config/SensorConfiguration.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/pages/CMassTablePage.h"
@@ -74,10 +72,7 @@ BENCHMARK(BM_MassTableGatherRebuilt)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir settings;
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-  QApplication app(argc, argv);
+  bench::OffscreenApplication app(argc, argv);
   auto reporter = bench::RunBenchmarks(argc, argv);
   bench::Headline("masstable_gather",
                   reporter.secondsPerIteration["BM_MassTableGatherCached"] * 1e6, "us");

@@ -1,10 +1,8 @@
 // Gathering a configuration from every setup page of a sensor window, as the view does at each
 // idle validity query and before every restart. Runs on the offscreen platform.
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include "Headline.h"
+#include "OffscreenApplication.h"
 #include "config/SensorConfiguration.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/pages/CSetupPage.h"
@@ -60,10 +58,7 @@ BENCHMARK(BM_PageValidityQuery)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir settings;
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-  QApplication app(argc, argv);
+  bench::OffscreenApplication app(argc, argv);
   auto reporter = bench::RunBenchmarks(argc, argv);
   bench::Headline("page_gather_all", reporter.secondsPerIteration["BM_PageGatherAll"] * 1e3, "ms");
   bench::Headline("page_validity_query", reporter.secondsPerIteration["BM_PageValidityQuery"] * 1e3,

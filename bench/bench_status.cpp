@@ -3,14 +3,12 @@
 // the instrument control does at the end of every sweep. Measured on the strip alone, with the
 // outputs page that the strip's refresh feeds, and with the strip painted as well. Runs on the
 // offscreen platform.
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
 #include "Headline.h"
+#include "OffscreenApplication.h"
 #include "config/SensorConfiguration.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/Messages.h"
@@ -93,10 +91,7 @@ BENCHMARK(BM_StatusRefreshPainted)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir settings;
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-  QApplication app(argc, argv);
+  bench::OffscreenApplication app(argc, argv);
   auto reporter = bench::RunBenchmarks(argc, argv);
   auto us = [&](const char* name) { return reporter.secondsPerIteration[name] * 1e6; };
   std::printf("status_refresh with the outputs page: %.3g us\n",

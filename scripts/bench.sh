@@ -13,5 +13,4 @@ for b in build/release/bin/bench_*; do
 done
 echo
 echo "Headline figures:"
-# Console reports may leave colour codes in front of the next line.
-sed 's/\x1b\[[0-9;]*m//g' "$summary" | grep -E '^[a-z0-9_]+: [-0-9.e+]+ ' || true
+grep -E '^[a-z0-9_]+: [-0-9.e+]+ ' "$summary" || true
