@@ -14,12 +14,15 @@
 
 #include "GuiTestSupport.h"
 #include "support/EventLoop.h"
+#include "support/FileBytes.h"
 #include "support/TraceCapture.h"
 #include "trace/DebugSwitches.h"
 #include "ui/pages/ConfigFileDialogs.h"
 
 using namespace ostrimo;
 using ui::CConfigFileDialog;
+
+using test::WriteAll;
 
 namespace {
 
@@ -38,12 +41,6 @@ const QByteArray kGood =
 const QByteArray kMalformed =
     "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>\r\n"
     "   <ScanParameters LowMass=\"1\"\r\n</ConfigurationData>\r\n";
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
 
 bool InWarningColours(const QPlainTextEdit& box) {
   return box.palette().color(QPalette::Base) == QColor(255, 0, 0) &&

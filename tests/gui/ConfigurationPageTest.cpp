@@ -18,6 +18,7 @@
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
 #include "support/EventLoop.h"
+#include "support/FileBytes.h"
 #include "ui/controls/ControlId.h"
 #include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CSetupPages.h"
@@ -35,20 +36,12 @@ using namespace ostrimo::platform;
 using ui::CConfigurationPage;
 using ui::CPelcorView;
 
+using test::ReadAll;
+using test::WriteAll;
+
 namespace {
 
 const std::string kExample = std::string(OSTRIMO_SOURCE_DIR) + "/examples/mass-sweep.cfg";
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
 
 // A page whose state and validity the test sets.
 class ProbePage : public ui::CSetupPage {

@@ -19,6 +19,7 @@
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
 #include "support/EventLoop.h"
+#include "support/FileBytes.h"
 #include "ui/controls/Combos.h"
 #include "ui/controls/ControlId.h"
 #include "ui/pages/CComSetupPage.h"
@@ -42,14 +43,11 @@ using namespace ostrimo::platform;
 using ui::CPelcorView;
 using ui::FindById;
 
+using test::ReadAll;
+
 namespace {
 
 const QString kExample = QStringLiteral(OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg");
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // What two saves of the same configuration must have in common. Left out: the TimeStamp and
 // DateTime attribute lines (when the configuration was gathered) and the whole Outputs element

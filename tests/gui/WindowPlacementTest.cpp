@@ -16,6 +16,7 @@
 #include "data/XmlSnapshot.h"
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
+#include "support/FileBytes.h"
 #include "ui/controls/CommandIds.h"
 #include "ui/controls/ControlId.h"
 #include "ui/pages/CConfigurationPage.h"
@@ -32,14 +33,11 @@ using namespace ostrimo;
 using namespace ostrimo::platform;
 using ui::CPelcorView;
 
+using test::ReadAll;
+
 namespace {
 
 const std::string kExample = std::string(OSTRIMO_SOURCE_DIR) + "/examples/mass-sweep.cfg";
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The placement records of a file, as the reader gives them.
 config::WindowParameters PlacementsIn(const QString& path) {
