@@ -4,6 +4,7 @@
 
 #include "config/ConfigurationReader.h"
 #include "config/ConfigurationWriter.h"
+#include "config/FilamentProtection.h"
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
 
@@ -34,6 +35,9 @@ int RunCheckConfig(const std::string& file, const std::string& writeTo) {
 
   config::SensorConfiguration configuration;
   int ok = config::LoadConfigurationFile(configuration, file, true);
+  const std::string unsafe =
+      ok ? config::FilamentProtectionProblem(configuration.operatingParameters) : std::string();
+  if (!unsafe.empty()) ok = 0;
   if (ok && !writeTo.empty()) {
     // As Save As would: the new name, and the time stamp of the gather that a save starts with.
     configuration.configurationParameters.Filename = writeTo;
@@ -42,6 +46,10 @@ int RunCheckConfig(const std::string& file, const std::string& writeTo) {
   }
 
   PrintQueued(queue);
+  if (!unsafe.empty()) {
+    std::fprintf(stderr, "%s: %s; the application would not send these operating parameters\n",
+                 file.c_str(), unsafe.c_str());
+  }
   config::SetParseErrorReporter(nullptr);
   trace::Debug().traceConfigurationRead = previousSwitch;
   trace::InstallQueue(previousQueue);

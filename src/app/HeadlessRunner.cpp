@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/TextProgress.h"
+#include "config/FilamentProtection.h"
 #include "data/SoundPlayer.h"
 #include "data/ToneFrequency.h"
 #include "instrument/CPelcorDoc.h"
@@ -40,7 +41,13 @@ bool HeadlessRunner::Load(std::string* error) {
     *error = "cannot start the simulated controller: " + *error;
     return false;
   }
-  return session_->LoadConfiguration(options_.configFile, error);
+  if (!session_->LoadConfiguration(options_.configFile, error)) return false;
+  // Refused before anything is sent, rather than sweeping never.
+  const std::string why =
+      config::FilamentProtectionProblem(session_->Document().configuration.operatingParameters);
+  if (why.empty()) return true;
+  *error = options_.configFile + ": " + why + "; nothing was sent to the controller";
+  return false;
 }
 
 void HeadlessRunner::Start() {

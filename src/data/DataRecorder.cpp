@@ -1,10 +1,12 @@
 #include "data/DataRecorder.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -82,7 +84,89 @@ bool SameSettings(const config::LogFileParameters& a, const config::LogFileParam
          a.FileRecordingOn == b.FileRecordingOn;
 }
 
+// The extension of data files (the text of kIdFileExtension).
+constexpr std::string_view kDataExtension = ".csv";
+
+bool EndsWith(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// True when path lies inside home (both as given) and one of its names there begins with a dot.
+bool HiddenInside(const std::filesystem::path& path, const std::filesystem::path& home) {
+  if (home.empty() || !home.is_absolute() || home == home.root_path()) return false;
+  const std::filesystem::path inside = path.lexically_relative(home);
+  if (inside.empty() || *inside.begin() == "..") return false;
+  for (const auto& name : inside) {
+    const std::string text = name.string();
+    if (!text.empty() && text[0] == '.' && text != ".") return true;
+  }
+  return false;
+}
+
+// The user name of a file's owner, or its number.
+std::string OwnerName(uid_t uid) {
+  if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name) return pw->pw_name;
+  return std::to_string(uid);
+}
+
+// Whether text begins with a sample line's time stamp, "yyyy/mm/dd hh:mm:ss.mmm, ".
+bool StartsWithTimeStamp(std::string_view text) {
+  constexpr std::string_view kForm = "dddd/dd/dd dd:dd:dd.ddd, ";
+  if (text.size() < kForm.size()) return false;
+  for (std::size_t i = 0; i < kForm.size(); ++i) {
+    const char c = text[i];
+    if (kForm[i] == 'd' ? (c < '0' || c > '9') : c != kForm[i]) return false;
+  }
+  return true;
+}
+
+// A data file begins as the header does and has a sample line right after the header's end. A
+// configuration file begins the same way but ends there, so it is never taken for one.
+bool HoldsDataFile(int fd, const std::string& start) {
+  constexpr std::string_view kEnd = "</ConfigurationData>\r\n";
+  constexpr std::size_t kLongestHeader = 1 << 20;
+  std::string text(kLongestHeader, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  if (text.compare(0, start.size(), start) != 0) return false;
+  const auto end = text.find(kEnd);
+  return end != std::string::npos &&
+         StartsWithTimeStamp(std::string_view(text).substr(end + kEnd.size()));
+}
+
 }  // namespace
+
+std::string ResolveRecordingName(const std::string& name, const std::string& base) {
+  namespace fs = std::filesystem;
+  fs::path path(name);
+  if (path.is_relative()) path = fs::path(base) / path;
+  return path.lexically_normal().string();
+}
+
+bool HiddenUnderHome(const std::string& path, const std::string& home) {
+  namespace fs = std::filesystem;
+  if (home.empty()) return false;
+  std::error_code error;
+  const fs::path given = fs::path(path).lexically_normal();
+  fs::path real = fs::weakly_canonical(given, error);
+  if (error) real = given;
+  const fs::path homeGiven = fs::path(home).lexically_normal();
+  fs::path homeReal = fs::weakly_canonical(homeGiven, error);
+  if (error) homeReal = homeGiven;
+  // Links may lead into a hidden folder, or the home folder itself may be reached through one.
+  for (const fs::path& p : {given, real}) {
+    for (const fs::path& h : {homeGiven, homeReal}) {
+      if (HiddenInside(p, h)) return true;
+    }
+  }
+  return false;
+}
 
 std::string HeaderFileName(const std::string& path, const std::string& home) {
   if (path.empty()) return path;
@@ -155,7 +239,8 @@ MassTableTiming MassTableTiming::From(const device::OperatingParameterBlock& blo
 
 // ---- DataRecorder ----
 
-DataRecorder::DataRecorder(QObject* log, Clock clock) : log_(log) {
+DataRecorder::DataRecorder(QObject* log, Clock clock)
+    : log_(log), home_(QDir::homePath().toStdString()) {
   SetClock(std::move(clock));
 }
 
@@ -171,14 +256,17 @@ bool DataRecorder::Configured() const {
   return IsConfigured(settings_);
 }
 
-void DataRecorder::Configure(const config::LogFileParameters& block, int fileNumber) {
-  if (SameSettings(block, settings_) && fileNumber == fileNumber_) return;
+void DataRecorder::Configure(const config::LogFileParameters& block, int fileNumber,
+                             const std::string& baseFolder) {
+  if (SameSettings(block, settings_) && fileNumber == fileNumber_ && baseFolder == baseFolder_)
+    return;
   CloseFile();
   ready_ = false;
   stopped_ = false;
   accepted_ = false;
   settings_ = block;
   fileNumber_ = fileNumber;
+  baseFolder_ = baseFolder;
   if (!Configured()) return;
   sweepCountdown_ = settings_.NSweeps;
   headerNeeded_ = true;
@@ -215,19 +303,36 @@ void DataRecorder::ReportFailure(ErrorCode error) {
   failedError_ = error;
   trace::Log<trace::TraceFormatError>(log_, StringId{kIdFailedToOpen}, currentPath_.c_str());
   trace::Log<trace::TraceFormatMessage>(log_, error);
+  if (error == platform::kErrorSharingViolation) {
+    trace::Log<trace::TraceError>(
+        log_,
+        platform::Format("Recording paused: another recording holds the lock file \"%s.lock\"; "
+                         "it resumes when that recording ends",
+                         currentPath_.c_str()));
+  }
 }
 
 // Writers of ours take an exclusive lock on "<file>.lock" beside the file, never on the data
 // file itself: anyone who may read the data could hold a lock on it and so stop the recording.
-ErrorCode DataRecorder::LockCompanion() {
+// For the same reason only the owner may open the lock file, and one that another user made is
+// not used: its maker could hold it for as long as they like.
+ErrorCode DataRecorder::LockCompanion(std::string& why) {
   const std::string path = currentPath_ + ".lock";
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int fd =
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return platform::FromErrno(errno);
     struct stat held {};
     if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
       ::close(fd);
+      return platform::kErrorAccessDenied;
+    }
+    if (held.st_uid != ::geteuid()) {
+      ::close(fd);
+      why = platform::Format(
+          "Recording switched off: the lock file \"%s\" belongs to the user %s, who could keep "
+          "this recording out of \"%s\" at will; remove it or choose another data file",
+          path.c_str(), OwnerName(held.st_uid).c_str(), currentPath_.c_str());
       return platform::kErrorAccessDenied;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -278,10 +383,7 @@ DataRecorder::Opened DataRecorder::Accept(int fd, std::string& why) {
     return Opened::Refused;
   }
   if (st.st_size > 0) {
-    const std::string start = DataFileStart(header_ ? header_() : std::string());
-    std::string found(start.size(), '\0');
-    const ssize_t n = ::pread(fd, found.data(), found.size(), 0);
-    if (n != static_cast<ssize_t>(start.size()) || found != start) {
+    if (!HoldsDataFile(fd, DataFileStart(header_ ? header_() : std::string()))) {
       why = platform::Format(
           "Recording switched off: \"%s\" already holds other data (it does not begin with a "
           "data file header); the file was left untouched",
@@ -295,11 +397,33 @@ DataRecorder::Opened DataRecorder::Accept(int fd, std::string& why) {
   return Opened::Yes;
 }
 
+// The file the current path names when it exists; a new one is created only under a name that
+// ends in ".csv", so the recorder never makes a file that other programs take for their own.
 DataRecorder::Opened DataRecorder::OpenFile(ErrorCode& error, std::string& why) {
+  if (HiddenUnderHome(currentPath_, home_)) {
+    why = platform::Format(
+        "Recording switched off: \"%s\" is hidden in the home folder (a name on its way there "
+        "begins with a dot, where shells and desktops keep what they run), so no data is "
+        "written to it; choose a data file elsewhere",
+        currentPath_.c_str());
+    return Opened::Refused;
+  }
+  const Opened opened = OpenNamed(error, why);
+  if (opened != Opened::Failed || error != platform::kErrorFileNotFound ||
+      EndsWith(currentPath_, kDataExtension)) {
+    return opened;
+  }
+  currentPath_ += kDataExtension;
+  error = platform::kErrorSuccess;
+  return OpenNamed(error, why);
+}
+
+DataRecorder::Opened DataRecorder::OpenNamed(ErrorCode& error, std::string& why) {
   // No symbolic links (one planted in a shared folder would redirect the data into someone's
   // file) and no waiting: a FIFO without a reader must not hold up the thread.
+  const int create = EndsWith(currentPath_, kDataExtension) ? O_CREAT : 0;
   const int fd = ::open(currentPath_.c_str(),
-                        O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+                        O_RDWR | create | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int err = errno;
     struct stat st {};
@@ -317,9 +441,9 @@ DataRecorder::Opened DataRecorder::OpenFile(ErrorCode& error, std::string& why) 
     ::close(fd);
     return accepted;
   }
-  if (error = LockCompanion(); error != platform::kErrorSuccess) {
+  if (error = LockCompanion(why); error != platform::kErrorSuccess) {
     ::close(fd);
-    return Opened::Failed;
+    return why.empty() ? Opened::Failed : Opened::Refused;
   }
   fd_ = fd;
   return Opened::Yes;
@@ -336,12 +460,14 @@ bool DataRecorder::Prepare() {
     headerNeeded_ = true;
     announce_ = true;
     accepted_ = false;
+    const std::string base = baseFolder_.empty() ? home_ : baseFolder_;
     if (settings_.Mode == 1) {
-      currentPath_ = settings_.FileName;
+      currentPath_ = ResolveRecordingName(settings_.FileName, base);
     } else {
       previousPath_ = currentPath_;
       created_ = clock_();
-      currentPath_ = AutomaticFilePath(settings_.DirectoryName, fileNumber_, created_);
+      currentPath_ = AutomaticFilePath(ResolveRecordingName(settings_.DirectoryName, base),
+                                       fileNumber_, created_);
     }
   }
   ErrorCode error = platform::kErrorSuccess;

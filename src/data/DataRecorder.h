@@ -3,10 +3,12 @@
 // file, one line per sample with its time stamp, mass and value, each file and each change of
 // configuration headed by the whole configuration. It writes one fixed file, or a series of
 // automatically named files started once per scan, on the hour, at midnight or after N sweeps.
-// It appends only to a regular file that it created, that is empty or that begins as its data
-// files do, never through a symbolic link, and each reopen must find the same file again;
-// anything else switches recording off with a message. Writers exclude each other through a
-// lock on a companion "<file>.lock".
+// It appends only to a regular file that it created, that is empty or that is one of its data
+// files (a header followed by sample lines), never through a symbolic link, and each reopen must
+// find the same file again; anything else switches recording off with a message. Relative names
+// lie in the folder of the configuration, files it creates end in ".csv", and nothing is written
+// into hidden files or folders of the home folder. Writers exclude each other through a lock on
+// a companion "<file>.lock" that only its owner may open.
 // One per sensor document; lives on the GUI thread.
 
 #include <array>
@@ -39,6 +41,16 @@ std::string AutomaticFileName(int fileNumber, const config::SystemTime& created)
 // The directory (one trailing "/" or "\" dropped, then "/"), the automatic name, made absolute.
 std::string AutomaticFilePath(const std::string& directory, int fileNumber,
                               const config::SystemTime& created);
+
+// A file or folder name of the recording settings as the recorder uses it: a relative name lies
+// in base (the folder of the configuration file the instrument runs), never in the working
+// directory, which is wherever the program happened to be started.
+std::string ResolveRecordingName(const std::string& name, const std::string& base);
+
+// True when path lies in the home folder and one of its names there begins with a dot, also
+// when links lead there. Shells, desktops and their programs read and run what such files and
+// folders hold, so data never goes there.
+bool HiddenUnderHome(const std::string& path, const std::string& home);
 
 // The configuration's file as a data file header names it: the full path when it lies under the
 // user's home folder, else the file name alone (a header travels with the data and should not
@@ -91,8 +103,12 @@ class DataRecorder {
   void SetClock(Clock clock);
 
   // Takes the settings when they differ from the stored ones; a change closes the file and, when
-  // configured, asks for a new file with a header.
-  void Configure(const config::LogFileParameters& block, int fileNumber);
+  // configured, asks for a new file with a header. Relative names are taken to lie in
+  // baseFolder; an empty one stands for the home folder.
+  void Configure(const config::LogFileParameters& block, int fileNumber,
+                 const std::string& baseFolder = {});
+  // The home folder whose hidden files and folders are never written to (the user's by default).
+  void SetHomeFolder(std::string home) { home_ = std::move(home); }
   // A configuration change was applied: the next lines are preceded by a header.
   void MarkHeaderNeeded() { headerNeeded_ = true; }
 
@@ -131,8 +147,10 @@ class DataRecorder {
   // Opens the current path for appending; Refused when it names a file that is not ours.
   enum class Opened { Yes, Failed, Refused };
   Opened OpenFile(platform::ErrorCode& error, std::string& why);
+  Opened OpenNamed(platform::ErrorCode& error, std::string& why);
+  std::string TargetPath() const;
   Opened Accept(int fd, std::string& why);
-  platform::ErrorCode LockCompanion();
+  platform::ErrorCode LockCompanion(std::string& why);
   void ReleaseCompanion();
   void Stop(const std::string& why);
   void ReportFailure(platform::ErrorCode error);
@@ -148,6 +166,8 @@ class DataRecorder {
 
   config::LogFileParameters settings_;
   int fileNumber_ = kNoFileNumber;
+  std::string baseFolder_;
+  std::string home_;
   bool ready_ = false;
   bool newFileNeeded_ = false;
   bool headerNeeded_ = true;

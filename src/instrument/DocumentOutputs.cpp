@@ -1,6 +1,7 @@
 #include "instrument/DocumentOutputs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "config/ConfigurationWriter.h"
@@ -141,8 +142,14 @@ void DocumentOutputs::ConfigureRecorder(const config::SensorConfiguration& confi
   const auto& settings = configuration.logFileParameters;
   if (!settings.FileRecordingOn) recorder_.Close();
   const auto& identity = configuration.configurationParameters;
+  // Relative data file names lie beside the configuration file (or in the home folder when the
+  // configuration came from no file), whichever folder the program was started in.
+  const std::string& file = identity.Filename;
+  const std::string base =
+      file.empty() ? std::string()
+                   : QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
   recorder_.Configure(settings,
-                      identity.Present ? identity.Serial : data::DataRecorder::kNoFileNumber);
+                      identity.Present ? identity.Serial : data::DataRecorder::kNoFileNumber, base);
 }
 
 void DocumentOutputs::RecorderHeaderNeeded() {

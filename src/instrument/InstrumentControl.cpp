@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "config/FilamentProtection.h"
 #include "data/PointsPerSweep.h"
 #include "data/SweepProcessor.h"
 #include "device/DeviceStrings.h"
@@ -227,6 +228,18 @@ void InstrumentControl::StartCycle(bool fullRestart) {
         Format("The sweep has %u points, more than the %u the controller can take. "
                "Reduce the mass range or the samples per amu.",
                data::PointsPerSweep(doc_.configuration), data::kMaxPointsPerSweep));
+    return;
+  }
+  // Values that would overdrive the filament never reach it, whichever way they came (a file, a
+  // page shown in red): the controller keeps the last values it was sent.
+  if (const std::string why =
+          config::FilamentProtectionProblem(doc_.configuration.operatingParameters);
+      !why.empty()) {
+    stopRequested_ = true;
+    status_.SetCommActivity(0);
+    notices_.ShowMessage("Operating parameters not sent: " + why +
+                         ". The controller keeps the values it had. Correct the operating "
+                         "parameters and apply them.");
     return;
   }
   outputs_.ConfigureRecorder(doc_.configuration);

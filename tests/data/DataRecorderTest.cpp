@@ -312,7 +312,9 @@ TEST_F(RecorderTest, TwoWritersNeverShareAFileButAReaderCannotStopTheRecording) 
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(second.WriteMassSweep(two, 0, 2, sweep));
   const std::vector<std::string> busy = {
       "Failed to open data log file \"" + path + "\"",
-      "The process cannot access the file because it is being used by another process."};
+      "The process cannot access the file because it is being used by another process.",
+      "Recording paused: another recording holds the lock file \"" + path +
+          ".lock\"; it resumes when that recording ends"};
   EXPECT_EQ(traces.Since(), busy);
   recorder.EndOfSweep();
   EXPECT_TRUE(second.WriteMassSweep(two, 0, 2, sweep));
@@ -573,6 +575,136 @@ TEST_F(RecorderTest, AnUnconfiguredRecorderWritesNothingAndReportsTheChunkHandle
   EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
   EXPECT_TRUE(Files().empty());
   EXPECT_TRUE(traces.Messages().empty());
+}
+
+// A configuration from elsewhere names a file the user's shell or desktop reads: a start-up file
+// of the shell in the home folder, given relative or absolute, a folder of desktop autostart
+// entries, a link that leads into a hidden folder. Nothing is created there and the reason says
+// what the rule is.
+TEST_F(RecorderTest, HiddenFilesAndFoldersOfTheHomeFolderAreNeverWrittenTo) {
+  const QString home = dir.filePath("home");
+  ASSERT_TRUE(QDir().mkpath(home + "/.config/autostart"));
+  ASSERT_TRUE(QDir().mkpath(home + "/runs"));
+  ASSERT_EQ(
+      ::symlink((home + "/.config").toUtf8().constData(), (home + "/data").toUtf8().constData()),
+      0);
+  recorder.SetHomeFolder(home.toStdString());
+  const std::string h = home.toStdString();
+  struct Case {
+    config::LogFileParameters settings;
+    std::string base, refused;
+  } cases[] = {
+      {OneFile(".bash_aliases"), h, h + "/.bash_aliases"},
+      {OneFile(".bash_aliases"), "", h + "/.bash_aliases"},
+      {OneFile("../.zshenv"), h + "/runs", h + "/.zshenv"},
+      {OneFile(h + "/.bash_profile"), "", h + "/.bash_profile"},
+      {OneFile(h + "/.config/autostart/run.csv"), "", h + "/.config/autostart/run.csv"},
+      {OneFile(h + "/data/run.csv"), "", h + "/data/run.csv"},
+      {Series(".config/autostart", 0), h,
+       h + "/.config/autostart/MassSpecData-00001-20240131-130507.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    traces.Since();
+    recorder.Configure(c.settings, 1, c.base);
+    EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+    EXPECT_TRUE(recorder.Stopped());
+    EXPECT_EQ(traces.Since(),
+              std::vector<std::string>{
+                  "Recording switched off: \"" + c.refused +
+                  "\" is hidden in the home folder (a name on its way there begins with a dot, "
+                  "where shells and desktops keep what they run), so no data is written to it; "
+                  "choose a data file elsewhere"});
+    for (const char* made : {"/.bash_aliases", "/.bash_aliases.csv", "/.zshenv", "/.zshenv.csv",
+                             "/.bash_profile", "/.bash_profile.csv"}) {
+      EXPECT_FALSE(QFileInfo::exists(home + made)) << made;
+    }
+    EXPECT_TRUE(QDir(home + "/.config/autostart").isEmpty());
+    recorder.Configure(Series(dir.path().toStdString(), 0), 2);  // a change of settings
+  }
+}
+
+// Relative names lie in the configuration's folder whatever the working directory; a file the
+// recorder creates ends in ".csv", an existing data file is appended to under its own name.
+TEST_F(RecorderTest, RelativeNamesLieInTheConfigurationsFolderAndNewFilesEndInCsv) {
+  const QString base = dir.filePath("config");
+  ASSERT_TRUE(QDir().mkpath(base));
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  {
+    QFile own(base + "/older.dat");
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(kHeader);
+    own.write("2024/01/31 13:05:07.000,    1.000,   1.0000e-09,\r\n");
+  }
+  struct Case {
+    std::string name, written;
+  } cases[] = {
+      {"run.csv", "/run.csv"},
+      {"notes", "/notes.csv"},
+      {"sub/../plain.txt", "/plain.txt.csv"},
+      {"older.dat", "/older.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.Configure(OneFile(c.name), 1, base.toStdString());
+    EXPECT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+    recorder.EndOfSweep();
+    EXPECT_EQ(recorder.CurrentPath(), base.toStdString() + c.written);
+    EXPECT_GE(SampleLines(ReadFile(base.toStdString() + c.written)), 2);
+  }
+  EXPECT_FALSE(QFileInfo::exists(base + "/notes"));
+  EXPECT_FALSE(QFileInfo::exists(base + "/plain.txt"));
+  EXPECT_TRUE(Files().empty());  // nothing in the working directory
+  ASSERT_TRUE(QDir::setCurrent(before));
+}
+
+// A configuration file begins as a data file's header does; recording into one would bury it
+// under sample lines.
+TEST_F(RecorderTest, AConfigurationFileIsNotTakenForADataFile) {
+  const std::string cfg = Path("sn1234.cfg");
+  const std::string text = std::string(kHeader);
+  {
+    QFile f(QString::fromStdString(cfg));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+  }
+  recorder.Configure(OneFile(cfg), 1);
+  EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_TRUE(recorder.Stopped());
+  EXPECT_EQ(ReadFile(cfg), text);
+}
+
+// Another user who can read the data must not be able to hold its lock; a lock file another user
+// made is not used, and the reason names it.
+TEST_F(RecorderTest, TheLockFileIsTheOwnersAloneAndAForeignOneStopsTheRecording) {
+  const std::string path = Path("locked.csv");
+  recorder.Configure(OneFile(path), 1);
+  ASSERT_TRUE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  struct stat st {};
+  ASSERT_EQ(::stat((path + ".lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  recorder.EndOfSweep();
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a lock file of another user needs root to make";
+  const std::string other = Path("other.csv");
+  const int planted = ::open((other + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(planted, 0);
+  ASSERT_EQ(::fchown(planted, 65534, 65534), 0);
+  ::close(planted);
+  traces.Since();
+  recorder.Configure(OneFile(other), 1);
+  EXPECT_FALSE(recorder.WriteMassSweep(two, 0, 2, sweep));
+  EXPECT_TRUE(recorder.Stopped());
+  const auto messages = traces.Since();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(
+      messages[0].rfind(
+          "Recording switched off: the lock file \"" + other + ".lock\" belongs to the user ", 0),
+      0u)
+      << messages[0];
+  for (int i = 0; i < 3; ++i) recorder.WriteMassSweep(two, 0, 2, sweep);
+  EXPECT_TRUE(traces.Since().empty());
 }
 
 }  // namespace

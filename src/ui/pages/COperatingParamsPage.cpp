@@ -6,6 +6,7 @@
 
 #include "config/ConfigStrings.h"
 #include "config/EnumerationTexts.h"
+#include "config/FilamentProtection.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
@@ -215,9 +216,7 @@ bool COperatingParamsPage::OnInitDialog() {
 }
 
 bool COperatingParamsPage::EmissionAllowed(double e, double i) {
-  // The emission in tenths: a spin value such as 0.7 is 0.7000000000000001 or 0.6999999999999999
-  // depending on its steps; the small margin reads both as 7.
-  return (std::trunc(e) * 0.065454 - 0.581) * 10 > std::trunc(i * 10 + 1e-9);
+  return config::EmissionAllowed(e, i);
 }
 
 bool COperatingParamsPage::CheckValue(int controlId, QWidget* control) {
