@@ -256,6 +256,7 @@ int LoadConfigurationFile(SensorConfiguration& config, const std::string& fileNa
     return 0;
   }
   trace::Log<trace::TraceFormatComment>(owner, trace::StringId{kIdReadingFile}, fileName.c_str());
+  config.loadedFile = platform::FileIdentity::OfOpen(fd, fileName);
   std::string text;
   const bool ok = ReadUpTo(fd, kMaxConfigurationBytes, text);
   const int readErrno = errno;

@@ -14,8 +14,9 @@ std::string WriteConfigurationText(SensorConfiguration& config);
 
 // Writes the file named by ConfigurationParameters.Filename and traces the result to
 // config.owner; 1 on success, 0 on failure. The file is replaced as a whole: after a failure the
-// old file is as it was.
-int SaveConfiguration(SensorConfiguration& config);
+// old file is as it was. followLink: a link there is followed (the user's own link to a file kept
+// elsewhere); otherwise the link itself is replaced.
+int SaveConfiguration(SensorConfiguration& config, bool followLink = true);
 
 // The time stamp as a date and time text in the user's locale; "" for a time stamp that is not a
 // valid date.

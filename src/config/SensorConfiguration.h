@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/ConfigurationBlock.h"
+#include "platform/FileIdentity.h"
 #include "platform/Version.h"
 
 class QObject;
@@ -346,6 +347,8 @@ class SensorConfiguration {
   SensorConfiguration() = default;
 
   QObject* owner = nullptr;  // window that traces of reading and writing go to; not owned
+  // The file it was read from as it was when opened (not part of the file's text).
+  platform::FileIdentity loadedFile;
 
   CommunicationParameters communicationParameters;
   ConfigurationParameters configurationParameters;

@@ -1,12 +1,8 @@
 #include "data/XmlSnapshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "data/NumberText.h"
 #include "data/SampleArray.h"
+#include "platform/WholeFile.h"
 
 namespace ostrimo::data {
 
@@ -27,21 +23,10 @@ std::string XmlSnapshotText(const XmlDataFields& fields, const SampleArray& samp
 
 platform::ErrorCode WriteXmlSnapshot(const std::string& path, const XmlDataFields& fields,
                                      const SampleArray& samples) {
-  const std::string text = XmlSnapshotText(fields, samples);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return platform::FromErrno(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      return platform::FromErrno(err);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return platform::FromErrno(errno);
+  // The snapshot replaces what is at path, a link included, and never writes through it into
+  // the file it leads to; a failed write leaves the old snapshot whole.
+  if (const int err = platform::ReplaceWholeFile(path, XmlSnapshotText(fields, samples), false))
+    return platform::FromErrno(err);
   return platform::kErrorSuccess;
 }
 

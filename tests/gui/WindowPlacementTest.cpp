@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
@@ -34,6 +35,7 @@ using namespace ostrimo::platform;
 using ui::CPelcorView;
 
 using test::ReadAll;
+using test::WriteAll;
 
 namespace {
 
@@ -328,6 +330,45 @@ TEST_F(WindowPlacementTest, SaveXmlWritesTheSnapshotAndSaysWhyItCouldNot) {
                                      "\"\nThe system cannot find the file specified.");
   EXPECT_EQ(boxes_.icons.back(), ui::BoxIcon::Error);
   EXPECT_EQ(Main()->XmlFileName(), dir_.filePath("sweep.xml"));  // the failed name is not kept
+  ui::SetSaveFileHandler({});
+}
+
+// Another user of a shared folder swaps the last saved snapshot for a link into the user's own
+// files, or for a file of their own: Save XML without its dialog asks first, No writes nothing
+// anywhere, Yes replaces what is there and never writes through the link.
+TEST_F(WindowPlacementTest, SaveXmlDoesNotWriteThroughAFileSwappedSinceTheLastSave) {
+  Start(ExampleWith({}));
+  const QString answer = dir_.filePath("sweep.xml");
+  ui::SetSaveFileHandler([&](QWidget*, const ui::SaveFileQuestion&) { return answer; });
+  ASSERT_TRUE(Main()->SaveXml(true));
+  const QString victim = dir_.filePath("private.txt");
+  const QByteArray secret = "only mine\n";
+  for (bool viaLink : {true, false}) {
+    SCOPED_TRACE(viaLink ? "link" : "other file");
+    WriteAll(victim, secret);
+    QFile::remove(answer);
+    if (viaLink) {
+      ASSERT_TRUE(QFile::link(victim, answer));
+    } else {
+      WriteAll(answer, secret);
+    }
+    {
+      test::MessageBoxRecorder no(ui::kAnswerNo);
+      EXPECT_FALSE(Main()->SaveXml(false));
+      ASSERT_EQ(no.texts.size(), 1u);
+      EXPECT_NE(no.texts[0].find("was replaced by another file or a link"), std::string::npos);
+    }
+    EXPECT_EQ(ReadAll(victim), secret);
+    EXPECT_EQ(ReadAll(answer), secret);
+    test::MessageBoxRecorder yes(ui::kAnswerYes);
+    EXPECT_TRUE(Main()->SaveXml(false));
+    EXPECT_EQ(ReadAll(victim), secret);
+    EXPECT_FALSE(QFileInfo(answer).isSymLink());
+    EXPECT_TRUE(ReadAll(answer).startsWith("<?xml"));
+    // Saved again over its own file: no question.
+    EXPECT_TRUE(Main()->SaveXml(false));
+    EXPECT_EQ(yes.texts.size(), 1u);
+  }
   ui::SetSaveFileHandler({});
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -15,11 +18,14 @@ struct Outcome {
   QString out, err;
 };
 
-Outcome Ostrimo(const QStringList& args, const QString& configHome) {
+Outcome Ostrimo(const QStringList& args, const QString& configHome, const QString& home = {},
+                const QString& workingDirectory = {}) {
   QProcess p;
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_CONFIG_HOME", configHome);
+  if (!home.isEmpty()) env.insert("HOME", home);
   p.setProcessEnvironment(env);
+  if (!workingDirectory.isEmpty()) p.setWorkingDirectory(workingDirectory);
   p.start(OSTRIMO_BINARY, args);
   Outcome r;
   if (!p.waitForFinished(120000)) {
@@ -31,6 +37,25 @@ Outcome Ostrimo(const QStringList& args, const QString& configHome) {
   r.out = QString::fromUtf8(p.readAllStandardOutput());
   r.err = QString::fromUtf8(p.readAllStandardError());
   return r;
+}
+
+QByteArray Example(const char* name) {
+  QFile in(QString(OSTRIMO_SOURCE_DIR "/examples/%1.cfg").arg(name));
+  return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& text) {
+  QFile out(path);
+  return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size();
+}
+
+// The example with recording switched on into one file of the given name.
+QByteArray RecordingInto(const QByteArray& example, const QByteArray& fileName) {
+  QByteArray text = example;
+  text.replace("FileName=\"\"", "FileName=\"" + fileName + "\"");
+  text.replace("FileRecordingOn=\"0\"", "FileRecordingOn=\"1\"");
+  text.replace("<LogFileParameters\r\n      Mode=\"0\"", "<LogFileParameters\r\n      Mode=\"1\"");
+  return text;
 }
 
 }  // namespace
@@ -195,5 +220,73 @@ TEST(HeadlessRun, ARecordingFileThatIsNotOursLeavesItUntouchedAndTheRunCompletes
     QFile check(victim);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), victimText);
+  }
+}
+
+// A configuration mailed to the user records into a start-up file of their shell, named relative
+// to wherever the program runs, with a command in its description. Opened from a download folder
+// or from the home folder itself, the run completes without recording and the shell's file is
+// never made; a plain name records beside the configuration, not in the working directory.
+TEST(HeadlessRun, AConfigurationCannotRecordIntoTheShellsStartUpFiles) {
+  QTemporaryDir configHome;
+  QTemporaryDir root;
+  const QString home = root.filePath("home");
+  ASSERT_TRUE(QDir().mkpath(home + "/Downloads"));
+  QByteArray example = Example("mass-sweep");
+  example.replace("Description=\"", "Description=\"$(touch /tmp/owned) ");
+  for (const QByteArray& name : {QByteArray(".bash_aliases"), QByteArray(".zshenv")}) {
+    for (const QString& folder : {home + "/Downloads", home}) {
+      SCOPED_TRACE((folder + " " + name).toStdString());
+      const QString config = folder + "/offer.cfg";
+      ASSERT_TRUE(WriteFile(config, RecordingInto(example, name)));
+      const Outcome r = Ostrimo({"--headless", "--config", config, "--simulate", "--sweeps", "2"},
+                                configHome.path(), home, home);
+      EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+      EXPECT_TRUE(r.err.contains("is hidden in the home folder")) << r.err.toStdString();
+      for (const QString& where : {home, home + "/Downloads"}) {
+        EXPECT_FALSE(QFileInfo::exists(where + "/" + name));
+        EXPECT_FALSE(QFileInfo::exists(where + "/" + name + ".csv"));
+      }
+    }
+  }
+  const QString config = home + "/Downloads/plain.cfg";
+  ASSERT_TRUE(WriteFile(config, RecordingInto(example, "run")));
+  const Outcome r = Ostrimo({"--headless", "--config", config, "--simulate", "--sweeps", "1"},
+                            configHome.path(), home, home);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(home + "/Downloads/run.csv"));
+  EXPECT_FALSE(QFileInfo::exists(home + "/run"));
+  EXPECT_FALSE(QFileInfo::exists(home + "/run.csv"));
+}
+
+// Values the operating parameters page refuses to protect the filament never reach the controller
+// from a file: the run ends before any parameters are sent, and the checker says why.
+TEST(HeadlessRun, FilamentProtectionHoldsForConfigurationFiles) {
+  QTemporaryDir configHome;
+  QTemporaryDir dir;
+  qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+  ASSERT_TRUE(ostrimo::config::RegistryIntValue(ostrimo::config::kIdTraceDataPackets).Write(1));
+  const struct {
+    const char *energy, *emission, *why;
+  } cases[] = {
+      {"10.0", "9.9", "Filament Emission 9.9 mA is outside 0.1 to 4.0 mA"},
+      {"20.0", "2.0", "Electron Energy 20.0 eV is too low for a Filament Emission of 2.0 mA"},
+      {"5.0", "0.1", "Electron Energy 5.0 eV is outside 10.0 to 150.0 eV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    QByteArray text = Example("mass-sweep");
+    text.replace("ElectronEnergy=\"70.0\"", QByteArray("ElectronEnergy=\"") + c.energy + "\"");
+    text.replace("FilamentEmission=\"2.0\"", QByteArray("FilamentEmission=\"") + c.emission + "\"");
+    const QString config = dir.filePath("hot.cfg");
+    ASSERT_TRUE(WriteFile(config, text));
+    const Outcome run = Ostrimo({"--headless", "--config", config, "--simulate", "--sweeps", "1"},
+                                configHome.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(c.why)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("load_operating_params")) << run.err.toStdString();
+    const Outcome check = Ostrimo({"--check-config", config}, configHome.path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(check.err.contains(c.why)) << check.err.toStdString();
   }
 }

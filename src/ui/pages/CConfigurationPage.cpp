@@ -16,6 +16,7 @@
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "platform/WholeNumber.h"
+#include "trace/TraceLog.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/controls/ValidityLabel.h"
@@ -203,6 +204,13 @@ bool CConfigurationPage::Scatter(const config::SensorConfiguration& in) {
   if (rebaselining_) return true;
   const auto& p = in.configurationParameters;
   if (!p.Present || !description_) return false;
+  // A configuration read from a file brings the file as it was when read; another file name
+  // without that knowledge gets no check.
+  if (in.loadedFile.known) {
+    identity_ = in.loadedFile;
+  } else if (fileName_->text().toStdString() != p.Filename) {
+    identity_ = {};
+  }
   fileName_->setText(QString::fromStdString(p.Filename));
   description_->setPlainText(QString::fromStdString(p.Description));
   internalDate_->setText(QString::fromStdString(p.DateTime));
@@ -321,6 +329,7 @@ int CConfigurationPage::LoadFile(std::string& name, config::LoadProblem& problem
     return 0;  // every page keeps what it shows
   }
   loaded.configurationParameters.Filename = name;
+  identity_ = loaded.loadedFile;
   if (loadHook_) loadHook_(loaded);
   SendMessage(Frame(), UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&loaded));
   TakeBaseline();
@@ -356,6 +365,7 @@ int CConfigurationPage::SaveAs() {
   const QString path = AskSaveConfiguration(this, fileName_->text());
   if (path.isEmpty()) return 0;
   fileName_->setText(path);
+  identity_ = {};  // a file chosen in the dialog, whose question covered replacing it
   return SaveToFileName();
 }
 
@@ -375,6 +385,20 @@ bool CConfigurationPage::AcceptInvalidPages() {
 
 int CConfigurationPage::SaveToFileName() {
   if (!AcceptInvalidPages()) return 0;
+  // In a shared folder someone may have put a link to another of the user's files, or a file of
+  // their own, where the loaded file was: the save goes there only when the user says so, and
+  // then replaces what is there instead of writing through it.
+  const std::string target = fileName_->text().toStdString();
+  const bool replaced = identity_.ReplacedAt(target);
+  if (replaced) {
+    const std::string why = platform::Format(
+        "\"%s\" was replaced by another file or a link since it was opened", target.c_str());
+    trace::Log<trace::TraceError>(this, why);
+    const std::string question =
+        why + ", perhaps by another user of its folder.\n\nSave the configuration there anyway? "
+              "What is there now is replaced; no file it leads to is changed.";
+    if (MessageBox(this, question, BoxButtons::YesNo, BoxIcon::Warning) != kAnswerYes) return 0;
+  }
   config::SensorConfiguration c;
   if (saveBase_) saveBase_(c);
   c.owner = this;
@@ -384,10 +408,11 @@ int CConfigurationPage::SaveToFileName() {
     Gather(c);
   }
   c.ApplySaveScope(config::SaveScope::Everything);
-  if (!config::SaveConfiguration(c)) {
+  if (!config::SaveConfiguration(c, !replaced)) {
     MessageBox(this, StringOrEmpty(kIdConfigurationSaveFailed), BoxButtons::Ok, BoxIcon::Error);
     return 0;
   }
+  identity_ = platform::FileIdentity::Of(target);
   // Only this page's marks: the other pages keep their unapplied changes and their marks.
   differs_ = false;
   fileLoaded_ = fileOk_ = true;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/FileIdentity.h"
 #include "ui/pages/CSetupPage.h"
 
 class QLineEdit;
@@ -107,6 +108,8 @@ class CConfigurationPage : public CSetupPage {
   ValidityLabel* validity_ = nullptr;
 
   bool fileLoaded_ = true;
+  // The file last loaded or saved, as it was then: Save never writes through a replacement.
+  platform::FileIdentity identity_;
   bool fileOk_ = true;
   bool differs_ = false;
   bool rebaselining_ = false;

@@ -353,6 +353,15 @@ bool CMainFrame::SaveXml(bool choose) {
     question.start = path.isEmpty() ? FileNameOf(frame->windowTitle()) + ".xml" : path;
     path = AskSaveFileName(this, question);
     if (path.isEmpty()) return false;
+  } else if (sensor.xmlIdentity.ReplacedAt(path.toStdString())) {
+    // Saving again without a dialog: someone put another file or a link where the last save
+    // went, which is not overwritten unasked.
+    const std::string text = platform::Format(
+        "\"%s\" was replaced by another file or a link since the sweep was saved there, perhaps "
+        "by another user of its folder.\n\nSave the sweep there anyway? What is there now is "
+        "replaced; no file it leads to is changed.",
+        path.toStdString().c_str());
+    if (MessageBox(this, text, BoxButtons::YesNo, BoxIcon::Warning) != kAnswerYes) return false;
   }
   const std::string file = path.toStdString();
   if (const ErrorCode error = instrument::SaveXmlSnapshot(*sensor.document, file, frame->View());
@@ -364,6 +373,7 @@ bool CMainFrame::SaveXml(bool choose) {
     return false;
   }
   sensor.xmlFile = path;
+  sensor.xmlIdentity = platform::FileIdentity::Of(file);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileIdentity.h"
 #include "trace/TraceEvent.h"
 #include "ui/controls/CommandIds.h"
 #include "ui/shell/DocTemplate.h"
@@ -92,6 +93,7 @@ class CMainFrame : public QMainWindow {
   struct SensorDocument {
     QPointer<instrument::CPelcorDoc> document;
     QString xmlFile;
+    platform::FileIdentity xmlIdentity;  // that file as this program left it
   };
   std::map<const QObject*, SensorDocument> documents_;
 };

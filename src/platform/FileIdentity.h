@@ -1,0 +1,27 @@
+#pragma once
+// Which file a path led to when a program opened it, so that a later save can tell whether
+// someone replaced the file meanwhile (in a shared folder, by a link into another user's files).
+// A plain value; any thread.
+
+#include <cstdint>
+#include <string>
+
+namespace ostrimo::platform {
+
+struct FileIdentity {
+  bool known = false;
+  bool link = false;  // the path itself was a symbolic link
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  // The file the path leads to now; unknown when there is none.
+  static FileIdentity Of(const std::string& path);
+  // The identity of an open file, named by path (whose link flag is taken from the path).
+  static FileIdentity OfOpen(int fd, const std::string& path);
+
+  // True when path now leads to another file, or is a link where it was none (or the reverse).
+  // A file that is gone was not replaced: saving makes it anew.
+  bool ReplacedAt(const std::string& path) const;
+};
+
+}  // namespace ostrimo::platform
