@@ -43,8 +43,7 @@ bool HeadlessRunner::Load(std::string* error) {
   }
   if (!session_->LoadConfiguration(options_.configFile, error)) return false;
   // Refused before anything is sent, rather than sweeping never.
-  const std::string why =
-      config::FilamentProtectionProblem(session_->Document().configuration.operatingParameters);
+  const std::string why = config::FilamentProtectionProblem(session_->Loaded().operatingParameters);
   if (why.empty()) return true;
   *error = options_.configFile + ": " + why + "; nothing was sent to the controller";
   return false;

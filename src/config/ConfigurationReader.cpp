@@ -44,9 +44,11 @@ using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDelet
 }  // namespace
 
 std::string_view CutConfigurationText(std::string_view text) {
+  // Without the root's end the text stays whole, so that the parser's error names the line
+  // where the text really breaks off (the reader refuses it in any case).
   const size_t at = text.find(kRootEnd);
-  const size_t keep = at == std::string_view::npos ? 19 : at + kRootEnd.size() + 2;
-  return text.substr(0, keep);
+  if (at == std::string_view::npos) return text;
+  return text.substr(0, at + kRootEnd.size() + 2);
 }
 
 ConfigurationReader::ConfigurationReader(SensorConfiguration& config, bool quiet)
@@ -69,9 +71,17 @@ bool ConfigurationReader::Parse(std::string_view text) {
                   XML_STATUS_OK;
   parser_ = nullptr;
   text_ = {};
-  if (ok) return true;
   errorLine_ = static_cast<int>(XML_GetCurrentLineNumber(parser.get()));
-  errorText_ = XML_ErrorString(XML_GetErrorCode(parser.get()));
+  const auto column = static_cast<int>(XML_GetCurrentColumnNumber(parser.get())) + 1;
+  if (!ok) {
+    errorText_ =
+        platform::Format("%s (column %d)", XML_ErrorString(XML_GetErrorCode(parser.get())), column);
+    return false;
+  }
+  // A configuration always ends with its root's end tag; a file without one was cut short.
+  if (text.find(kRootEnd) != std::string_view::npos) return true;
+  errorText_ = platform::Format("no </%s> end tag: the file is incomplete (column %d)",
+                                std::string(kRoot).c_str(), column);
   return false;
 }
 

@@ -16,7 +16,7 @@ namespace ostrimo::config {
 inline constexpr size_t kMaxConfigurationBytes = 20000;
 
 // The part of a file's text that is parsed: up to the first "/ConfigurationData" and 20 more
-// characters, or only the first 19 characters when the name does not occur.
+// characters, or all of it when the name does not occur (such a text never loads).
 std::string_view CutConfigurationText(std::string_view text);
 
 // The element trace of one read stops after this many characters of trace text; one line then

@@ -221,6 +221,10 @@ class XmlStreamServer::Stream : public QObject {
   void Close();
   static void Quit() { QThread::currentThread()->quit(); }
   void Refuse(const std::string& path, ErrorCode error) {
+    if (shared_->quietRefusal.load()) {
+      Quit();
+      return;
+    }
     trace::Log<trace::TraceFormatError>(shared_->log, StringId{kIdUnableToCreatePipe},
                                         path.c_str());
     trace::Log<trace::TraceFormatMessage>(shared_->log, error);
@@ -276,7 +280,11 @@ void XmlStreamServer::Stream::Open(std::unique_ptr<std::string> name, QObject* r
   QMetaObject::invokeMethod(
       ioWorker_, [this, &path, &given] { return ioWorker_->Listen(path, given); },
       Qt::BlockingQueuedConnection, &error);
-  if (error != kErrorSuccess) Refuse(path, error);
+  if (error != kErrorSuccess) {
+    Refuse(path, error);
+    return;
+  }
+  shared_->listening.store(true);
 }
 
 void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
@@ -436,6 +444,14 @@ long XmlStreamServer::Discarded() const {
 
 std::uint64_t XmlStreamServer::ItemsHandled() const {
   return shared_->handled.load();
+}
+
+bool XmlStreamServer::Listened() const {
+  return shared_->listening.load();
+}
+
+void XmlStreamServer::SetQuietRefusal(bool quiet) {
+  shared_->quietRefusal.store(quiet);
 }
 
 }  // namespace ostrimo::data

@@ -72,7 +72,12 @@ class XmlStreamServer {
   // Items dropped for a slow client since the thread began.
   long Discarded() const;
   // Data messages the stream thread has handled (written, dropped or refused).
-  std::uint64_t ItemsHandled() const;
+  std::uint64_t ItemsHandled() const;  // The socket was made (it may have ended since); false when
+                                       // the name could not be served.
+  bool Listened() const;
+  // Set before PostOpen: a name that cannot be served is not traced again (a retry of a name
+  // that was refused and traced before).
+  void SetQuietRefusal(bool quiet);
 
   struct Shared;
 

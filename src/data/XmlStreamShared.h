@@ -52,6 +52,8 @@ struct XmlStreamServer::Shared {
   std::atomic<bool> connected{false};
   std::atomic<bool> stopped{false};
   std::atomic<bool> failed{false};
+  std::atomic<bool> listening{false};     // the socket was made and waits for clients
+  std::atomic<bool> quietRefusal{false};  // a socket that cannot be made is not traced again
   std::atomic<long> discarded{0};
   std::atomic<std::uint64_t> handled{0};
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
 
 #include "config/ConfigurationWriter.h"
@@ -13,6 +14,7 @@
 #include "instrument/CPelcorDoc.h"
 #include "instrument/GraphDisplay.h"
 #include "instrument/StatusDisplay.h"
+#include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "trace/TraceLog.h"
 
@@ -165,6 +167,7 @@ void DocumentOutputs::RecorderSweepBoundary() {
 void DocumentOutputs::EnsureStream(const config::SensorConfiguration& configuration) {
   const std::string& name = configuration.communicationParameters.NamedPort;
   if (stream_ ? stream_->Name() == name : name.empty()) return;
+  if (!stream_ && name == busyName_) return;  // its timer tries again
   CloseStream();
   if (!name.empty()) StartStream(name);
 }
@@ -173,13 +176,14 @@ void DocumentOutputs::CloseStream() {
   if (stream_) stream_->PostClose();
   stream_ = nullptr;
   sweepStreamed_ = false;
+  busyName_.clear();
 }
 
 void DocumentOutputs::StopStream() {
   CloseStream();
 }
 
-void DocumentOutputs::StartStream(const std::string& name) {
+void DocumentOutputs::StartStream(const std::string& name, bool quiet) {
   CloseStream();
   if (!data::ValidServicePortName(name)) {
     // Checked at every cycle: said once per name.
@@ -196,6 +200,7 @@ void DocumentOutputs::StartStream(const std::string& name) {
     if (s->Name() == name) s->Wait(kStreamEndMs);
   }
   auto server = std::make_unique<data::XmlStreamServer>(log_);
+  server->SetQuietRefusal(quiet);
   server->Start();
   server->PostOpen(name, this);
   stream_ = server.get();
@@ -222,9 +227,35 @@ void DocumentOutputs::OnStreamClosed(data::XmlStreamServer* server, bool failed)
   }
   (*it)->Wait();
   streams_.erase(it);
-  // The client went away or a write failed: the next client finds a new stream at once.
-  if (failed && current) StartStream(name);
+  if (failed && current) {
+    if (server->Listened()) {
+      // The client went away or a write failed: the next client finds a new stream at once,
+      // before another window waiting for the name can take it.
+      StartStream(name);
+    } else {
+      RetryLater(name);
+    }
+  }
   emit StreamClosed(failed);
+}
+
+void DocumentOutputs::RetryLater(const std::string& name) {
+  constexpr int kFirstRetryMs = 1000, kLastRetryMs = 60000;
+  if (busyName_ != name) {
+    retryMs_ = kFirstRetryMs;
+    trace::Log<trace::TraceError>(
+        log_, platform::Format("XML stream \"%s\" stays with the program that serves it; this "
+                               "window tries again, at most once a minute",
+                               name.c_str()));
+  } else {
+    retryMs_ = std::min(retryMs_ * 2, kLastRetryMs);
+  }
+  busyName_ = name;
+  QTimer::singleShot(retryMs_, this, [this, name] {
+    if (busyName_ != name || stream_) return;
+    StartStream(name, true);
+    busyName_ = name;  // until the stream is seen listening
+  });
 }
 
 }  // namespace ostrimo::instrument

@@ -78,7 +78,9 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   bool event(QEvent* e) override;
 
  private:
-  void StartStream(const std::string& name);
+  void StartStream(const std::string& name, bool quiet = false);
+  // The name is served by another window or program: tried again later, less often each time.
+  void RetryLater(const std::string& name);
   void OnStreamClosed(data::XmlStreamServer* server, bool failed);
   data::LocalTicks SweepStart();
 
@@ -95,6 +97,8 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   std::vector<std::unique_ptr<data::XmlStreamServer>> streams_;
   bool sweepStreamed_ = false;  // chunks of the current sweep went to the stream
   std::string refusedName_;     // a service port name already reported as unusable
+  std::string busyName_;        // a name another stream serves, retried by a timer
+  int retryMs_ = 0;
 
   std::int64_t sweepStartMs_ = -1;
   data::LocalTicks sweepStartTicks_ = 0;

@@ -545,6 +545,11 @@ int InstrumentControl::MergeShutdownAnswer(int current, int answer) {
 
 void InstrumentControl::QueryShutdown(int* answer) {
   if (!answer) return;
+  // The user has answered for this window already; it only waits for its thread to end.
+  if (shutdownRequested_) {
+    *answer = MergeShutdownAnswer(*answer, doc_.HasThread() ? 2 : 1);
+    return;
+  }
   GatherIntoDocument();
   auto& identity = doc_.configuration.configurationParameters;
   if (host_.AnyPageModified()) {

@@ -57,8 +57,9 @@ int ReplaceWholeFile(const std::string& given, const std::string& text, bool fol
     std::free(real);
   }
   struct stat old {};
-  const bool exists = (followLink ? ::stat(path.c_str(), &old) : ::lstat(path.c_str(), &old)) == 0 &&
-                      (followLink || S_ISREG(old.st_mode));
+  const bool exists =
+      (followLink ? ::stat(path.c_str(), &old) : ::lstat(path.c_str(), &old)) == 0 &&
+      (followLink || S_ISREG(old.st_mode));
   if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(path, text);
 
   std::string temporary;

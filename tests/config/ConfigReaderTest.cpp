@@ -315,9 +315,9 @@ TEST_F(ConfigReader, ParseErrorIsTracedAndReported) {
   const auto E = trace::TraceKind::FormatError;
   EXPECT_EQ(Lines(), (std::vector<Line>{{E, "Unknown XML element in file: \"Oops\""},
                                         {E, "Error in configuration file test.cfg"},
-                                        {E, "line 4: mismatched tag"}}));
+                                        {E, "line 4: mismatched tag (column 9)"}}));
   EXPECT_EQ(reported_, std::vector<std::string>{
-                           "Error in configuration file\ntest.cfg\nLine 4: mismatched tag"});
+                           "Error in configuration file\ntest.cfg\nLine 4: mismatched tag (column 9)"});
   // What was taken before the error stays.
   EXPECT_EQ(config_.scanParameters.LowMass, 2);
 }
@@ -332,12 +332,34 @@ TEST_F(ConfigReader, NonAsciiBytesInTheFileAreRejected) {
   ASSERT_EQ(Load(Document("<ConfigurationParameters Caption=\"\xc2\xb5\"/>"), false), 0);
 }
 
+// A file cut short (a full disk, an interrupted copy) names the line and column where it breaks
+// off; a root without its end tag never loads, even when it is otherwise well formed.
+TEST_F(ConfigReader, AFileCutShortNamesTheLineWhereItBreaksOff) {
+  const std::string whole =
+      Document("<ScanParameters\r\n      LowMass=\"2\"\r\n      HighMass=\"50\"/>");
+  const struct {
+    std::string text, line;
+  } cases[] = {
+      {whole.substr(0, whole.find("HighMass") + 6), "line 3: unclosed token (column 1)"},
+      {whole.substr(0, whole.find("</ConfigurationData>")), "line 5: no element found (column 22)"},
+      {"<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData/>\r\n",
+       "line 3: no </ConfigurationData> end tag: the file is incomplete (column 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Load(c.text, false), 0);
+    const std::vector<Line> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, c.line);
+  }
+}
+
 TEST(CutConfigurationText, KeepsTwentyCharactersFromTheClosingName) {
   EXPECT_EQ(CutConfigurationText("<a></ConfigurationData>\r\nGARBAGE"),
             "<a></ConfigurationData>\r");
   EXPECT_EQ(CutConfigurationText("<a></ConfigurationData>"), "<a></ConfigurationData>");
   EXPECT_EQ(CutConfigurationText("<?xml version=\"1.0\" encoding=\"us-ascii\"?><a/>"),
-            "<?xml version=\"1.0\"");
+            "<?xml version=\"1.0\" encoding=\"us-ascii\"?><a/>");
   EXPECT_EQ(CutConfigurationText("short"), "short");
 }
 
@@ -375,7 +397,8 @@ TEST_F(ConfigFile, ClosingTagBeyondTheReadLimitFails) {
   EXPECT_EQ(lines[0].text, "Reading configuration file \"" + path + "\"");
   EXPECT_EQ(lines[1].text, "Error in configuration file " + path);
   EXPECT_EQ(lines[2].kind, trace::TraceKind::FormatError);
-  EXPECT_TRUE(lines[2].text.starts_with("line 1: ")) << lines[2].text;
+  // The line where the read text breaks off, inside the long attribute's tag.
+  EXPECT_TRUE(lines[2].text.starts_with("line 3: unclosed token")) << lines[2].text;
   EXPECT_EQ(reported_.size(), 1u);
 }
 
@@ -390,7 +413,9 @@ TEST_F(ConfigFile, FileWithoutTheClosingNameFails) {
   const std::string path =
       Put("open.cfg", std::string(kXmlHead) + "<ConfigurationData>\r\n<ScanParameters/>\r\n");
   EXPECT_EQ(LoadConfigurationFile(config_, path, false), 0);
-  EXPECT_EQ(config_.scanParameters.Present, 0);
+  const auto lines = Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().text, "line 4: no element found (column 1)");
 }
 
 TEST_F(ConfigFile, MissingFileIsTraced) {

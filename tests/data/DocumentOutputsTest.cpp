@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -172,6 +173,35 @@ TEST_F(OutputsTest, AClientThatGoesAwayMidSweepGetsANewStreamAtOnce) {
   const auto elements = Elements(next.Text());
   ASSERT_EQ(elements.size(), 1u);
   EXPECT_EQ(elements[0].sample, 20);
+}
+
+// A second window with the same stream name: the name stays with the first, the second says so
+// once and tries again later, restarting cycles do not make it try (and report) at every sweep,
+// and it takes the name over once the first lets it go.
+TEST_F(OutputsTest, ANameServedElsewhereIsReportedOnceAndTakenOverWhenFree) {
+  outputs.EnsureStream(Named("shared"));
+  ASSERT_TRUE(WaitFor([&] { return outputs.Stream() && outputs.Stream()->Listened(); }));
+  CPelcorDoc otherDoc;
+  otherDoc.configuration.communicationParameters.NamedPort = "shared";
+  DocumentOutputs other{otherDoc, nullptr, view, view};
+  other.EnsureStream(otherDoc.configuration);
+  ASSERT_TRUE(WaitFor([&] { return traces.CountPrefix("XML stream \"shared\" stays with") == 1; }));
+  // Cycles restart several times a second; each ensures the stream.
+  for (int i = 0; i < 30; ++i) {
+    other.EnsureStream(otherDoc.configuration);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QThread::msleep(100);
+  }
+  EXPECT_EQ(traces.CountPrefix("Unable to create XML pipe"), 1);
+  EXPECT_EQ(traces.CountPrefix("XML stream \"shared\" stays with"), 1);
+  // A client of the first keeps finding the first.
+  StreamClient client;
+  Attach(client, "shared");
+  client.Close();
+  ASSERT_TRUE(WaitFor([&] { return outputs.Stream() && outputs.Stream()->Listened(); }));
+  // The first window stops streaming: the second takes the name at its next try.
+  outputs.EnsureStream(Named(""));
+  EXPECT_TRUE(WaitFor([&] { return other.Stream() && other.Stream()->Listened(); }, 15000));
 }
 
 TEST_F(OutputsTest, ChangingTheServicePortClosesTheElementAndMovesTheStream) {

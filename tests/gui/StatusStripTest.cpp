@@ -8,8 +8,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "platform/StringTable.h"
 #include "support/EventLoop.h"
 #include "ui/controls/ControlId.h"
+#include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPage.h"
 #include "ui/pages/CSetupPages.h"
@@ -422,4 +425,85 @@ TEST_F(StatusStripTest, StartUpRestartsTheScanOnlyForAUnitTheFileDoesNotName) {
     EXPECT_EQ(unit.Serial, 1234);
     EXPECT_EQ(unit.Model, 200);
   }
+}
+
+// Quitting with Ctrl+Q: the serial number the controller reported is not a change of the user's,
+// so an untouched window quits without a question; a window the user changed asks once, and No
+// ends the program (the main frame closes once the instrument has ended).
+TEST_F(StatusStripTest, QuitAsksOncePerChangedWindowAndEndsTheProgram) {
+  for (bool userChange : {false, true}) {
+    SCOPED_TRACE(userChange ? "changed by the user" : "untouched");
+    QTemporaryDir dir;
+    const QString path =
+        ExampleCopy(dir, {{"NamedPort=\"ostrimo\"", "NamedPort=\"" + StreamName("quit") + "\""}});
+    ASSERT_FALSE(path.isEmpty());
+    app_.reset();
+    CPelcorView* view = Start(path.toStdString(), true);
+    ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000));
+    ASSERT_EQ(view->Document().configuration.configurationParameters.Serial, 1234);
+    if (userChange) {
+      ui::FindById<QPlainTextEdit>(view, ui::CConfigurationPage::kDescription)
+          ->setPlainText("Chamber B");
+    }
+    test::MessageBoxRecorder no(ui::kAnswerNo);
+    Frame()->Action(ui::kCmdAppExit)->trigger();
+    EXPECT_TRUE(test::WaitFor([&] { return !Frame()->isVisible(); }, 20000));
+    EXPECT_TRUE(Frame()->ChildFrames().empty());
+    EXPECT_EQ(no.texts.size(), userChange ? 1u : 0u);
+    for (const auto& text : no.texts) EXPECT_NE(text.find("Save modified"), std::string::npos);
+  }
+}
+
+// Start Recording with no data file chosen: the switch stays off, the reason is said and the
+// Record data page is shown, and nothing is recorded.
+TEST_F(StatusStripTest, StartRecordingWithoutAFileSaysWhyAndShowsTheRecordPage) {
+  CPelcorView* view = Start();
+  auto* record = ui::FindById<QPushButton>(view, ui::kIdRecordButton);
+  ASSERT_NE(record, nullptr);
+  record->click();
+  test::ProcessEvents();
+  EXPECT_FALSE(record->isChecked());
+  EXPECT_EQ(record->text(), "Start &Recording");
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0].rfind("Recording cannot start: No File name or directory selected", 0),
+            0u)
+      << boxes_.texts[0];
+  EXPECT_TRUE(view->SetupShown());
+  ui::CSetupPages* pages = view->SetupPages();
+  EXPECT_EQ(pages->UserValue(pages->CurrentIndex()), ui::page::kRecordData);
+  EXPECT_FALSE(ui::FindById<QCheckBox>(view, 1223)->isChecked());
+  // A second click asks again rather than switching off a recording that never ran.
+  record->click();
+  EXPECT_FALSE(record->isChecked());
+  EXPECT_EQ(boxes_.texts.size(), 2u);
+}
+
+// The operating page holds a refused pair (20 eV at 2 mA, shown in red) that was never applied:
+// the strip's OFF still switches the controller's filament off, with the values last applied.
+TEST_F(StatusStripTest, FilamentOffReachesTheControllerWhileTheOperatingPageIsInvalid) {
+  QTemporaryDir dir;
+  const QString path =
+      ExampleCopy(dir, {{"NamedPort=\"ostrimo\"", "NamedPort=\"" + StreamName("filoff") + "\""}});
+  ASSERT_FALSE(path.isEmpty());
+  CPelcorView* view = Start(path.toStdString(), true);
+  ui::StatusPanel* status = view->Status();
+  ASSERT_TRUE(test::WaitFor([&] { return status->FilamentStateShown() == 3; }, 30000));
+  QWidget* operating = nullptr;
+  ui::CSetupPages* pages = view->SetupPages();
+  for (int i = 0; i < pages->PageCount(); ++i) {
+    if (pages->UserValue(i) == ui::page::kOperating) operating = pages->PageAt(i);
+  }
+  ASSERT_NE(operating, nullptr);
+  ui::FindById<QLineEdit>(operating, ui::operating::kElectronEnergy)->setText("20.0");
+  test::ProcessEvents();
+  ASSERT_NE(static_cast<ui::CSetupPage*>(operating)->ComputeValidity(), 0);
+
+  ui::FindById<QCheckBox>(view, ui::kIdFilamentOff)->click();
+  EXPECT_TRUE(test::WaitFor([&] { return status->FilamentStateShown() == 0; }, 30000));
+  const auto& sent = view->Document().configuration.operatingParameters;
+  EXPECT_EQ(sent.Filament, 0);
+  EXPECT_EQ(sent.ElectronEnergy, 70.0);  // the refused value never went out
+  EXPECT_EQ(
+      LogLines(view, "Filament switched off with the operating parameters last applied").size(),
+      1u);
 }

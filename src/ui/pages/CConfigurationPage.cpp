@@ -271,9 +271,13 @@ void CConfigurationPage::CaptionEdited() {
 }
 
 void CConfigurationPage::ModelInfo(unsigned serial, unsigned model) {
-  const auto update = [this](QLineEdit* box, unsigned value) {
+  // What the controller says it is was not typed by the user: a page that had no changes of
+  // the user's has none afterwards, so closing the window asks no question for it.
+  const bool userChanges = Initialised() && GetPageState() != Baseline();
+  const auto update = [&](QLineEdit* box, unsigned value) {
     if (static_cast<int>(value) == NumberOf(*box)) return;
     box->setText(NumberText(static_cast<int>(value)));
+    if (!userChanges && Initialised()) TakeBaseline();
     UpdatePage();
     SendMessage(Frame(), UWM_RESTART_SCAN);
   };
@@ -395,8 +399,9 @@ int CConfigurationPage::SaveToFileName() {
         "\"%s\" was replaced by another file or a link since it was opened", target.c_str());
     trace::Log<trace::TraceError>(this, why);
     const std::string question =
-        why + ", perhaps by another user of its folder.\n\nSave the configuration there anyway? "
-              "What is there now is replaced; no file it leads to is changed.";
+        why +
+        ", perhaps by another user of its folder.\n\nSave the configuration there anyway? "
+        "What is there now is replaced; no file it leads to is changed.";
     if (MessageBox(this, question, BoxButtons::YesNo, BoxIcon::Warning) != kAnswerYes) return 0;
   }
   config::SensorConfiguration c;

@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
+#include "trace/TraceLog.h"
 #include "ui/controls/ScaledSpinButton.h"
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/pages/OperatingIds.h"
@@ -343,6 +344,18 @@ bool COperatingParamsPage::OnMessage(MessageEvent& m) {
     if (m.wParam == 2) on->setChecked(true);
     if (m.wParam == 3) on->setChecked(false);
     UpdatePage();
+    // The Apply that follows commits nothing while another field of the page is refused, yet the
+    // filament must still go off (or on) when switched: the switch alone is committed, with the
+    // values last applied for everything else.
+    if (const int problem = ComputeValidity(); problem != 0) {
+      EditApplied().operatingParameters.Filament = on->isChecked() ? 1 : 0;
+      trace::Log<trace::TraceComment>(
+          this,
+          platform::Format("Filament switched %s with the operating parameters last applied; "
+                           "the page's other changes were not sent: %s",
+                           on->isChecked() ? "on" : "off", Text(problem).toStdString().c_str()));
+      SendMessage(Frame(), UWM_RESTART_SCAN);
+    }
     return true;
   }
   if (m.type() == UWM_SCATTER_COMPLETE) {

@@ -71,6 +71,9 @@ class CTablePage : public CScrollableSetupPage {
                            config::SensorConfiguration& to);
   // The validity of the listed checks (or of the table), for pages that add rules of their own.
   int TableValidity();
+  // The applied values, for a page that commits one field on its own (see the operating page's
+  // filament switch).
+  config::SensorConfiguration& EditApplied() { return applied_; }
 
  private:
   std::span<const ControlEntry> entries_;

@@ -297,9 +297,13 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   QWidget* view = docTemplate_.createView(std::move(doc), sound_);
   if (!view) return nullptr;
   auto* frame = new CChildFrame(view);
+  // A quit that waited for this window's instrument to end goes on once the window is gone.
+  connect(frame, &QObject::destroyed, this, [this] {
+    if (quitPending_) QTimer::singleShot(0, this, &QWidget::close);
+  });
   // The windows that have closed have taken their documents with them.
   std::erase_if(documents_, [](const auto& entry) { return !entry.second.document; });
-  documents_[frame] = {document, {}};
+  documents_[frame] = {document, {}, {}};
   if (docTemplate_.restoreState) {
     frame->SetRestoreStateQuery([query = docTemplate_.restoreState, view] { return query(view); });
   }
@@ -441,6 +445,9 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   }
   int answer = 1;
   BroadcastDeep(this, UWM_QUERY_SHUTDOWN, reinterpret_cast<WParam>(&answer));
+  // 2: every window agreed, some still wait for their instrument to end; each closes when it
+  // has, and the quit is taken up again then, without asking anyone a second time.
+  quitPending_ = answer == 2;
   if (answer == 0 || answer == 2) {
     e->ignore();
     return;

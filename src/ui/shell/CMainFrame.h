@@ -96,6 +96,7 @@ class CMainFrame : public QMainWindow {
     platform::FileIdentity xmlIdentity;  // that file as this program left it
   };
   std::map<const QObject*, SensorDocument> documents_;
+  bool quitPending_ = false;  // a quit waits for sensor windows to end their instruments
 };
 
 }  // namespace ostrimo::ui

@@ -28,6 +28,7 @@
 #include "ui/controls/SensorFrame.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/CConfigurationPage.h"
+#include "ui/pages/CLogFileSetupPage.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPage.h"
 #include "ui/pages/CSetupPages.h"
@@ -78,7 +79,11 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   // Shown once the chunk that found the file has been handled.
   connect(
       &session_->Outputs(), &instrument::DocumentOutputs::RecordingStopped, this,
-      [this](const QString& why) { ShowMessage(why.toStdString()); }, Qt::QueuedConnection);
+      [this](const QString& why) {
+        status_->SetRecording(false);  // the strip shows what the recorder does
+        ShowMessage(why.toStdString());
+      },
+      Qt::QueuedConnection);
   // The view answers the shutdown query for its control; the copy of the main frame's deep
   // broadcast that reaches the control directly is dropped, so the user is asked once.
   Control().installEventFilter(this);
@@ -523,6 +528,18 @@ void CPelcorView::FilamentCommand(bool on) {
 void CPelcorView::RecordCommand() {
   int modified = 0;
   BroadcastShallow(pages_, UWM_RECORDING_SWITCH_CLICKED, 1, reinterpret_cast<LParam>(&modified));
+  // Switched on without a file or folder to record into, the switch would show "Stop
+  // Recording" while nothing is written: it goes back, and the page that can mend it comes to
+  // the front with the reason.
+  auto* record = pages_->findChild<CLogFileSetupPage*>();
+  if (const int problem = record ? record->ComputeValidity() : 0; problem != 0) {
+    BroadcastShallow(pages_, UWM_RECORDING_SWITCH_CLICKED, 1, 0);
+    ShowSetup(true);
+    pages_->SelectPageById(page::kRecordData, 0);
+    ShowMessage(std::string("Recording cannot start: ") + StringOrEmpty(problem) +
+                ".\nChoose a data file or folder on the Record data page, then start recording.");
+    return;
+  }
   if (modified) {
     PressApply();
     return;
