@@ -99,6 +99,18 @@ void HeadlessRunner::Shutdown(int exitCode) {
   Close();
 }
 
+bool HeadlessRunner::StopSignal() {
+  if (shuttingDown_) return true;
+  Shutdown(0);
+  // The communications thread ends after the exchange in hand, which can take seconds with a
+  // silent controller.
+  if (!finished_) {
+    std::fprintf(stderr,
+                 "ostrimo: closing the connection; a second signal stops without waiting\n");
+  }
+  return false;
+}
+
 void HeadlessRunner::PostCloseRequest() {
   QMetaObject::invokeMethod(
       this, [this] { Close(); }, Qt::QueuedConnection);
@@ -108,7 +120,10 @@ void HeadlessRunner::PostCloseRequest() {
 void HeadlessRunner::Close() {
   int answer = 1;
   Control().QueryShutdown(&answer);
-  if (answer == 1) emit Finished(exitCode_);
+  if (answer == 1 && !finished_) {
+    finished_ = true;
+    emit Finished(exitCode_);
+  }
 }
 
 }  // namespace ostrimo::app

@@ -50,6 +50,9 @@ class HeadlessRunner : public QObject,
   void Start();
   // Asks the instrument to shut down; the run ends when the communications thread has ended.
   void Shutdown(int exitCode);
+  // SIGINT or SIGTERM arrived. The first shuts down as above; true when the run is already
+  // waiting for its shutdown, which the caller then ends at once without waiting further.
+  bool StopSignal();
   int ExitCode() const { return exitCode_; }
   long CompletedSweeps() const { return sweeps_; }
   instrument::InstrumentControl& Control();
@@ -101,6 +104,7 @@ class HeadlessRunner : public QObject,
   long sweeps_ = 0;
   int exitCode_ = 0;
   bool shuttingDown_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace ostrimo::app

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,8 +191,15 @@ int RunHeadless(int argc, char** argv, Options& o) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     QTimer signalPoll;
-    QObject::connect(&signalPoll, &QTimer::timeout, &runner, [&runner] {
-      if (g_stop.exchange(false)) runner.Shutdown(0);
+    QObject::connect(&signalPoll, &QTimer::timeout, &runner, [&] {
+      if (!g_stop.exchange(false) || !runner.StopSignal()) return;
+      // A second signal while the connection closes: its thread may still wait on the
+      // device, so the process ends without joining it.
+      while (delivery.DeliverPass() > 0) {
+      }
+      std::fprintf(stderr, "ostrimo: stopped without waiting for the connection to close\n");
+      std::fflush(log);
+      std::_Exit(1);
     });
     signalPoll.start(100);
     QTimer::singleShot(0, &runner, [&runner] { runner.Start(); });

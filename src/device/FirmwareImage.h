@@ -30,7 +30,10 @@ struct FirmwareImage {
 // The embedded demo image's resource path.
 inline constexpr const char* kEmbeddedFirmware = ":/firmware/demo.dump";
 
-// Parses a section dump text into the image; traces to log. Returns 0 or 11 (too large).
+// Parses a section dump text into the image; traces to log. Only empty lines, the header line
+// naming the file format, section headings and data lines (address, byte groups, optional ASCII
+// rendering that matches the bytes) are part of a dump. Returns 0, 11 (too large) or
+// kErrorInvalidImage (a line that is no part of a dump).
 platform::ErrorCode ParseFirmwareText(const std::string& text, FirmwareImage& image, QObject* log);
 
 // Whether a parsed image can be downloaded: it has data lines and holds at least the boot
@@ -39,7 +42,8 @@ platform::ErrorCode CheckImageUsable(const FirmwareImage& image, QObject* log);
 
 // Loads the dump (a resource path or a file), parses it and checks that it can be downloaded.
 // A missing source traces "Unable to open firmware (1)", an unreadable one "(2)", with the
-// system's text; a file larger than any dump is refused unread.
+// system's text; anything but a regular file (a FIFO, a terminal, a folder) and a file larger
+// than any dump are refused unread, with kErrorInvalidImage.
 platform::ErrorCode ParseFirmwareImage(const std::string& source, FirmwareImage& image,
                                        QObject* log);
 

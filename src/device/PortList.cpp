@@ -1,14 +1,12 @@
 #include "device/PortList.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -35,16 +33,28 @@ std::optional<std::pair<size_t, long long>> FamilyAndNumber(std::string_view nam
   return std::nullopt;
 }
 
-std::vector<std::string> FamilyPorts(const std::filesystem::path& root) {
+// Whether the kernel has hardware behind a tty: a device link, and for an 8250-style port a
+// UART type other than 0 (the driver registers placeholders for ports that are not fitted).
+bool HasHardware(const std::filesystem::path& ttyClass) {
+  std::error_code ec;
+  if (!std::filesystem::exists(ttyClass / "device", ec)) return false;
+  std::ifstream type(ttyClass / "type");
+  int uart = -1;
+  return !(type >> uart) || uart != 0;
+}
+
+std::vector<std::string> FamilyPorts(const std::filesystem::path& devRoot,
+                                     const std::filesystem::path& ttyClasses) {
   std::vector<std::tuple<size_t, long long, std::string>> found;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+  for (const auto& entry : std::filesystem::directory_iterator(ttyClasses, ec)) {
     const std::string name = entry.path().filename().string();
-    if (auto key = FamilyAndNumber(name)) found.emplace_back(key->first, key->second, name);
+    auto key = FamilyAndNumber(name);
+    if (key && HasHardware(entry.path())) found.emplace_back(key->first, key->second, name);
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> paths;
-  for (const auto& [family, number, name] : found) paths.push_back((root / name).string());
+  for (const auto& [family, number, name] : found) paths.push_back((devRoot / name).string());
   return paths;
 }
 
@@ -61,35 +71,21 @@ std::vector<std::string> StableNames(const std::filesystem::path& byId) {
 }  // namespace
 
 PortAccess ProbePort(const std::string& path) {
-  // Only character devices are opened: a configuration or a directory may hold other names.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return PortAccess::Absent;
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM) return PortAccess::NoPermission;
-    if (errno == EBUSY) return PortAccess::InUse;  // opened exclusively elsewhere
-    return PortAccess::Absent;                     // a node without hardware: EIO, ENXIO, ...
-  }
-  PortAccess access = PortAccess::Usable;
-  if (!::isatty(fd)) {
-    access = PortAccess::Absent;
-  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    // The serial layer holds this lock while a sensor window has the port open.
-    access = errno == EWOULDBLOCK ? PortAccess::InUse : PortAccess::Usable;
-  }
-  ::close(fd);
-  return access;
+  return ::access(path.c_str(), R_OK | W_OK) == 0 ? PortAccess::Usable : PortAccess::NoPermission;
 }
 
-std::vector<PortEntry> ListSerialPorts(const std::string& devRoot, const PortProbe& probe) {
+std::vector<PortEntry> ListSerialPorts(const std::string& devRoot, const std::string& sysRoot) {
   const std::filesystem::path root(devRoot);
-  std::vector<std::string> candidates = FamilyPorts(root);
+  std::vector<std::string> candidates =
+      FamilyPorts(root, std::filesystem::path(sysRoot) / "class" / "tty");
   for (std::string& name : StableNames(root / "serial" / "by-id")) {
     candidates.push_back(std::move(name));
   }
   std::vector<PortEntry> ports;
   for (std::string& path : candidates) {
-    const PortAccess access = probe(path);
+    const PortAccess access = ProbePort(path);
     if (access != PortAccess::Absent) ports.push_back({std::move(path), access});
   }
   return ports;

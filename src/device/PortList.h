@@ -1,20 +1,18 @@
 #pragma once
 // The serial ports of this machine as the communications page offers them: the tty devices
-// ttyS*, ttyUSB* and ttyACM* and the stable names under serial/by-id, each kept when it opens or
-// answers that it is in use or closed to this user. Ports that exist as device nodes but have no
-// hardware behind them (most ttyS*) fail to open with another error and are left out.
+// ttyS*, ttyUSB* and ttyACM* that the kernel reports with hardware behind them, and the stable
+// names under serial/by-id. Learned from sysfs and the device folder without opening any
+// device: opening a serial port raises its modem lines, which resets many instruments.
 // Plain functions without shared state; safe on any thread.
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace ostrimo::device {
 
 enum class PortAccess {
-  Absent,        // no such tty, or it does not open
-  Usable,        // opens for reading and writing
-  InUse,         // held by another program
+  Absent,        // no such character device
+  Usable,        // this user may open it for reading and writing
   NoPermission,  // this user may not open it (the usual cure is the dialout group)
 };
 
@@ -23,15 +21,14 @@ struct PortEntry {
   PortAccess access = PortAccess::Absent;
 };
 
-// Opens the device briefly to learn whether it is a serial port this user can use; closes it
-// again at once.
+// Whether path names a character device and whether this user may open it; looks at the
+// device node's type and permissions only.
 PortAccess ProbePort(const std::string& path);
 
-using PortProbe = std::function<PortAccess(const std::string&)>;
-
-// The ports under devRoot in the order ttyS, ttyUSB, ttyACM (each by number), then the names
-// under serial/by-id in name order; ports the probe finds absent are left out.
+// The ports under devRoot in the order ttyS, ttyUSB, ttyACM (each by number) as far as sysRoot's
+// class/tty lists them with a device (a ttyS without a UART, type 0, is a placeholder), then
+// the names under serial/by-id in name order.
 std::vector<PortEntry> ListSerialPorts(const std::string& devRoot = "/dev",
-                                       const PortProbe& probe = ProbePort);
+                                       const std::string& sysRoot = "/sys");
 
 }  // namespace ostrimo::device

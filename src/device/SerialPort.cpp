@@ -5,11 +5,17 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "platform/Format.h"
 #include "trace/TraceLog.h"
@@ -51,6 +57,43 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// The controlling terminal a /proc/PID/stat line names (its seventh field), as a device number.
+std::optional<dev_t> ControllingTerminalOf(const std::string& stat) {
+  // The command name in parentheses may hold blanks: the fields are counted after it.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long long ppid = 0, pgrp = 0, session = 0;
+  unsigned long long ttyNr = 0;
+  if (!(fields >> state >> ppid >> pgrp >> session >> ttyNr) || ttyNr == 0) return std::nullopt;
+  const auto major = static_cast<unsigned>((ttyNr >> 8) & 0xfff);
+  const auto minor = static_cast<unsigned>((ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00));
+  return makedev(major, minor);
+}
+
+// Whether the open terminal is the controlling terminal of any process's session, this
+// program's included. The kernel tells a terminal's session only to its own processes, so the
+// processes' controlling terminals are compared instead.
+bool IsControllingTerminal(int fd) {
+  pid_t session = 0;
+  if (::ioctl(fd, TIOCGSID, &session) == 0) return true;  // our own
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() ||
+        !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;  // the process has ended
+    if (ControllingTerminalOf(line) == st.st_rdev) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SerialPort::~SerialPort() {
@@ -89,6 +132,8 @@ bool SerialPort::Open(const std::string& requested) {
     return Fail(code);
   };
   if (!::isatty(fd)) return failWith(kErrorNotSerialDevice);
+  // Someone types at a session's terminal; raw binary frames would garble it.
+  if (IsControllingTerminal(fd)) return failWith(kErrorTerminalInUse);
   // TIOCEXCL keeps other users out, but root ignores it; the lock covers that case too.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     return failWith(errno == EWOULDBLOCK ? kErrorAccessDenied : FromErrno(errno));
@@ -97,6 +142,7 @@ bool SerialPort::Open(const std::string& requested) {
 
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) return failWith(FromErrno(errno));
+  saved_ = tio;
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -124,6 +170,7 @@ bool SerialPort::Open(const std::string& requested) {
 
 void SerialPort::CloseHandle() {
   if (fd_ < 0) return;
+  ::tcsetattr(fd_, TCSANOW, &saved_);
   // Without clearing the exclusive mode the next open of a pseudo-terminal fails.
   ::ioctl(fd_, TIOCNXCL);
   ::flock(fd_, LOCK_UN);

@@ -3,6 +3,8 @@
 // control, modem lines off, a single-byte read that gives up after about 100 ms and writes
 // limited to 20 ms per byte plus 500 ms. Belongs to one communications thread; no locking.
 
+#include <termios.h>
+
 #include <QObject>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,8 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
 
   // Opens the named port ("COM3" is /dev/ttyS2; "ttyUSB0" is /dev/ttyUSB0; paths as they stand).
+  // A terminal that is some session's controlling terminal (a user's shell, this program's own)
+  // is refused with kErrorTerminalInUse. Close gives the device back its former line settings.
   bool Open(const std::string& name);
   void Close(QObject* logTarget);
   bool SetBaud(std::uint32_t rate);
@@ -49,6 +53,7 @@ class SerialPort {
 
   std::string name_;
   int fd_ = -1;
+  termios saved_{};  // the device's line settings before Open
   std::uint32_t baud_ = 0;
   ErrorCode lastError_ = 0;
   std::uint8_t buffer_[4096];

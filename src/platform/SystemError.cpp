@@ -73,6 +73,8 @@ std::optional<std::string> SystemErrorText(ErrorCode code) {
       return "The pipe has been ended.";
     case kErrorDiskFull:
       return "There is not enough space on the disk.";
+    case kErrorTerminalInUse:
+      return "The device is the terminal of a login session, not a serial port.";
     case kErrorAlreadyExists:
       return "Cannot create a file when that file already exists.";
     case kErrorNoData:

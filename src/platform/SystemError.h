@@ -23,6 +23,7 @@ inline constexpr ErrorCode kErrorReadFault = 30;
 inline constexpr ErrorCode kErrorGenFailure = 31;
 inline constexpr ErrorCode kErrorSharingViolation = 32;
 inline constexpr ErrorCode kErrorDiskFull = 112;
+inline constexpr ErrorCode kErrorTerminalInUse = 170;
 inline constexpr ErrorCode kErrorInvalidParameter = 87;
 inline constexpr ErrorCode kErrorBrokenPipe = 109;
 inline constexpr ErrorCode kErrorAlreadyExists = 183;

@@ -1,17 +1,17 @@
-// The serial ports offered to the user, on a made-up device folder.
+// The serial ports offered to the user, on a made-up sysfs and device folder whose device nodes
+// are pseudo-terminals watched for opens.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include "device/PortList.h"
-#include "device/SerialPort.h"
 
 using namespace ostrimo::device;
 namespace fs = std::filesystem;
@@ -23,85 +23,89 @@ class PortFolder : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     root_ = dir_.path().toStdString();
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch_, 0);
   }
-  void Touch(const std::string& name) {
-    fs::create_directories(fs::path(root_ / fs::path(name)).parent_path());
-    std::ofstream(root_ / fs::path(name)) << "";
+  void TearDown() override {
+    for (int fd : masters_) ::close(fd);
+    ::close(watch_);
   }
-  std::string Path(const std::string& name) const { return (root_ / fs::path(name)).string(); }
+  // A character device for the fake device folder: a new pseudo-terminal, watched for opens.
+  std::string Tty() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(::grantpt(master), 0);
+    EXPECT_EQ(::unlockpt(master), 0);
+    char name[128] = {};
+    EXPECT_EQ(::ptsname_r(master, name, sizeof name), 0);
+    masters_.push_back(master);
+    EXPECT_GE(::inotify_add_watch(watch_, name, IN_OPEN), 0);
+    return name;
+  }
+  // A tty class entry; with a device link when hardware is behind it, with a UART type if given.
+  void SysTty(const std::string& name, bool device, const char* type = nullptr) {
+    const fs::path entry = root_ / "sys/class/tty" / name;
+    fs::create_directories(device ? entry / "device" : entry);
+    if (type) std::ofstream(entry / "type") << type << "\n";
+  }
+  void Dev(const std::string& name, const std::string& target) {
+    fs::create_directories((root_ / "dev" / name).parent_path());
+    fs::create_symlink(target, root_ / "dev" / name);
+  }
+  std::string Path(const std::string& name) const { return (root_ / "dev" / name).string(); }
+  std::vector<std::string> List() {
+    std::vector<std::string> names;
+    for (const auto& p : ListSerialPorts(Path(""), (root_ / "sys").string())) {
+      EXPECT_EQ(p.access, PortAccess::Usable) << p.name;
+      names.push_back(p.name);
+    }
+    return names;
+  }
+  bool AnythingOpened() {
+    alignas(inotify_event) char events[4096];
+    return ::read(watch_, events, sizeof events) > 0;
+  }
+
   QTemporaryDir dir_;
   fs::path root_;
+  int watch_ = -1;
+  std::vector<int> masters_;
 };
 
-TEST_F(PortFolder, FamiliesInNumberOrderThenStableNamesAndOnlyPresentPorts) {
-  for (const char* name :
-       {"ttyS10", "ttyS2", "ttyS0", "ttyACM0", "ttyUSB1", "ttyUSB0", "ttySX", "ttyS", "tty0",
-        "console", "ttyAMA0", "serial/by-id/usb-FTDI_B-if00", "serial/by-id/usb-FTDI_A-if00"}) {
-    Touch(name);
+TEST_F(PortFolder, PortsWithHardwareInFamilyOrderThenStableNamesAndNothingOpened) {
+  const std::string a = Tty(), b = Tty(), c = Tty();
+  SysTty("ttyS0", true, "4");
+  SysTty("ttyS1", true, "0");  // a placeholder without a UART
+  SysTty("ttyS10", true, "4");
+  SysTty("ttyUSB1", true);  // no device node
+  SysTty("ttyUSB0", true);
+  SysTty("ttyUSB2", false);  // no hardware
+  SysTty("ttyACM0", true);
+  SysTty("ttySX", true);
+  SysTty("tty0", false);
+  for (const char* name : {"ttyS0", "ttyS1", "ttyS10", "ttyUSB0", "ttyUSB2", "ttySX", "tty0"}) {
+    Dev(name, a);
   }
-  // What each probe would find; every name not in the table is a node without hardware.
-  const std::map<std::string, PortAccess> found = {
-      {Path("ttyS0"), PortAccess::Usable},
-      {Path("ttyS10"), PortAccess::InUse},
-      {Path("ttyUSB0"), PortAccess::NoPermission},
-      {Path("ttyUSB1"), PortAccess::Usable},
-      {Path("ttyACM0"), PortAccess::Usable},
-      {Path("serial/by-id/usb-FTDI_A-if00"), PortAccess::Usable},
-      {Path("serial/by-id/usb-FTDI_B-if00"), PortAccess::Usable},
-      {Path("ttySX"), PortAccess::Usable},  // never asked: not a port family name
-      {Path("tty0"), PortAccess::Usable},
-  };
-  std::vector<std::string> asked;
-  const auto ports = ListSerialPorts(root_.string(), [&](const std::string& path) {
-    asked.push_back(path);
-    auto it = found.find(path);
-    return it == found.end() ? PortAccess::Absent : it->second;
-  });
-  std::vector<std::string> names;
-  for (const auto& p : ports) names.push_back(p.name);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{
-                Path("ttyS0"), Path("ttyS10"), Path("ttyUSB0"), Path("ttyUSB1"), Path("ttyACM0"),
-                Path("serial/by-id/usb-FTDI_A-if00"), Path("serial/by-id/usb-FTDI_B-if00")}));
-  EXPECT_EQ(asked.size(), 8u);  // ttyS2 was asked and left out; ttySX, ttyS, tty0 never asked
-  EXPECT_EQ(ports[1].access, PortAccess::InUse);
-  EXPECT_EQ(ports[2].access, PortAccess::NoPermission);
+  Dev("ttyACM0", b);
+  Dev("serial/by-id/usb-FTDI_B-if00", "../../ttyUSB0");
+  Dev("serial/by-id/usb-FTDI_A-if00", c);
+  Dev("serial/by-id/usb-gone-if00", "../../ttyUSB9");
+  std::ofstream(Path("serial/by-id/notes.txt")) << "not a device\n";
+
+  EXPECT_EQ(List(), (std::vector<std::string>{Path("ttyS0"), Path("ttyS10"), Path("ttyUSB0"),
+                                              Path("ttyACM0"), Path("serial/by-id/usb-FTDI_A-if00"),
+                                              Path("serial/by-id/usb-FTDI_B-if00")}));
+  EXPECT_EQ(ProbePort(Path("ttyUSB0")), PortAccess::Usable);
+  EXPECT_EQ(ProbePort(Path("serial/by-id/notes.txt")), PortAccess::Absent);
+  EXPECT_EQ(ProbePort(Path("ttyUSB9")), PortAccess::Absent);
+  // Opening a port raises its modem lines and resets what hangs on it: listing opens nothing.
+  EXPECT_FALSE(AnythingOpened());
 }
 
-TEST_F(PortFolder, NoFolderOrNoStableNamesGiveWhatIsThere) {
-  EXPECT_TRUE(ListSerialPorts(Path("missing")).empty());
-  Touch("ttyUSB0");  // a plain file is no port
-  EXPECT_TRUE(ListSerialPorts(root_.string()).empty());
-}
-
-// The real probe on a pseudo-terminal: a tty opens, a character device that is no tty does not
-// count, and a port held by a sensor window reports itself in use.
-TEST_F(PortFolder, ProbeTellsTtysFromOtherDevicesAndSeesTheHolder) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  char slave[128];
-  ASSERT_EQ(::ptsname_r(master, slave, sizeof slave), 0);
-  fs::create_symlink(slave, root_ / "ttyUSB4");
-  fs::create_symlink("/dev/null", root_ / "ttyUSB5");
-  fs::create_symlink(Path("nowhere"), root_ / "ttyUSB6");
-  Touch("ttyUSB7");
-
-  EXPECT_EQ(ProbePort(Path("ttyUSB4")), PortAccess::Usable);
-  EXPECT_EQ(ProbePort(Path("ttyUSB5")), PortAccess::Absent);
-  EXPECT_EQ(ProbePort(Path("ttyUSB6")), PortAccess::Absent);
-  EXPECT_EQ(ProbePort(Path("ttyUSB7")), PortAccess::Absent);
-  const auto ports = ListSerialPorts(root_.string());
-  ASSERT_EQ(ports.size(), 1u);
-  EXPECT_EQ(ports[0].name, Path("ttyUSB4"));
-
-  SerialPort holder;
-  ASSERT_TRUE(holder.Open(slave));
-  EXPECT_EQ(ProbePort(Path("ttyUSB4")), PortAccess::InUse);
-  holder.Close(nullptr);
-  EXPECT_EQ(ProbePort(Path("ttyUSB4")), PortAccess::Usable);
-  ::close(master);
+TEST_F(PortFolder, NoFoldersGiveNoPorts) {
+  EXPECT_TRUE(List().empty());
+  SysTty("ttyUSB0", true);  // hardware, but no device node
+  EXPECT_TRUE(List().empty());
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -155,4 +158,80 @@ TEST(SerialPort, OnlyCharacterDevicesAreOpened) {
     EXPECT_LE(::read(watch, events, sizeof events), 0) << "the port was opened";
     ::close(watch);
   }
+}
+
+namespace {
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && ::cfgetospeed(&a) == ::cfgetospeed(&b) &&
+         std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+}  // namespace
+
+// The port is switched to raw 8N1 while open; closing gives the device the settings it had, so
+// a terminal opened by mistake is not left in raw mode.
+TEST_F(Pty, CloseRestoresTheLineSettings) {
+  const int observer = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(observer, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(observer, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  SerialPort port;
+  ASSERT_TRUE(port.Open(slave));
+  ASSERT_TRUE(port.SetBaud(9600));
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(observer, &raw), 0);
+  EXPECT_FALSE(raw.c_lflag & ICANON);
+  port.Close(nullptr);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(observer, &after), 0);
+  EXPECT_TRUE(SameSettings(before, after));
+  ::close(observer);
+}
+
+// A terminal in which some session runs (a child here makes the pseudo-terminal its session's
+// controlling terminal, as a login shell's terminal is) is refused before anything is changed
+// or written; once that session has gone the same device opens.
+TEST_F(Pty, AnotherSessionsTerminalIsRefused) {
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only async-signal-safe calls between fork and _exit.
+    char c = 0;
+    if (::setsid() < 0) ::_exit(1);
+    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) ::_exit(2);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(3);
+    if (::read(release[0], &c, 1) < 0) ::_exit(4);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  const int observer = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(observer, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(observer, &before), 0);
+
+  SerialPort port;
+  EXPECT_FALSE(port.Open(slave));
+  EXPECT_EQ(port.LastError(), platform::kErrorTerminalInUse);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(observer, &after), 0);
+  EXPECT_TRUE(SameSettings(before, after));
+  EXPECT_EQ(platform::SystemErrorText(port.LastError()),
+            "The device is the terminal of a login session, not a serial port.");
+
+  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(port.Open(slave)) << port.LastError();
+  ::close(observer);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }

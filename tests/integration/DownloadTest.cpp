@@ -78,12 +78,15 @@ std::string WriteDump(const QTemporaryDir& dir, std::uint32_t n) {
   std::ofstream out(path);
   out << "image.elf:     file format elf32-littlearm\n\nContents of section .text:\n";
   for (std::uint32_t a = 0; a < n; a += 16) {
+    std::string ascii;
     out << Format(" %04x", a);
     for (std::uint32_t i = a; i < std::min(n, a + 16); ++i) {
       if ((i - a) % 4 == 0) out << ' ';
-      out << Format("%02x", (i * 7 + 3) & 0xff);
+      const auto b = static_cast<std::uint8_t>(i * 7 + 3);
+      out << Format("%02x", b);
+      ascii += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
     }
-    out << "  ................\n";
+    out << "  " << ascii << "\n";
   }
   return path;
 }
@@ -261,9 +264,8 @@ TEST_F(Download, AFileThatIsNoImageIsRefusedBeforeAnythingIsSent) {
       {write("empty", ""),
        "Firmware image refused: the file holds no data lines of a section dump"},
       {write("passwd", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/bin/sh\n"),
-       "Firmware image refused: the file holds no data lines of a section dump"},
-      {write("binary", binary),
-       "Firmware image refused: the file holds no data lines of a section dump"},
+       "Firmware image refused: line 1 is not part of a section dump"},
+      {write("binary", binary), "Firmware image refused: line 1 is not part of a section dump"},
       {write("past-limit", std::string(kMaxDumpBytes, '\n') + " 0000 01020304\n"),
        Format("Firmware image refused: the file holds %lld bytes, more than a section dump can",
               static_cast<long long>(kMaxDumpBytes) + 15)},

@@ -1,9 +1,14 @@
 // The ostrimo program end to end: a headless run against the built-in simulated controller.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -130,7 +135,7 @@ TEST(HeadlessRun, UnusableInputsEndWithAMessageAndStatusOne) {
                "--simulate", "--firmware", passwd, "--force-download"},
               home.path());
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_TRUE(r.err.contains("Firmware image refused: the file holds no data lines"))
+  EXPECT_TRUE(r.err.contains("Firmware image refused: line 1 is not part of a section dump"))
       << r.err.toStdString();
   EXPECT_FALSE(r.err.contains("Resetting remote device")) << r.err.toStdString();
 }
@@ -289,4 +294,74 @@ TEST(HeadlessRun, FilamentProtectionHoldsForConfigurationFiles) {
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_TRUE(check.err.contains(c.why)) << check.err.toStdString();
   }
+}
+
+// A --firmware naming a FIFO: the run does not wait for a writer but ends at once with a status
+// of its own and says why. Should it hang, SIGTERM is tried before the process is killed.
+TEST(HeadlessRun, AFirmwareFifoEndsTheRunAtOnce) {
+  QTemporaryDir home;
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("firmware.dump");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  QProcess p;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", home.path());
+  p.setProcessEnvironment(env);
+  p.start(OSTRIMO_BINARY, {"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
+                           "--simulate", "--firmware", fifo});
+  ASSERT_TRUE(p.waitForStarted());
+  const bool ended = p.waitForFinished(20000);
+  if (!ended) {
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    if (!p.waitForFinished(5000)) p.kill();
+    p.waitForFinished();
+  }
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  ASSERT_TRUE(ended) << "the run waits on the FIFO; after SIGTERM: " << err.toStdString();
+  EXPECT_EQ(p.exitCode(), 3);
+  EXPECT_TRUE(err.contains("Firmware image refused: \"" + fifo + "\" is not a regular file"))
+      << err.toStdString();
+}
+
+// A controller that does not answer keeps the communications thread in its exchanges for
+// seconds; the first SIGTERM waits for it, a second one ends the run at once.
+TEST(HeadlessRun, ASecondSignalEndsARunWhoseConnectionIsBusy) {
+  QTemporaryDir home;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  char slave[128];
+  ASSERT_EQ(::ptsname_r(master, slave, sizeof slave), 0);
+  QProcess p;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", home.path());
+  p.setProcessEnvironment(env);
+  p.start(OSTRIMO_BINARY, {"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
+                           "--port", slave});
+  ASSERT_TRUE(p.waitForStarted());
+  QString err;
+  QElapsedTimer waited;
+  waited.start();
+  while (!err.contains("Memory checksum") && waited.elapsed() < 30000 &&
+         p.state() == QProcess::Running) {
+    p.waitForReadyRead(200);
+    err += QString::fromUtf8(p.readAllStandardError());
+  }
+  ASSERT_TRUE(err.contains("Memory checksum")) << err.toStdString();
+  const auto pid = static_cast<pid_t>(p.processId());
+  ::kill(pid, SIGTERM);
+  EXPECT_FALSE(p.waitForFinished(1000));  // the checksum question is still unanswered
+  ::kill(pid, SIGTERM);
+  const bool ended = p.waitForFinished(4000);
+  if (!ended) {
+    p.kill();
+    p.waitForFinished();
+  }
+  err += QString::fromUtf8(p.readAllStandardError());
+  ::close(master);
+  ASSERT_TRUE(ended) << "the second signal did not end the run: " << err.toStdString();
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(err.contains("a second signal stops without waiting")) << err.toStdString();
+  EXPECT_TRUE(err.contains("stopped without waiting for the connection to close"));
 }

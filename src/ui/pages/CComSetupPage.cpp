@@ -194,8 +194,6 @@ void CComSetupPage::FillPorts() {
                          "This user may not open this port: serial ports need membership of "
                          "the dialout group (log in again after joining it)",
                          Qt::ToolTipRole);
-    } else if (entry.access == device::PortAccess::InUse) {
-      port_->setItemData(index, "In use by another program", Qt::ToolTipRole);
     }
   }
   port_->addItem(instrument::kSimulatorPort);
@@ -211,7 +209,8 @@ int CComSetupPage::PortIndex(const std::string& name) {
   const int index = port_->findText(QString::fromStdString(wanted), Qt::MatchExactly);
   if (index >= 0) return index;
   // A tty the scan does not look for (a pseudo-terminal, a Bluetooth port) is offered as long
-  // as it is there; a port that is gone leaves the list without a selection.
+  // as its device node is there (it is not opened before the user connects); a port that is
+  // gone leaves the list without a selection.
   if (device::ProbePort(wanted) == device::PortAccess::Absent) return -1;
   QSignalBlocker block(port_);
   port_->insertItem(port_->count() - 1, QString::fromStdString(wanted));
