@@ -221,6 +221,7 @@ void DocumentOutputs::OnStreamClosed(data::XmlStreamServer* server, bool failed)
   if (it == streams_.end()) return;
   const bool current = stream_ == server;
   const std::string name = server->Name();
+  const bool listened = server->Listened();
   if (current) {
     stream_ = nullptr;
     sweepStreamed_ = false;
@@ -228,7 +229,7 @@ void DocumentOutputs::OnStreamClosed(data::XmlStreamServer* server, bool failed)
   (*it)->Wait();
   streams_.erase(it);
   if (failed && current) {
-    if (server->Listened()) {
+    if (listened) {
       // The client went away or a write failed: the next client finds a new stream at once,
       // before another window waiting for the name can take it.
       StartStream(name);

@@ -17,6 +17,7 @@ FileIdentity From(const struct stat& st, bool link) {
   id.link = link;
   id.device = static_cast<std::uint64_t>(st.st_dev);
   id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
   return id;
 }
 
@@ -38,7 +39,8 @@ bool FileIdentity::ReplacedAt(const std::string& path) const {
   if (!known) return false;
   const FileIdentity now = Of(path);
   if (!now.known) return IsLink(path);  // a dangling link was planted where the file was
-  return now.link != link || now.device != device || now.inode != inode;
+  return now.link != link || now.device != device || now.inode != inode ||
+         now.changedNs != changedNs;
 }
 
 }  // namespace ostrimo::platform

@@ -80,10 +80,11 @@ TEST_F(CheckConfig, FailuresExitOne) {
   const std::string bad =
       Put("bad.cfg", "<?xml version=\"1.0\"?><ConfigurationData><a></b></ConfigurationData>");
   EXPECT_EQ(Run(bad), 1);
-  EXPECT_NE(stderr_.find("Error in configuration file\n" + bad + "\nLine 1: mismatched tag"),
-            std::string::npos)
+  EXPECT_NE(
+      stderr_.find("Error in configuration file\n" + bad + "\nLine 1: mismatched tag (column 46)"),
+      std::string::npos)
       << stderr_;
-  EXPECT_NE(stderr_.find("line 1: mismatched tag\n"), std::string::npos) << stderr_;
+  EXPECT_NE(stderr_.find("line 1: mismatched tag (column 46)\n"), std::string::npos) << stderr_;
 
   EXPECT_EQ(Run(Put("text.cfg", "just some text")), 1);
 }

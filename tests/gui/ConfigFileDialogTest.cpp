@@ -78,7 +78,8 @@ TEST_F(ConfigFileDialogTest, PreviewShowsTheFileOrWhyItIsNone) {
   };
   const Case cases[] = {
       {"good", Path("good.cfg"), "15 Dec 2026 11:48:47", "Chamber B after the bake-out", false},
-      {"malformed", Path("bad.cfg"), "", "line 4: not well-formed (invalid token)", true},
+      {"malformed", Path("bad.cfg"), "", "line 4: not well-formed (invalid token) (column 1)",
+       true},
       {"fifo", Path("fifo.cfg"), "", kNotAConfiguration, false},
       {"directory", dir_.path(), "", kNotAConfiguration, false},
       {"missing", Path("missing.cfg"), "", kNotAConfiguration, false},
@@ -116,7 +117,8 @@ TEST_F(ConfigFileDialogTest, SelectingAFileShowsItsPreview) {
   EXPECT_EQ(dialog.DateText()->text(), "15 Dec 2026 11:48:47");
   dialog.selectFile(Path("bad.cfg"));
   EXPECT_TRUE(test::WaitFor([&] { return dialog.ShowsProblem(); }));
-  EXPECT_EQ(dialog.DescriptionBox()->toPlainText(), "line 4: not well-formed (invalid token)");
+  EXPECT_EQ(dialog.DescriptionBox()->toPlainText(),
+            "line 4: not well-formed (invalid token) (column 1)");
   auto* buttons = dialog.findChild<QDialogButtonBox*>();
   ASSERT_NE(buttons, nullptr);
   EXPECT_TRUE(buttons->button(QDialogButtonBox::Open)->isEnabled());

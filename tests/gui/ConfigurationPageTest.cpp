@@ -154,7 +154,7 @@ TEST_F(ConfigurationPageTest, AnUnusableLastFileIsShownAndNeverOverwritten) {
   ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
   const Case cases[] = {
       {"missing", missing, "The system cannot find the file specified."},
-      {"malformed", bad, "line 4: not well-formed (invalid token)"},
+      {"malformed", bad, "line 4: not well-formed (invalid token) (column 1)"},
       {"fifo", fifo, "\"" + fifo + "\" is not a configuration file"},
   };
   for (const Case& c : cases) {

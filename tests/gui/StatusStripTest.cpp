@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -182,7 +183,11 @@ TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
   EXPECT_TRUE(on->isChecked());
   EXPECT_EQ(page->applies, 2);
 
-  // Record: an unchanged page is brought forward, a changed one is applied.
+  // Record: an unchanged page is brought forward, a changed one is applied. The record data page
+  // names a file, so that recording can start.
+  QTemporaryDir data;
+  ui::FindById<QRadioButton>(view, 1202)->click();
+  ui::FindById<QLineEdit>(view, 1204)->setText(data.filePath("run.csv"));
   auto* record = ui::FindById<QPushButton>(view, ui::kIdRecordButton);
   record->click();
   EXPECT_EQ(page->recordClicks, std::vector<int>{1});

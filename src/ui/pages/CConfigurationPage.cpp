@@ -388,7 +388,6 @@ bool CConfigurationPage::AcceptInvalidPages() {
 }
 
 int CConfigurationPage::SaveToFileName() {
-  if (!AcceptInvalidPages()) return 0;
   // In a shared folder someone may have put a link to another of the user's files, or a file of
   // their own, where the loaded file was: the save goes there only when the user says so, and
   // then replaces what is there instead of writing through it.
@@ -404,6 +403,7 @@ int CConfigurationPage::SaveToFileName() {
         "What is there now is replaced; no file it leads to is changed.";
     if (MessageBox(this, question, BoxButtons::YesNo, BoxIcon::Warning) != kAnswerYes) return 0;
   }
+  if (!AcceptInvalidPages()) return 0;
   config::SensorConfiguration c;
   if (saveBase_) saveBase_(c);
   c.owner = this;

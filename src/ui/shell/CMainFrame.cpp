@@ -104,6 +104,7 @@ CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound,
 // by then.
 CMainFrame::~CMainFrame() {
   disconnect(mdi_, nullptr, this, nullptr);
+  for (QMdiSubWindow* w : mdi_->subWindowList()) disconnect(w, nullptr, this, nullptr);
 }
 
 void CMainFrame::CreateMenus() {
