@@ -52,10 +52,9 @@ std::string FolderOf(const std::string& path) {
 int CreateBeside(const std::string& target, std::string& name) {
   const std::string folder = FolderOf(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = folder + "/.ostrimo-" + std::to_string(QRandomGenerator::system()->generate64()) +
-           ".new";
-    const int fd =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    name =
+        folder + "/.ostrimo-" + std::to_string(QRandomGenerator::system()->generate64()) + ".new";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -77,8 +76,7 @@ std::string WriteNewFile(int fd, const std::string& target, const struct stat* o
   if (written && err == 0 && ::fsync(fd) != 0) err = errno;
   file.close();
   if (err != 0) return Cannot(target, std::strerror(err));
-  if (file.error() != QFileDevice::NoError)
-    return Cannot(target, file.errorString().toStdString());
+  if (file.error() != QFileDevice::NoError) return Cannot(target, file.errorString().toStdString());
   if (!written) return Cannot(target, "the data could not be written");
   return {};
 }

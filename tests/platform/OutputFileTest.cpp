@@ -1,8 +1,6 @@
 // Output files named by the user: targets that are no regular file are refused and never written
 // through, a whole file replaces the target or leaves it as it was, and a run log is appended to
 // a regular file only.
-#include "platform/OutputFile.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
+
+#include "platform/OutputFile.h"
 
 namespace ostrimo::platform {
 namespace {
@@ -40,7 +40,9 @@ class OutputFileTest : public ::testing::Test {
   }
   int EntryCount() const {
     return static_cast<int>(
-        QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
+        QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .size());
   }
 
   QTemporaryDir dir_;
@@ -93,10 +95,12 @@ TEST_F(OutputFileTest, AWholeFileReplacesTheTargetOrLeavesItAsItWas) {
   const int entries = EntryCount();
   std::string error;
   EXPECT_FALSE(WriteReplacing(
-      Path("out"), [](QIODevice& out) {
+      Path("out"),
+      [](QIODevice& out) {
         out.write("half");
         return false;  // a writer that fails part-way
-      }, &error));
+      },
+      &error));
   EXPECT_EQ(error, "cannot write " + Path("out") + ": the data could not be written");
   EXPECT_EQ(Read("out"), QByteArray(5000, 'x'));
   EXPECT_EQ(EntryCount(), entries);
@@ -113,7 +117,8 @@ TEST_F(OutputFileTest, AWholeFileReplacesTheTargetOrLeavesItAsItWas) {
   }));
   EXPECT_EQ(Read("new.txt"), "named\n");
   EXPECT_EQ(EntryCount(), entries + 1);
-  EXPECT_FALSE(WriteReplacing(Path("no/such/folder/out"), [](QIODevice&) { return true; }, &error));
+  EXPECT_FALSE(WriteReplacing(
+      Path("no/such/folder/out"), [](QIODevice&) { return true; }, &error));
   EXPECT_EQ(error, "cannot write " + Path("no/such/folder/out") + ": No such file or directory");
 }
 
