@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "config/ConfigStrings.h"
 #include "config/ConfigurationReader.h"
 #include "config/ConfigurationWriter.h"
 #include "config/FilamentProtection.h"
+#include "platform/OutputFile.h"
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
 
@@ -20,9 +22,37 @@ void PrintQueued(trace::TraceQueue& queue) {
   }
 }
 
+// Saves as SaveConfiguration does, traces included, but the target is replaced, never written
+// through: a link, pipe or device named by --write is refused.
+bool Save(config::SensorConfiguration& configuration, const std::string& target) {
+  const std::string text = config::WriteConfigurationText(configuration);
+  std::string error;
+  const bool saved = platform::WriteReplacing(
+      target,
+      [&text](QIODevice& out) {
+        return out.write(text.data(), static_cast<qint64>(text.size())) ==
+               static_cast<qint64>(text.size());
+      },
+      &error);
+  if (!saved) {
+    trace::Log<trace::TraceFormatError>(
+        configuration.owner, trace::StringId{config::kIdCreateOutputFailed}, target.c_str());
+    trace::Log<trace::TraceComment>(configuration.owner, error);
+    return false;
+  }
+  trace::Log<trace::TraceFormatComment>(
+      configuration.owner, trace::StringId{config::kIdSavedConfiguration}, target.c_str());
+  return true;
+}
+
 }  // namespace
 
 int RunCheckConfig(const std::string& file, const std::string& writeTo) {
+  // A target that cannot be written is refused before the file is read.
+  if (const std::string problem = platform::OutputTargetProblem(writeTo); !problem.empty()) {
+    std::fprintf(stderr, "ostrimo: %s\n", problem.c_str());
+    return 1;
+  }
   trace::TraceQueue queue;
   trace::TraceQueue* previousQueue = trace::InstalledQueue();
   trace::InstallQueue(&queue);
@@ -42,7 +72,7 @@ int RunCheckConfig(const std::string& file, const std::string& writeTo) {
     // As Save As would: the new name, and the time stamp of the gather that a save starts with.
     configuration.configurationParameters.Filename = writeTo;
     configuration.configurationParameters.TimeStamp = config::SystemTime::LocalNow();
-    ok = config::SaveConfiguration(configuration);
+    ok = Save(configuration, writeTo);
   }
 
   PrintQueued(queue);

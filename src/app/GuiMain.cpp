@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QPrinter>
 #include <QTimer>
@@ -11,6 +12,7 @@
 
 #include "config/ConfigurationReader.h"
 #include "instrument/CPelcorDoc.h"
+#include "platform/OutputFile.h"
 #include "platform/Version.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/CSetupPages.h"
@@ -31,26 +33,51 @@ constexpr int kPictureTimeoutMs = 120000;
 // Writes the pictures the options ask for; false with a message when one could not be written.
 bool WritePictures(const GuiOptions& options, QWidget* mainFrame, ui::CPelcorView* view) {
   bool ok = true;
-  if (!options.screenshot.empty() &&
-      !mainFrame->grab().save(QString::fromStdString(options.screenshot))) {
-    std::fprintf(stderr, "ostrimo: cannot write %s\n", options.screenshot.c_str());
+  auto report = [&ok](const std::string& error) {
+    std::fprintf(stderr, "ostrimo: %s\n", error.c_str());
     ok = false;
+  };
+  std::string error;
+  if (!options.screenshot.empty()) {
+    const QPixmap picture = mainFrame->grab();
+    const QByteArray format =
+        QFileInfo(QString::fromStdString(options.screenshot)).suffix().toLatin1();
+    if (!platform::WriteReplacing(
+            options.screenshot,
+            [&](QIODevice& out) {
+              return picture.save(&out, format.isEmpty() ? nullptr : format.constData());
+            },
+            &error))
+      report(error);
   }
   if (!options.exportGraph.empty() &&
-      !view->Graphs()->Main()->Graph()->Export(QString::fromStdString(options.exportGraph))) {
-    std::fprintf(stderr, "ostrimo: cannot write %s\n", options.exportGraph.c_str());
-    ok = false;
-  }
-  if (!options.printPdf.empty()) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(options.printPdf));
-    if (!view->Print(printer)) {
-      std::fprintf(stderr, "ostrimo: cannot write %s\n", options.printPdf.c_str());
-      ok = false;
+      !view->Graphs()->Main()->Graph()->Export(QString::fromStdString(options.exportGraph), 0, 0,
+                                               &error))
+    report(error);
+  if (!options.printPdf.empty() && !platform::WriteReplacingByName(
+                                       options.printPdf,
+                                       [view](const QString& path) {
+                                         QPrinter printer(QPrinter::HighResolution);
+                                         printer.setOutputFormat(QPrinter::PdfFormat);
+                                         printer.setOutputFileName(path);
+                                         return view->Print(printer);
+                                       },
+                                       &error))
+    report(error);
+  return ok;
+}
+
+// A picture target that is a link, pipe, folder or device is refused before any window opens.
+bool PictureTargetsUsable(const GuiOptions& options) {
+  bool usable = true;
+  for (const std::string* target : {&options.screenshot, &options.exportGraph, &options.printPdf}) {
+    if (target->empty()) continue;
+    if (const std::string problem = platform::OutputTargetProblem(*target); !problem.empty()) {
+      std::fprintf(stderr, "ostrimo: %s\n", problem.c_str());
+      usable = false;
     }
   }
-  return ok;
+  return usable;
 }
 
 std::vector<ui::CPelcorView*> Views(ui::CMainFrame* mainFrame) {
@@ -108,6 +135,7 @@ void TakePicturesWhenReady(const GuiOptions& options, ui::CMainFrame* mainFrame)
 }  // namespace
 
 int RunGui(int argc, char** argv, const GuiOptions& options) {
+  if (!PictureTargetsUsable(options)) return 1;
   QApplication application(argc, argv);
   QApplication::setApplicationName("Ostrimo");
   QApplication::setApplicationDisplayName("Ostrimo");

@@ -15,6 +15,7 @@
 #include "app/HeadlessRunner.h"
 #include "config/DebugSettings.h"
 #include "platform/Format.h"
+#include "platform/OutputFile.h"
 #include "platform/Version.h"
 #include "platform/WholeNumber.h"
 #include "trace/TraceLog.h"
@@ -158,10 +159,10 @@ int RunHeadless(int argc, char** argv, Options& o) {
   }
   std::FILE* log = stderr;
   if (!o.logFile.empty()) {
-    log = std::fopen(o.logFile.c_str(), "a");
+    std::string error;
+    log = platform::OpenAppendOutput(o.logFile, &error);
     if (!log) {
-      std::fprintf(stderr, "ostrimo: cannot open the log file %s: %s\n", o.logFile.c_str(),
-                   std::strerror(errno));
+      std::fprintf(stderr, "ostrimo: the log file: %s\n", error.c_str());
       return 1;
     }
   }

@@ -57,9 +57,11 @@ inline constexpr int kIdTraceDataPackets = 233;        // int
 inline constexpr int kIdTraceRawPackets = 239;         // int
 inline constexpr int kIdTraceDatapoints = 240;         // int
 inline constexpr int kIdExtendedGraph = 242;           // int
-inline constexpr int kIdLogMessageLimit = 247;         // int; 0 or missing: no limit
-inline constexpr int kIdTraceXml = 298;                // int
-inline constexpr int kIdUnlockLevel1 = 8570;           // string
-inline constexpr int kIdUnlockLevel2 = 8571;           // string
+inline constexpr int kIdLogMessageLimit = 247;         // int; 0: no limit
+// The log limit while none is stored: a controller that sends without end cannot fill memory.
+inline constexpr int kDefaultLogMessageLimit = 10000;
+inline constexpr int kIdTraceXml = 298;       // int
+inline constexpr int kIdUnlockLevel1 = 8570;  // string
+inline constexpr int kIdUnlockLevel2 = 8571;  // string
 
 }  // namespace ostrimo::config

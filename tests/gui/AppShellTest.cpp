@@ -119,8 +119,8 @@ TEST_F(AppShellTest, StartWithAnEmptySettingsStore) {
   EXPECT_TRUE(d.extendedGraph);
   ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
   CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
-  EXPECT_TRUE(view->ExtendedGraph());  // UWM_CONFIGURE_GRAPH_UI reached the view
-  EXPECT_FALSE(view->LogPage()->List()->HasLimit());
+  EXPECT_TRUE(view->ExtendedGraph());                  // UWM_CONFIGURE_GRAPH_UI reached the view
+  EXPECT_EQ(view->LogPage()->List()->Limit(), 10000);  // the limit kept while none is stored
   // No last file: the view asks for a configuration.
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "No Config");
@@ -131,7 +131,7 @@ TEST_F(AppShellTest, StartWithAnEmptySettingsStore) {
   EXPECT_EQ(CountOf(log, "Program started"), 1);
 }
 
-TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) {
+TEST_F(AppShellTest, DebugOptionsOfferTenAndOkStoresWhatTheNextStartOverrides) {
   Start();
   CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
   bool inspected = false;
@@ -140,7 +140,7 @@ TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) 
     ASSERT_NE(dialog, nullptr);
     inspected = true;
     EXPECT_EQ(dialog->windowTitle(), "Debug Options");
-    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, ui::kIdDebugLogLimit)->text(), "5");
+    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, ui::kIdDebugLogLimit)->text(), "10");
     auto* extended = ui::FindById<QCheckBox>(dialog, ui::kIdDebugExtendedGraph);
     EXPECT_TRUE(extended->isChecked());
     EXPECT_FALSE(extended->isEnabled());
@@ -152,8 +152,8 @@ TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) 
   EXPECT_TRUE(inspected);
   EXPECT_EQ(config::RegistryIntValue(config::kIdExtendedGraph).Read(-1), 0);
   EXPECT_EQ(config::RegistryIntValue(config::kIdTraceDataPackets).Read(-1), 1);
-  EXPECT_EQ(config::RegistryIntValue(config::kIdLogMessageLimit).Read(-1), 5000);
-  EXPECT_EQ(view->LogPage()->List()->Limit(), 5000);
+  EXPECT_EQ(config::RegistryIntValue(config::kIdLogMessageLimit).Read(-1), 10000);
+  EXPECT_EQ(view->LogPage()->List()->Limit(), 10000);
   EXPECT_FALSE(trace::Debug().extendedGraph);
   EXPECT_FALSE(view->ExtendedGraph());
   EXPECT_TRUE(trace::Debug().traceDataPackets);
@@ -165,12 +165,12 @@ TEST_F(AppShellTest, DebugOptionsOfferFiveAndOkStoresWhatTheNextStartOverrides) 
   QTimer::singleShot(0, [&] {
     auto* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, ui::kIdDebugLogLimit)->text(), "5");
+    EXPECT_EQ(ui::FindById<QLineEdit>(dialog, ui::kIdDebugLogLimit)->text(), "10");
     ui::FindById<QLineEdit>(dialog, ui::kIdDebugLogLimit)->setText("12");
     ui::FindById<QPushButton>(dialog, ui::kIdDebugCancel)->click();
   });
   view->LogPage()->OnOptions();
-  EXPECT_EQ(config::RegistryIntValue(config::kIdLogMessageLimit).Read(-1), 5000);
+  EXPECT_EQ(config::RegistryIntValue(config::kIdLogMessageLimit).Read(-1), 10000);
 }
 
 TEST_F(AppShellTest, FileNewOpenAndAbout) {

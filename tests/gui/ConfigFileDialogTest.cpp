@@ -125,3 +125,19 @@ TEST_F(ConfigFileDialogTest, SelectingAFileShowsItsPreview) {
   const auto lines = traces_.Messages();
   EXPECT_TRUE(lines.empty()) << lines.front();
 }
+
+// Whatever a file holds is shown as the text it is: markup in its date stays markup, never a
+// banner of the file's own making.
+TEST_F(ConfigFileDialogTest, MarkupInTheFileIsShownAsWritten) {
+  WriteAll(Path("banner.cfg"),
+           "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>\r\n"
+           "   <ConfigurationParameters\r\n"
+           "      Description=\"&lt;b&gt;call support&lt;/b&gt;\"\r\n"
+           "      DateTime=\"&lt;h1 style=&quot;color:red&quot;&gt;File damaged&lt;/h1&gt;\"\r\n"
+           "   />\r\n</ConfigurationData>\r\n");
+  CConfigFileDialog dialog;
+  dialog.ShowPreview(Path("banner.cfg"));
+  EXPECT_EQ(dialog.DateText()->textFormat(), Qt::PlainText);
+  EXPECT_EQ(dialog.DateText()->text(), "<h1 style=\"color:red\">File damaged</h1>");
+  EXPECT_EQ(dialog.DescriptionBox()->toPlainText(), "<b>call support</b>");
+}

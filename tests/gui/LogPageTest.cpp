@@ -92,6 +92,15 @@ TEST_F(LogPageTest, LimitKeepsTheMarkerAndCountsTheDroppedEntries) {
   EXPECT_EQ(Message(*list, 0), "====Deleted 2 Entries" + kMarkerEquals);
 }
 
+TEST_F(LogPageTest, WithoutAStoredLimitTenThousandLinesStayAndOneLineCountsTheRest) {
+  // Nothing stored: a controller that never stops sending cannot grow the log without bound.
+  AddNumbered(1, 10'500);
+  ASSERT_EQ(list->Count(), 10'000);
+  EXPECT_EQ(Message(*list, 0), "====Deleted 501 Entries" + kMarkerEquals);
+  EXPECT_EQ(Message(*list, 1), "entry 502");
+  EXPECT_EQ(Message(*list, 9'999), "entry 10500");
+}
+
 TEST_F(LogPageTest, LimitsBelowFiftyActAsFiftyAndZeroMeansNone) {
   config::RegistryIntValue(config::kIdLogMessageLimit).Write(10);
   page->ReadLimit();

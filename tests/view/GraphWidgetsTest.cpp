@@ -2,8 +2,10 @@
 // mass table rows, the pressure panel's ticks, drawing for paper and the graphs' share of a
 // saved configuration.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -496,6 +498,89 @@ TEST(GraphExport, DataAndPicturesInEveryFormat) {
   EXPECT_TRUE(svg.readAll().contains("<svg"));
   EXPECT_FALSE(panel.Graph()->Export(dir.filePath("no-such-folder/sweep.csv")));
   EXPECT_FALSE(panel.Graph()->Export(dir.filePath("sweep.txt")));
+}
+
+// Subset names come from the mass table's descriptions, which anyone who edits a configuration
+// file can write: they are quoted as text cells, and one that begins like a formula is led by an
+// apostrophe. The values, negative ones included, stay numbers.
+TEST(GraphExport, DescriptionsAreTextCellsAndValuesStayNumbers) {
+  QTemporaryDir dir;
+  CGraph graph;
+  graph.SetSubsets({{"=HYPERLINK(\"http://x\",\"N2\")", Qt::white},
+                    {"Water, \"wet\"\nline", Qt::white},
+                    {"-3+2", Qt::white},
+                    {"@SUM(A1)", Qt::white},
+                    {"Argon", Qt::white}},
+                   2, CGraph::Style::Line);
+  graph.SetKeyAxis("Mass", 1, 1);
+  for (int s = 0; s < 5; ++s) graph.SetValues(s, std::vector<double>{-1.5e-9, 2});
+  const QString csv = dir.filePath("table.csv");
+  ASSERT_TRUE(graph.Export(csv));
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(),
+            "Mass,\"'=HYPERLINK(\"\"http://x\"\",\"\"N2\"\")\",\"Water, \"\"wet\"\"\nline\","
+            "'-3+2,'@SUM(A1),Argon\n"
+            "1,-1.5e-09,-1.5e-09,-1.5e-09,-1.5e-09,-1.5e-09\n"
+            "2,2,2,2,2,2\n");
+}
+
+// File > Export and --export-graph write a new file and rename it over the target: a link
+// planted under the name is refused and the file it points to stays as it was, a pipe is
+// refused without waiting for a reader.
+TEST(GraphExport, TargetsThatAreNoRegularFileAreRefused) {
+  QTemporaryDir dir;
+  CGraph graph;
+  graph.SetSubsets({{"a", Qt::white}}, 2, CGraph::Style::Line);
+  graph.SetValues(0, std::vector<double>{1, 2});
+  const QByteArray victimBytes = "another user's data\n";
+  const QString victim = dir.filePath("victim.txt");
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(victimBytes);
+  }
+  for (const char* name : {"link.csv", "link.png", "link.svg", "link.pdf"})
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(name))) << name;
+  ASSERT_EQ(::mkfifo(dir.filePath("fifo.csv").toLocal8Bit().constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.csv"));
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"link.csv", "it is a symbolic link, not a regular file"},
+      {"link.png", "it is a symbolic link, not a regular file"},
+      {"link.svg", "it is a symbolic link, not a regular file"},
+      {"link.pdf", "it is a symbolic link, not a regular file"},
+      {"fifo.csv", "it is a named pipe, not a regular file"},
+      {"folder.csv", "it is a folder, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(c.name);
+    std::string error;
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(graph.Export(path, 0, 0, &error));
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_EQ(error, "cannot write " + path.toStdString() + ": " + c.why);
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), victimBytes);
+  }
+  // Nothing is left behind in the folder, and a regular file is replaced whole.
+  const QString plain = dir.filePath("plain.csv");
+  {
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(10000, 'x'));
+  }
+  ASSERT_TRUE(graph.Export(plain));
+  QFile f(plain);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().toStdString(), "Point,\n0,1\n1,2\n");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 7);
 }
 
 TEST(MainGraph, GasLabelsNameThePeaksOfASweepWhenSwitchedOn) {

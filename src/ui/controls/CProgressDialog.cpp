@@ -27,6 +27,7 @@ CProgressDialog::CProgressDialog(QWidget* owner)
   setModal(false);
   SetId(bar_, kIdProgressBar);
   SetId(status_, kIdProgressStatus);
+  status_->setTextFormat(Qt::PlainText);  // status texts can quote the controller or a file
   SetId(percent_, kIdProgressPercent);
   SetId(cancel_, kIdProgressCancel);
   bar_->setTextVisible(false);

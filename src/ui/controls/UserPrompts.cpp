@@ -61,6 +61,8 @@ int MessageBox(QWidget* parent, const std::string& text, BoxButtons buttons, Box
   if (BoxHandler()) return BoxHandler()(parent, text, buttons, icon);
   QMessageBox box(ToQt(icon), title.isEmpty() ? QApplication::applicationDisplayName() : title,
                   QString::fromStdString(text), ToQt(buttons), parent);
+  // Messages carry file names, file contents and controller texts: shown as written.
+  box.setTextFormat(Qt::PlainText);
   switch (box.exec()) {
     case QMessageBox::Yes:
       return kAnswerYes;

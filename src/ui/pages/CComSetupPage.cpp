@@ -75,6 +75,7 @@ bool CComSetupPage::OnInitDialog() {
   errorBox_ = new QLabel(content);
   SetId(errorBox_, kIdCommunicationsErrorBox);
   errorBox_->setWordWrap(true);
+  errorBox_->setTextFormat(Qt::PlainText);  // port names and system texts, shown as written
   errorBox_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   errorBox_->setMargin(6);
   QPalette p = errorBox_->palette();

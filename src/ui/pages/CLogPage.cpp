@@ -85,7 +85,7 @@ bool CLogPage::OnInitDialog() {
 
 void CLogPage::ReadLimit() {
   config::RegistryIntValue limit(config::kIdLogMessageLimit);
-  list_->SetLimit(limit.Read(0));
+  list_->SetLimit(limit.Read(config::kDefaultLogMessageLimit));
 }
 
 void CLogPage::Add(std::unique_ptr<trace::TraceEvent> event) {

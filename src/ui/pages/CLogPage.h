@@ -36,7 +36,7 @@ class CLogPage : public CSetupPage {
   // The buttons.
   void OnSave();
   void OnOptions();
-  // Reads "Debug\Log Message Limit" into the list's limit.
+  // Reads "Debug\Log Message Limit" into the list's limit; 10,000 lines while none is stored.
   void ReadLimit();
 
  protected:

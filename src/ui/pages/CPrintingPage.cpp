@@ -211,6 +211,7 @@ bool CPrintingPage::OnInitDialog() {
   preview_ = new QLabel(c);
   SetId(preview_, kPreviewId);
   preview_->setFrameShape(QFrame::StyledPanel);
+  preview_->setTextFormat(Qt::PlainText);  // date pictures may hold any quoted text
   preview_->setMinimumWidth(
       preview_->fontMetrics().horizontalAdvance("Wednesday, September 30, 2026 12:00:00 PM  "));
   layout->addWidget(new QLabel("Preview", c), 8, 0);

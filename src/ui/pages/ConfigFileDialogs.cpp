@@ -60,6 +60,7 @@ CConfigFileDialog::CConfigFileDialog(QWidget* parent)
   auto* preview = new QGroupBox("Preview", this);
   auto* layout = new QVBoxLayout(preview);
   date_->setObjectName("previewDate");
+  date_->setTextFormat(Qt::PlainText);  // the file's own text, shown as written
   description_->setObjectName("previewDescription");
   description_->setReadOnly(true);
   description_->setFixedHeight(description_->fontMetrics().lineSpacing() * kPreviewLines +

@@ -25,8 +25,9 @@ using namespace platform;
 using ui::SetId;
 
 namespace {
-constexpr int kLimitNoneShown = 5;  // thousands, when no limit is stored
-}
+// Thousands, when no limit is stored: the limit the log keeps then.
+constexpr int kLimitNoneShown = config::kDefaultLogMessageLimit / 1000;
+}  // namespace
 
 DebugOptionsDialog::DebugOptionsDialog(QWidget* parent, QWidget* broadcastRoot, QObject* activeView)
     : QDialog(parent), broadcastRoot_(broadcastRoot), activeView_(activeView) {

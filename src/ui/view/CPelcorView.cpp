@@ -427,8 +427,9 @@ void CPelcorView::ExportGraph() {
     const qsizetype star = filter.indexOf("*.");
     path += filter.mid(star + 1, filter.indexOf(')', star) - star - 1);
   }
-  if (!graphs_->Main()->Graph()->Export(path)) {
-    ShowMessage("The graph could not be written to " + path.toStdString() + ".");
+  std::string error;
+  if (!graphs_->Main()->Graph()->Export(path, 0, 0, &error)) {
+    ShowMessage("The graph could not be written: " + error + ".");
   }
 }
 

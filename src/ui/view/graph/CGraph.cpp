@@ -7,14 +7,19 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPicture>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
+
+#include "platform/OutputFile.h"
+#include "ui/controls/UserPrompts.h"
 
 namespace ostrimo::ui::graph {
 
@@ -22,6 +27,15 @@ namespace {
 
 constexpr int kMinReplotMs = 40;  // at most 25 redraws per second
 constexpr int kPixelsPerLabel = 48;
+
+// A text cell of the data export: led by an apostrophe when it begins like a formula, so that a
+// spreadsheet shows it as the text it is, and quoted when it holds a comma, quote or line end.
+QString CsvText(QString text) {
+  if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front())) text.prepend('\'');
+  if (text.contains(QRegularExpression("[,\"\r\n]")))
+    text = '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
+  return text;
+}
 
 double Nan() {
   return std::numeric_limits<double>::quiet_NaN();
@@ -478,48 +492,64 @@ void CGraph::SetKeyAxis(const QString& name, double origin, double step) {
   keyStep_ = step;
 }
 
-bool CGraph::Export(const QString& path, int width, int height) {
+bool CGraph::WriteCsv(QIODevice& device) const {
+  QTextStream out(&device);
+  out << CsvText(keyName_);
+  // A single subset is named by the Y axis ("TORR"), several by their labels.
+  for (auto* g : d_->graphs)
+    out << "," << CsvText(d_->graphs.size() == 1 ? d_->plot->yAxis->label() : g->name());
+  out << "\n";
+  for (int i = 0; i < points_; ++i) {
+    out << QString::number(keyOrigin_ + keyStep_ * i, 'g', 10);
+    for (auto* g : d_->graphs) {
+      const double v = (g->data()->constBegin() + i)->value;
+      out << ",";
+      if (!std::isnan(v)) out << QString::number(v, 'g', 7);
+    }
+    out << "\n";
+  }
+  out.flush();
+  return out.status() == QTextStream::Ok;
+}
+
+bool CGraph::WriteSvg(QIODevice& device, int width, int height) {
+  const int w = width > 0 ? width : std::max(d_->plot->width(), 640);
+  const int h = height > 0 ? height : std::max(d_->plot->height(), 400);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&device);
+  svg.setSize(QSize(w, h));
+  svg.setViewBox(QRect(0, 0, w, h));
+  svg.setTitle(d_->title->text());
+  QCPPainter painter;
+  if (!painter.begin(&svg)) return false;
+  painter.setMode(QCPPainter::pmVectorized);
+  d_->plot->toPainter(&painter, w, h);
+  return painter.end() && device.pos() > 0;
+}
+
+bool CGraph::Export(const QString& path, int width, int height, std::string* error) {
+  const std::string target = path.toStdString();
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == "csv") {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) return false;
-    QTextStream out(&file);
-    out << keyName_;
-    // A single subset is named by the Y axis ("TORR"), several by their labels.
-    for (auto* g : d_->graphs)
-      out << "," << (d_->graphs.size() == 1 ? d_->plot->yAxis->label() : g->name());
-    out << "\n";
-    for (int i = 0; i < points_; ++i) {
-      out << QString::number(keyOrigin_ + keyStep_ * i, 'g', 10);
-      for (auto* g : d_->graphs) {
-        const double v = (g->data()->constBegin() + i)->value;
-        out << ",";
-        if (!std::isnan(v)) out << QString::number(v, 'g', 7);
-      }
-      out << "\n";
-    }
-    out.flush();
-    return file.error() == QFile::NoError && file.flush();
+    return platform::WriteReplacing(
+        target, [this](QIODevice& out) { return WriteCsv(out); }, error);
   }
   if (suffix == "svg") {
-    const int w = width > 0 ? width : std::max(d_->plot->width(), 640);
-    const int h = height > 0 ? height : std::max(d_->plot->height(), 400);
-    QSvgGenerator svg;
-    svg.setFileName(path);
-    svg.setSize(QSize(w, h));
-    svg.setViewBox(QRect(0, 0, w, h));
-    svg.setTitle(d_->title->text());
-    QCPPainter painter;
-    if (!painter.begin(&svg)) return false;
-    painter.setMode(QCPPainter::pmVectorized);
-    d_->plot->toPainter(&painter, w, h);
-    return painter.end() && QFileInfo(path).size() > 0;
+    return platform::WriteReplacing(
+        target, [&](QIODevice& out) { return WriteSvg(out, width, height); }, error);
   }
-  if (suffix == "pdf") return d_->plot->savePdf(path, width, height);
-  if (suffix == "png") return d_->plot->savePng(path, width, height);
-  if (suffix == "jpg" || suffix == "jpeg") return d_->plot->saveJpg(path, width, height);
-  if (suffix == "bmp") return d_->plot->saveBmp(path, width, height);
-  return false;
+  QCustomPlot* plot = d_->plot;
+  std::function<bool(const QString&)> save;
+  if (suffix == "pdf") save = [&](const QString& p) { return plot->savePdf(p, width, height); };
+  if (suffix == "png") save = [&](const QString& p) { return plot->savePng(p, width, height); };
+  if (suffix == "jpg" || suffix == "jpeg")
+    save = [&](const QString& p) { return plot->saveJpg(p, width, height); };
+  if (suffix == "bmp") save = [&](const QString& p) { return plot->saveBmp(p, width, height); };
+  if (!save) {
+    if (error) *error = "cannot write " + target + ": no picture or data type has its suffix";
+    return false;
+  }
+  return platform::WriteReplacingByName(target, save, error);
 }
 
 void CGraph::resizeEvent(QResizeEvent* e) {
@@ -539,7 +569,9 @@ void CGraph::ShowContextMenu(const QPoint& at) {
     const QString path =
         QFileDialog::getSaveFileName(this, tr("Save image"), QString(),
                                      tr("Images (*.png *.svg *.pdf *.jpg *.bmp);;Data (*.csv)"));
-    if (!path.isEmpty()) Export(path);
+    std::string error;
+    if (!path.isEmpty() && !Export(path, 0, 0, &error))
+      MessageBox(this, error, BoxButtons::Ok, BoxIcon::Error);
   }
 }
 

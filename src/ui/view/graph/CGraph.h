@@ -8,12 +8,14 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/view/graph/GraphLayout.h"
@@ -127,8 +129,10 @@ class CGraph : public QWidget {
   void Render(QPainter& painter, const QRect& rect, bool inverted);
   // Writes the graph in the format of the file's suffix: .png, .jpg, .bmp pictures, .svg and
   // .pdf as vectors, .csv its data (a header line, then the X value and each subset's value per
-  // point, empty where there is none). False on failure.
-  bool Export(const QString& path, int width = 0, int height = 0);
+  // point, empty where there is none; text cells quoted and kept from reading as formulas).
+  // The file is replaced as a whole and only when it is a regular file. False on failure, with
+  // *error (when given) saying why.
+  bool Export(const QString& path, int width = 0, int height = 0, std::string* error = nullptr);
 
  signals:
   // The user asked for the zoom to be reset (context menu) or dragged the window.
@@ -145,6 +149,8 @@ class CGraph : public QWidget {
   void DrawPending();
   void ApplyColours(bool inverted);
   void ShowContextMenu(const QPoint& at);
+  bool WriteCsv(QIODevice& device) const;
+  bool WriteSvg(QIODevice& device, int width, int height);
 
   std::unique_ptr<Impl> d_;
   QTimer* replotTimer_;
