@@ -17,16 +17,16 @@ namespace {
 using platform::Format;
 
 // Options that take a value; every other option of ours is a switch.
-constexpr const char* kValueOptions[] = {"config",     "port",         "log",       "firmware",
-                                         "check-config", "write",      "screenshot", "export-graph",
-                                         "print-pdf",  "sweeps",       "seconds",   "page"};
+constexpr const char* kValueOptions[] = {"config",       "port",   "log",        "firmware",
+                                         "check-config", "write",  "screenshot", "export-graph",
+                                         "print-pdf",    "sweeps", "seconds",    "page"};
 constexpr const char* kSwitches[] = {"headless", "simulate", "force-download", "version"};
 
 // The options QGuiApplication and QApplication take from their command line.
 constexpr const char* kQtValueOptions[] = {
-    "style",        "stylesheet",      "platform",    "platformpluginpath", "platformtheme",
-    "plugin",       "qwindowgeometry", "qwindowicon", "qwindowtitle",       "session",
-    "display",      "geometry"};
+    "style",         "stylesheet", "platform",        "platformpluginpath",
+    "platformtheme", "plugin",     "qwindowgeometry", "qwindowicon",
+    "qwindowtitle",  "session",    "display",         "geometry"};
 constexpr const char* kQtSwitches[] = {"reverse", "widgetcount"};
 
 // The longest run in whole seconds whose milliseconds fit the run timer's int.
@@ -139,9 +139,8 @@ std::vector<std::string> QtArguments(const QCommandLineParser& parser) {
 
 // Seconds in decimal digits with an optional fraction, at most kMaxSeconds; none otherwise.
 std::optional<double> ParseSeconds(const std::string& text) {
-  const auto digits = std::count_if(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  const auto digits =
+      std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   const auto points = std::count(text.begin(), text.end(), '.');
   if (digits == 0 || points > 1 || digits + points != static_cast<long>(text.size())) return {};
   const auto seconds = platform::ParseDouble(text);
@@ -202,7 +201,8 @@ void TakeValues(const QCommandLineParser& parser, CommandLine& line) {
 std::optional<std::string> HeadlessProblem(const CommandLine& line) {
   // Nothing a user names is ignored in silence.
   if (!line.files.empty()) return "--headless runs the one configuration named by --config";
-  if (!line.qtArguments.empty()) return line.qtArguments[0] + " is for the windows; --headless opens none";
+  if (!line.qtArguments.empty())
+    return line.qtArguments[0] + " is for the windows; --headless opens none";
   if (line.headless.configFile.empty()) return "--headless needs --config FILE";
   if (!line.headless.simulate && line.headless.port.empty())
     return "name a port with --port DEVICE, or use --simulate";
@@ -226,7 +226,8 @@ std::string HelpText() {
         continue;
       }
       // Long options line up behind the room of a short one ("-h, ").
-      std::string option = l.option[1] == '-' ? "      " + std::string(l.option) : "  " + std::string(l.option);
+      std::string option =
+          l.option[1] == '-' ? "      " + std::string(l.option) : "  " + std::string(l.option);
       option.resize(std::max<std::size_t>(option.size() + 2, kColumn), ' ');
       text += option + l.text + "\n";
     }

@@ -75,7 +75,8 @@ void PrintTraceLine(std::FILE* stream, const trace::TraceEvent& event) {
   Priority priority = Priority::Info;
   if (event.IsError()) {
     priority = Priority::Error;
-  } else if (event.Kind() == trace::TraceKind::Data || event.Kind() == trace::TraceKind::FormatData) {
+  } else if (event.Kind() == trace::TraceKind::Data ||
+             event.Kind() == trace::TraceKind::FormatData) {
     priority = Priority::Debug;
   }
   PrintLine(stream, priority, event.Line(), false);

@@ -19,9 +19,9 @@ ParseResult Parse(std::vector<std::string> args, CommandLine& line) {
 TEST(CommandLine, ArgumentListsThatRun) {
   {
     CommandLine l;
-    ASSERT_TRUE(Parse({"--headless", "--config=a.cfg", "--simulate", "--sweeps=16", "--log", "l.txt"},
-                      l)
-                    .proceed);
+    ASSERT_TRUE(
+        Parse({"--headless", "--config=a.cfg", "--simulate", "--sweeps=16", "--log", "l.txt"}, l)
+            .proceed);
     EXPECT_TRUE(l.headlessMode);
     EXPECT_EQ(l.headless.configFile, "a.cfg");
     EXPECT_TRUE(l.headless.simulate);
@@ -48,10 +48,9 @@ TEST(CommandLine, ArgumentListsThatRun) {
   }
   {
     CommandLine l;
-    ASSERT_TRUE(Parse({"--headless", "--config", "a.cfg", "--port", "/dev/ttyUSB0", "--seconds",
-                       "1.5"},
-                      l)
-                    .proceed);
+    ASSERT_TRUE(
+        Parse({"--headless", "--config", "a.cfg", "--port", "/dev/ttyUSB0", "--seconds", "1.5"}, l)
+            .proceed);
     EXPECT_EQ(l.headless.port, "/dev/ttyUSB0");
     EXPECT_DOUBLE_EQ(l.headless.seconds, 1.5);
   }
@@ -62,8 +61,10 @@ TEST(CommandLine, WrongListsAreUsageErrorsThatNameTheProblem) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"--sweeps", "0.5"}, "--sweeps needs a positive number of sweeps in decimal digits, not \"0.5\""},
-      {{"--sweeps=0x10"}, "--sweeps needs a positive number of sweeps in decimal digits, not \"0x10\""},
+      {{"--sweeps", "0.5"},
+       "--sweeps needs a positive number of sweeps in decimal digits, not \"0.5\""},
+      {{"--sweeps=0x10"},
+       "--sweeps needs a positive number of sweeps in decimal digits, not \"0x10\""},
       {{"--sweeps", "-1"}, "not \"-1\""},
       {{"--sweeps", "3x"}, "not \"3x\""},
       {{"--sweeps", "0"}, "not \"0\""},
