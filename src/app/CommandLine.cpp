@@ -102,7 +102,7 @@ ParseResult Exit(int status, std::string out = {}, std::string err = {}) {
 
 ParseResult Usage(const std::string& message) {
   return Exit(kExitUsage, {},
-              "ostrimo: " + message + "\nTry 'ostrimo --help' for more information.\n");
+              Format("ostrimo: %s\nTry 'ostrimo --help' for more information.\n", message.c_str()));
 }
 
 void AddOptions(QCommandLineParser& parser) {
@@ -130,7 +130,7 @@ std::vector<std::string> QtArguments(const QCommandLineParser& parser) {
   std::map<QString, qsizetype> used;  // values taken so far per option
   for (const QString& name : parser.optionNames()) {
     if (!IsQtOption(name)) continue;
-    out.push_back("-" + name.toStdString());
+    out.push_back(Format("-%s", name.toStdString().c_str()));
     const QStringList values = parser.values(name);
     if (!values.isEmpty()) out.push_back(values.value(used[name]++).toStdString());
   }
@@ -215,24 +215,24 @@ std::string HelpText() {
   constexpr int kColumn = 29;  // where the descriptions start
   std::string text = kHelpHead;
   for (const HelpSection& section : HelpSections()) {
-    text += "\n" + std::string(section.title) + ":\n";
+    text += Format("\n%s:\n", section.title);
     for (const HelpLine& l : section.lines) {
       if (!l.option) {
         text += std::string(kColumn, ' ') + l.text + "\n";
         continue;
       }
       if (!*l.option) {
-        text += "  " + std::string(l.text) + "\n";
+        text += Format("  %s\n", l.text);
         continue;
       }
       // Long options line up behind the room of a short one ("-h, ").
-      std::string option =
-          l.option[1] == '-' ? "      " + std::string(l.option) : "  " + std::string(l.option);
+      std::string option = Format(l.option[1] == '-' ? "      %s" : "  %s", l.option);
       option.resize(std::max<std::size_t>(option.size() + 2, kColumn), ' ');
       text += option + l.text + "\n";
     }
   }
-  return text + "\n" + kHelpTail;
+  text += '\n';
+  return text + kHelpTail;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine& line) {
@@ -245,7 +245,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine& 
   if (list.isEmpty()) list.push_back("ostrimo");
   if (!parser.parse(list)) {
     const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty()) return Usage("unknown option '" + unknown.first().toStdString() + "'");
+    if (!unknown.isEmpty())
+      return Usage(Format("unknown option '%s'", unknown.first().toStdString().c_str()));
     return Usage(parser.errorText().toStdString());
   }
   if (parser.isSet("help")) return Exit(0, HelpText());

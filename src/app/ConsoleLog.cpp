@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/Format.h"
 #include "trace/TraceEvent.h"
 
 namespace ostrimo::app {
@@ -58,7 +59,7 @@ std::string TimeStamp() {
 void PrintLine(std::FILE* stream, Priority priority, std::string_view text, bool stamped) {
   std::string line;
   std::string prefix;
-  if (IsJournalStream(stream)) prefix = "<" + std::to_string(static_cast<int>(priority)) + ">";
+  if (IsJournalStream(stream)) prefix = platform::Format("<%d>", static_cast<int>(priority));
   line += prefix;
   if (stamped) line += TimeStamp();
   // The journal takes every line of a text as an entry of its own, each with its priority.

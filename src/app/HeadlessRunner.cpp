@@ -64,7 +64,7 @@ bool HeadlessRunner::Load(std::string* error) {
   }
   if (!session_->LoadConfiguration(options_.configFile, error)) return false;
   if (const std::string why = NoPointsReason(session_->Loaded()); !why.empty()) {
-    *error = "no sweep can come: " + why;
+    *error = Format("no sweep can come: %s", why.c_str());
     return false;
   }
   return true;
@@ -83,7 +83,7 @@ void HeadlessRunner::Start() {
 }
 
 void HeadlessRunner::ShowMessage(const std::string& text) {
-  PrintLine(stderr, Priority::Error, "ostrimo: " + text, true);
+  PrintLine(stderr, Priority::Error, Format("ostrimo: %s", text.c_str()), true);
   // The control stops its cycle by itself only when it cannot go on with this configuration
   // (a sweep too long for the controller): no window can change it here.
   if (Control().StopRequested()) GiveUp();

@@ -37,7 +37,7 @@ bool TextProgress::event(QEvent* e) {
   }
   if (auto* m = AsMessage(e, UWM_PROGRESS_STATUS)) {
     if (auto text = m->Take<std::string>()) {
-      PrintLine(out_, Priority::Info, "Progress: " + *text, true);
+      PrintLine(out_, Priority::Info, Format("Progress: %s", text->c_str()), true);
     }
     return true;
   }

@@ -15,6 +15,7 @@
 #include "app/GuiMain.h"
 #include "app/HeadlessRunner.h"
 #include "config/DebugSettings.h"
+#include "platform/Format.h"
 #include "trace/TraceLog.h"
 
 using namespace ostrimo;
@@ -60,7 +61,8 @@ int RunHeadless(const char* program, app::CommandLine& o) {
     if (!runner.Load(&error)) {
       while (delivery.DeliverPass() > 0) {
       }
-      app::PrintLine(stderr, app::Priority::Error, "ostrimo: " + error, true);
+      app::PrintLine(stderr, app::Priority::Error, platform::Format("ostrimo: %s", error.c_str()),
+                     true);
       trace::InstallQueue(nullptr);
       return 1;
     }
