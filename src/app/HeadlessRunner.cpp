@@ -3,17 +3,39 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "app/ConsoleLog.h"
 #include "app/TextProgress.h"
 #include "config/FilamentProtection.h"
+#include "data/PointsPerSweep.h"
+#include "data/ScanMode.h"
 #include "data/SoundPlayer.h"
 #include "data/ToneFrequency.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/InstrumentControl.h"
 #include "instrument/SensorSession.h"
+#include "platform/Format.h"
 #include "platform/SystemError.h"
 #include "platform/WholeNumber.h"
 
 namespace ostrimo::app {
+
+using platform::Format;
+
+namespace {
+
+// Why a configuration makes sweeps without a single point, which no controller completes;
+// empty when it makes points.
+std::string NoPointsReason(const config::SensorConfiguration& c) {
+  if (data::PointsPerSweep(c) != 0) return {};
+  if (data::IsMassTableMode(c.operatingParameters.Selections.ModeCode)) {
+    if (c.massTableParameters.EnabledCount() == 0)
+      return "the mass table has no enabled row, and the mode measures the mass table";
+    return "the mass table's passes have no samples (Samples is 0)";
+  }
+  return "the sweep has no points (see the mass range and the samples per amu)";
+}
+
+}  // namespace
 
 HeadlessRunner::HeadlessRunner(HeadlessOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)), sound_(std::make_unique<data::SoundPlayer>()) {
@@ -42,10 +64,15 @@ bool HeadlessRunner::Load(std::string* error) {
     return false;
   }
   if (!session_->LoadConfiguration(options_.configFile, error)) return false;
-  // Refused before anything is sent, rather than sweeping never.
-  const std::string why = config::FilamentProtectionProblem(session_->Loaded().operatingParameters);
-  if (why.empty()) return true;
-  *error = options_.configFile + ": " + why + "; nothing was sent to the controller";
+  if (const std::string why = NoPointsReason(session_->Loaded()); !why.empty()) {
+    *error = Format("no sweep can come: %s", why.c_str());
+    return false;
+  }
+  // Values that would overdrive the filament are refused before anything is sent.
+  const std::string unsafe =
+      config::FilamentProtectionProblem(session_->Loaded().operatingParameters);
+  if (unsafe.empty()) return true;
+  *error = options_.configFile + ": " + unsafe + "; nothing was sent to the controller";
   return false;
 }
 
@@ -62,15 +89,35 @@ void HeadlessRunner::Start() {
 }
 
 void HeadlessRunner::ShowMessage(const std::string& text) {
-  std::fprintf(stderr, "ostrimo: %s\n", text.c_str());
+  PrintLine(stderr, Priority::Error, Format("ostrimo: %s", text.c_str()), true);
+  // The control stops its cycle by itself only when it cannot go on with this configuration
+  // (a sweep too long for the controller): no window can change it here.
+  if (Control().StopRequested()) GiveUp();
+}
+
+void HeadlessRunner::ShowCommunicationsPage() {
+  // The start was refused for the link settings of the configuration.
+  GiveUp();
+}
+
+void HeadlessRunner::GiveUp() {
+  if (shuttingDown_ || givingUp_) return;
+  givingUp_ = true;
+  PrintLine(stderr, Priority::Error,
+            "ostrimo: no sweep can come with this configuration; the run ends", true);
+  // Out of the control's call that told us, which is still under way.
+  QMetaObject::invokeMethod(
+      this, [this] { Shutdown(1); }, Qt::QueuedConnection);
 }
 
 void HeadlessRunner::SweepPrinter::StatusRefreshed(const config::Outputs& outputs) {
   const long sweeps = ++runner_.sweeps_;
-  std::printf("Sweep %ld: total pressure %s, Pirani %s, filament state %d\n", sweeps,
-              outputs.TotalPressureText.c_str(), outputs.PiraniPressureText.c_str(),
-              outputs.FilamentStatus);
-  std::fflush(stdout);
+  // The documented result line: no time stamp, which scripts would have to cut off.
+  PrintLine(stdout, Priority::Info,
+            Format("Sweep %ld: total pressure %s, Pirani %s, filament state %d", sweeps,
+                   outputs.TotalPressureText.c_str(), outputs.PiraniPressureText.c_str(),
+                   outputs.FilamentStatus),
+            false);
   if (runner_.options_.sweeps > 0 && sweeps >= runner_.options_.sweeps) runner_.Shutdown(0);
 }
 
@@ -86,7 +133,8 @@ void HeadlessRunner::ConnectionResult(unsigned rc, bool measuring) {
     return;
   }
   if (rc == platform::kErrorTimeout) {
-    std::fprintf(stderr, "ostrimo: run again with --force-download to download the firmware\n");
+    PrintLine(stderr, Priority::Warning,
+              "ostrimo: run again with --force-download to download the firmware", true);
   }
   Shutdown(1);
 }

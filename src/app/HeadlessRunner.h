@@ -45,7 +45,7 @@ class HeadlessRunner : public QObject,
   ~HeadlessRunner() override;
 
   // Loads the configuration (and starts the simulated controller when asked to); false with
-  // *error set when it cannot be used.
+  // *error set when it cannot be used, or makes sweeps without points, which never complete.
   bool Load(std::string* error);
   void Start();
   // Asks the instrument to shut down; the run ends when the communications thread has ended.
@@ -82,7 +82,7 @@ class HeadlessRunner : public QObject,
   // InstrumentNotices
   void ShowMessage(const std::string& text) override;
   void ShowNoConfiguration() override {}
-  void ShowCommunicationsPage() override {}
+  void ShowCommunicationsPage() override;
   void SetCommunicationsError(const std::string&) override {}
   void ModelInfo(std::uint32_t) override {}
   void RefreshControls() override {}
@@ -92,6 +92,8 @@ class HeadlessRunner : public QObject,
   void ConnectionResult(unsigned rc, bool measuring) override;
 
   void Close();
+  // The instrument cannot measure with this configuration: the run ends with status 1.
+  void GiveUp();
 
   HeadlessOptions options_;
   std::unique_ptr<data::SoundPlayer> sound_;
@@ -105,6 +107,7 @@ class HeadlessRunner : public QObject,
   int exitCode_ = 0;
   bool shuttingDown_ = false;
   bool finished_ = false;
+  bool givingUp_ = false;
 };
 
 }  // namespace ostrimo::app

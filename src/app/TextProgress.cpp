@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/ConsoleLog.h"
+#include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
 
 namespace ostrimo::app {
@@ -19,8 +21,7 @@ void TextProgress::Show(long position) {
   // One line per tenth is enough on a terminal or in a log.
   if (percent / 10 == lastShown_ / 10 && lastShown_ >= 0) return;
   lastShown_ = percent;
-  std::fprintf(out_, "Progress: %d%%\n", percent);
-  std::fflush(out_);
+  PrintLine(out_, Priority::Info, Format("Progress: %d%%", percent), true);
 }
 
 bool TextProgress::event(QEvent* e) {
@@ -36,8 +37,7 @@ bool TextProgress::event(QEvent* e) {
   }
   if (auto* m = AsMessage(e, UWM_PROGRESS_STATUS)) {
     if (auto text = m->Take<std::string>()) {
-      std::fprintf(out_, "Progress: %s\n", text->c_str());
-      std::fflush(out_);
+      PrintLine(out_, Priority::Info, Format("Progress: %s", text->c_str()), true);
     }
     return true;
   }

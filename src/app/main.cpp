@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "app/CheckConfig.h"
+#include "app/CommandLine.h"
+#include "app/ConsoleLog.h"
 #include "app/GuiMain.h"
 #include "app/HeadlessRunner.h"
 #include "config/DebugSettings.h"
 #include "platform/Format.h"
 #include "platform/OutputFile.h"
-#include "platform/Version.h"
-#include "platform/WholeNumber.h"
 #include "trace/TraceLog.h"
 
 using namespace ostrimo;
@@ -29,134 +29,7 @@ void OnSignal(int) {
   g_stop = true;
 }
 
-void Usage(std::FILE* out) {
-  std::fprintf(
-      out,
-      "Usage: ostrimo [options] [FILE.cfg...]\n"
-      "  (no --headless)       open the windows; each FILE.cfg is loaded into a sensor\n"
-      "                        window of its own (default: one window with the\n"
-      "                        configuration used last)\n"
-      "  --headless --config FILE [--port DEVICE | --simulate]\n"
-      "             [--sweeps N | --seconds S] [--log FILE] [--firmware FILE]\n"
-      "                        run one instrument without a display; every trace event\n"
-      "                        is printed as its log line (standard error, or appended\n"
-      "                        to the --log file); SIGINT/SIGTERM shut down cleanly\n"
-      "  --simulate            talk to the built-in simulated controller\n"
-      "  --screenshot OUT.png [--sweeps N]\n"
-      "                        (windows) after N complete sweeps (default 3) of the\n"
-      "                        first sensor window, save a picture of the main window\n"
-      "                        and exit 0; several windows are tiled and each sweeps\n"
-      "  --page N              with --screenshot: show the setup pages at tab N\n"
-      "                        (1 = Configuration)\n"
-      "  --export-graph OUT.{png,pdf,jpg,bmp,csv} [--sweeps N]\n"
-      "                        the same for the main graph alone (csv: its data)\n"
-      "  --seconds S           (with the pictures) wait at least S seconds as well\n"
-      "  --print-pdf OUT.pdf [--sweeps N]\n"
-      "                        the same, printing the sensor window's page into a PDF\n"
-      "                        file as File > Print does\n"
-      "  --port DEVICE         serial device of the controller (/dev/ttyUSB0, COM1, ...)\n"
-      "  --firmware FILE       download this section dump instead of the embedded image;\n"
-      "                        a file that is no usable image ends the run with status 3\n"
-      "                        before anything is sent\n"
-      "  --force-download      download the firmware even when the controller has it\n"
-      "  --check-config FILE [--write OUT]\n"
-      "                        read a configuration file as a sensor window loads it,\n"
-      "                        print its trace lines, exit 0 when it loads and 1 when not;\n"
-      "                        with --write, save the loaded configuration as OUT\n"
-      "  --version             print the version\n"
-      "  --help                this text\n");
-}
-
-struct Options {
-  app::HeadlessOptions headless;
-  bool headlessMode = false, simulate = false;
-  std::string checkConfig, writeTo, logFile, file, screenshot, exportGraph, printPdf;
-  std::vector<std::string> moreFiles;  // windows of their own
-  int page = 0;
-};
-
-// Parses the command line; returns -1 to go on, otherwise the exit status.
-int Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      return argv[++i];
-    };
-    auto needs = [&](const char* v) {
-      if (!v) std::fprintf(stderr, "ostrimo: %s needs a value\n", a.c_str());
-      return v != nullptr;
-    };
-    const char* v = nullptr;
-    if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 0;
-    } else if (a == "--version") {
-      std::printf("Ostrimo Version %s\n", platform::kProgramVersion);
-      return 0;
-    } else if (a == "--headless") {
-      o.headlessMode = true;
-    } else if (a == "--simulate") {
-      o.simulate = true;
-    } else if (a == "--force-download") {
-      o.headless.forceDownload = true;
-    } else if (a == "--config" || a == "--port" || a == "--log" || a == "--firmware" ||
-               a == "--check-config" || a == "--write" || a == "--screenshot" ||
-               a == "--export-graph" || a == "--print-pdf") {
-      if (!needs(v = next())) return 2;
-      if (a == "--config") o.headless.configFile = v;
-      if (a == "--port") o.headless.port = v;
-      if (a == "--log") o.logFile = v;
-      if (a == "--firmware") o.headless.firmware = v;
-      if (a == "--check-config") o.checkConfig = v;
-      if (a == "--write") o.writeTo = v;
-      if (a == "--screenshot") o.screenshot = v;
-      if (a == "--export-graph") o.exportGraph = v;
-      if (a == "--print-pdf") o.printPdf = v;
-    } else if (a == "--sweeps" || a == "--seconds") {
-      if (!needs(v = next())) return 2;
-      auto n = platform::ParseDouble(v);
-      // Sweeps are counted in a long, the run time in milliseconds of an int.
-      const bool fits = n && (a == "--sweeps" ? platform::TruncateTo<long>(*n).has_value()
-                                              : platform::TruncateTo<int>(*n * 1000).has_value());
-      if (!n || *n <= 0 || !fits) {
-        std::fprintf(stderr, "ostrimo: %s needs a positive number%s\n", a.c_str(),
-                     a == "--seconds" ? " up to 2147483" : "");
-        return 2;
-      }
-      if (a == "--sweeps")
-        o.headless.sweeps = *platform::TruncateTo<long>(*n);
-      else
-        o.headless.seconds = *n;
-    } else if (a == "--page") {
-      if (!needs(v = next())) return 2;
-      const auto n = platform::ParseDouble(v);
-      const auto page = n ? platform::TruncateTo<int>(*n) : std::nullopt;
-      if (!page || *page < 1) {
-        std::fprintf(stderr, "ostrimo: --page needs a tab number from 1\n");
-        return 2;
-      }
-      o.page = *page;
-    } else if (!a.empty() && a[0] != '-') {
-      (o.file.empty() ? o.file : o.moreFiles.emplace_back()) = a;
-    } else {
-      std::fprintf(stderr, "ostrimo: unknown option %s\n", a.c_str());
-      Usage(stderr);
-      return 2;
-    }
-  }
-  return -1;
-}
-
-int RunHeadless(int argc, char** argv, Options& o) {
-  if (o.headless.configFile.empty()) {
-    std::fprintf(stderr, "ostrimo: --headless needs --config FILE\n");
-    return 2;
-  }
-  if (!o.simulate && o.headless.port.empty()) {
-    std::fprintf(stderr, "ostrimo: name a port with --port DEVICE, or use --simulate\n");
-    return 2;
-  }
+int RunHeadless(const char* program, app::CommandLine& o) {
   std::FILE* log = stderr;
   if (!o.logFile.empty()) {
     std::string error;
@@ -167,13 +40,21 @@ int RunHeadless(int argc, char** argv, Options& o) {
     }
   }
 
+  // Every option has been read: the application object gets the program's name alone.
+  int argc = 1;
+  char* argv[] = {const_cast<char*>(program), nullptr};
   QCoreApplication application(argc, argv);
+  app::InstallQtMessageLines();
   config::ReadDebugSwitches();
   trace::TraceQueue queue;
   trace::InstallQueue(&queue);
-  trace::TraceDelivery delivery(queue, [log](auto e) { trace::PrintLine(log, *e); });
-
-  o.headless.simulate = o.simulate;
+  trace::TraceDelivery delivery(queue, [log](auto e) {
+    if (log == stderr) {
+      app::PrintTraceLine(log, *e);
+    } else {
+      trace::PrintLine(log, *e);
+    }
+  });
 
   int code = 1;
   {
@@ -182,7 +63,8 @@ int RunHeadless(int argc, char** argv, Options& o) {
     if (!runner.Load(&error)) {
       while (delivery.DeliverPass() > 0) {
       }
-      std::fprintf(stderr, "ostrimo: %s\n", error.c_str());
+      app::PrintLine(stderr, app::Priority::Error, platform::Format("ostrimo: %s", error.c_str()),
+                     true);
       trace::InstallQueue(nullptr);
       return 1;
     }
@@ -216,26 +98,32 @@ int RunHeadless(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
-  if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
-  if (!o.checkConfig.empty()) return app::RunCheckConfig(o.checkConfig, o.writeTo);
-  if (o.headlessMode) {
-    // Nothing a user names is ignored in silence.
-    if (!o.file.empty()) {
-      std::fprintf(stderr, "ostrimo: --headless runs the one configuration named by --config\n");
-      return 2;
-    }
-    return RunHeadless(argc, argv, o);
+  app::CommandLine o;
+  const app::ParseResult parsed = app::ParseCommandLine({argv, argv + argc}, o);
+  if (!parsed.proceed) {
+    std::fputs(parsed.out.c_str(), stdout);
+    std::fputs(parsed.err.c_str(), stderr);
+    return parsed.status;
   }
+  if (!o.checkConfig.empty()) return app::RunCheckConfig(o.checkConfig, o.writeTo);
+  const char* program = argc > 0 ? argv[0] : "ostrimo";
+  if (o.headlessMode) return RunHeadless(program, o);
   app::GuiOptions gui;
-  gui.file = o.file;
-  gui.moreFiles = o.moreFiles;
-  gui.simulate = o.simulate;
+  if (!o.files.empty()) gui.file = o.files.front();
+  if (o.files.size() > 1) gui.moreFiles.assign(o.files.begin() + 1, o.files.end());
+  gui.simulate = o.headless.simulate;
   gui.screenshot = o.screenshot;
   gui.exportGraph = o.exportGraph;
   gui.printPdf = o.printPdf;
   if (o.headless.sweeps > 0) gui.sweeps = o.headless.sweeps;
   gui.minSeconds = o.headless.seconds;
   gui.page = o.page;
-  return app::RunGui(argc, argv, gui);
+  // The windows' application object takes Qt's own options, and nothing else.
+  std::vector<std::string> qtArguments{program};
+  qtArguments.insert(qtArguments.end(), o.qtArguments.begin(), o.qtArguments.end());
+  std::vector<char*> qtArgv;
+  for (std::string& a : qtArguments) qtArgv.push_back(a.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(qtArguments.size());
+  return app::RunGui(qtArgc, qtArgv.data(), gui);
 }

@@ -40,9 +40,18 @@ SoundPlayer::~SoundPlayer() {
   sink_.reset();
 }
 
-bool SoundPlayer::Setup(QObject* log, int sampleRate, int frames) {
+void SoundPlayer::Setup(QObject* log, int sampleRate, int frames) {
+  log_ = log;
+  sampleRate_ = sampleRate;
+  frames_ = frames > 0 ? frames : 0;
+  configured_ = true;
+}
+
+bool SoundPlayer::Open() {
+  tried_ = true;
   ready_ = false;
-  auto fail = [log](const std::string& reason) {
+  const int sampleRate = sampleRate_;
+  auto fail = [log = log_](const std::string& reason) {
     trace::Log<trace::TraceFormatComment>(
         log, "Audio output could not be opened: %s; continuing without sound", reason.c_str());
     return false;
@@ -68,7 +77,6 @@ bool SoundPlayer::Setup(QObject* log, int sampleRate, int frames) {
     sink_.reset();
     return fail(SinkErrorText(error));
   }
-  frames_ = frames > 0 ? frames : 0;
   samples_.resize(static_cast<qsizetype>(frames_) * kToneChannels);
   device_.setBuffer(&samples_);
   ready_ = true;
@@ -76,6 +84,7 @@ bool SoundPlayer::Setup(QObject* log, int sampleRate, int frames) {
 }
 
 void SoundPlayer::PlayTone(int frequency) {
+  if (configured_ && !tried_) Open();
   if (!ready_) return;
   // A tone still playing is cut and the new one starts from the beginning of the buffer.
   sink_->stop();

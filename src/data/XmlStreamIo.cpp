@@ -79,17 +79,13 @@ ErrorCode XmlStreamIo::Listen(const std::string& path, const std::string& name) 
   if (path.size() >= sizeof(sockaddr_un::sun_path)) return platform::FromErrno(ENAMETOOLONG);
   // The stream that serves a name holds its lock file for as long as it lives; a socket file
   // without a holder is left over from a program that ended, and is taken over.
-  const std::string lockPath = path + ".lock";
-  lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_ < 0) return platform::FromErrno(errno);
-  if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-    ReleaseLock();
-    return platform::FromErrno(EADDRINUSE);
+  if (const ErrorCode error = TakeLock(path + ".lock"); error != platform::kErrorSuccess) {
+    return error;
   }
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
-      ReleaseLock();
+      DropLock();
       return platform::FromErrno(EEXIST);
     }
     ::unlink(path.c_str());
@@ -103,7 +99,7 @@ ErrorCode XmlStreamIo::Listen(const std::string& path, const std::string& name) 
     const ErrorCode error = ListenError(server_->serverError());
     delete server_;
     server_ = nullptr;
-    ReleaseLock();
+    DropLock();
     return error;
   }
   // Traced before the loop runs again, so before any client can be reported.
@@ -244,9 +240,40 @@ void XmlStreamIo::EndLoop(bool final) {
   platform::PostMessage(shared_->stream, platform::UWM_XML_KILL);
 }
 
+// A stream that ends removes its lock file while it still holds it. Another stream may have
+// opened the file just before and lock it just after: it then holds a file that has no name any
+// more, sees so and opens the path afresh.
+ErrorCode XmlStreamIo::TakeLock(const std::string& lockPath) {
+  constexpr int kAttempts = 5;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_ < 0) return platform::FromErrno(errno);
+    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+      ReleaseLock();
+      return platform::FromErrno(EADDRINUSE);
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(lock_, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      lockPath_ = lockPath;
+      return platform::kErrorSuccess;
+    }
+    ReleaseLock();
+  }
+  return platform::FromErrno(EADDRINUSE);
+}
+
 void XmlStreamIo::ReleaseLock() {
   if (lock_ >= 0) ::close(lock_);
   lock_ = -1;
+  lockPath_.clear();
+}
+
+// While the lock is held no other stream can own the name, so its file can go.
+void XmlStreamIo::DropLock() {
+  if (lock_ >= 0 && !lockPath_.empty()) ::unlink(lockPath_.c_str());
+  ReleaseLock();
 }
 
 void XmlStreamIo::Teardown() {
@@ -268,11 +295,11 @@ void XmlStreamIo::Teardown() {
     client_ = nullptr;
   }
   if (server_) {
-    server_->close();
+    server_->close();  // removes the socket file
     delete server_;
     server_ = nullptr;
   }
-  ReleaseLock();
+  DropLock();
   std::lock_guard guard(shared_->lock);
   for (const InFlight& f : inFlight_) shared_->writing.push_back(f.request);
   inFlight_.clear();

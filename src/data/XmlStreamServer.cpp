@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "data/DataStrings.h"
 #include "data/XmlDataItem.h"
@@ -74,6 +75,32 @@ SocketFallback& Fallback() {
   return fallback;
 }
 
+// The socket folders this process made. The last stream of the process to leave one removes it
+// when nothing else is in it; a folder that holds other programs' sockets stays.
+struct MadeFolders {
+  std::mutex lock;
+  std::set<std::string> paths;
+};
+
+MadeFolders& Made() {
+  static MadeFolders made;
+  return made;
+}
+
+void RememberMade(const std::string& directory) {
+  MadeFolders& made = Made();
+  std::lock_guard guard(made.lock);
+  made.paths.insert(directory);
+}
+
+// rmdir removes an empty folder only, so another program's socket or lock keeps it.
+void RemoveIfMade(const std::string& directory) {
+  MadeFolders& made = Made();
+  std::lock_guard guard(made.lock);
+  if (made.paths.count(directory) == 0) return;
+  if (::rmdir(directory.c_str()) == 0 || errno == ENOENT) made.paths.erase(directory);
+}
+
 // Why an existing directory cannot hold the sockets, for the log.
 std::string DirectoryProblem(const std::string& directory) {
   struct stat st {};
@@ -92,6 +119,7 @@ std::string MakePrivateFolder() {
   std::string pattern = (IsDirectory(tmp) ? std::string(tmp) : std::string("/tmp")) + "/ostrimo-" +
                         std::to_string(::getuid()) + "-XXXXXX";
   if (!::mkdtemp(pattern.data())) return {};
+  RememberMade(pattern);
   return pattern;
 }
 
@@ -109,7 +137,11 @@ std::string StreamSocketPath(const std::string& name) {
 }
 
 ErrorCode EnsurePrivateDirectory(const std::string& directory) {
-  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return FromErrno(errno);
+  if (::mkdir(directory.c_str(), 0700) == 0) {
+    RememberMade(directory);
+  } else if (errno != EEXIST) {
+    return FromErrno(errno);
+  }
   struct stat st {};
   if (::lstat(directory.c_str(), &st) != 0) return FromErrno(errno);
   // A directory someone else made (in /tmp, say) is never used: it is not private.
@@ -213,6 +245,9 @@ class XmlStreamServer::Stream : public QObject {
 
  private:
   void Open(std::unique_ptr<std::string> name, QObject* report);
+  // The folder for the sockets, made if need be; false (refused and traced) when there is none.
+  bool ChooseFolder(const std::string& given, std::string* directory);
+  ErrorCode Listen(const std::string& path, const std::string& given);
   void Data(std::unique_ptr<XmlDataItem> item);
   // The running count of dropped chunks when it grew since the last report: at most once a
   // second, and a final time when the stream ends.
@@ -239,6 +274,7 @@ class XmlStreamServer::Stream : public QObject {
   std::chrono::steady_clock::time_point lastDropReport_;
   std::unique_ptr<WorkerThread> io_;
   XmlStreamIo* ioWorker_ = nullptr;
+  std::string directory_;  // where the socket is
 };
 
 void XmlStreamServer::Stream::Open(std::unique_ptr<std::string> name, QObject* report) {
@@ -251,40 +287,57 @@ void XmlStreamServer::Stream::Open(std::unique_ptr<std::string> name, QObject* r
     Quit();
     return;
   }
-  std::string directory = StreamSocketDirectory();
-  if (const ErrorCode error = EnsurePrivateDirectory(directory); error != kErrorSuccess) {
-    // A folder someone else made under our name (in /tmp, say) is never used; a new private
-    // one takes its place, and the log names it for the clients.
-    const std::string replacement = MakePrivateFolder();
-    if (replacement.empty()) {
-      Refuse(directory + "/" + given, error);
-      return;
-    }
-    trace::Log<trace::TraceFormatError>(
-        shared_->log, "XML stream folder \"%s\" not used: %s; the streams are in \"%s\"",
-        directory.c_str(), DirectoryProblem(directory).c_str(), replacement.c_str());
-    {
-      SocketFallback& fallback = Fallback();
-      std::lock_guard guard(fallback.lock);
-      fallback.preferred = PreferredSocketDirectory();
-      fallback.replacement = replacement;
-    }
-    directory = replacement;
-  }
-  const std::string path = directory + "/" + given;
+  std::string directory;
+  if (!ChooseFolder(given, &directory)) return;
+  directory_ = directory;
   auto worker = std::make_unique<XmlStreamIo>(shared_);
   ioWorker_ = worker.get();
   io_ = std::make_unique<WorkerThread>(std::move(worker), [w = ioWorker_] { w->Teardown(); });
   io_->Start();
+  ErrorCode error = Listen(directory + "/" + given, given);
+  // Another program's last stream may remove the folder between making sure of it and listening
+  // in it: it is made again.
+  for (int attempt = 0; error == FromErrno(ENOENT) && attempt < 3; ++attempt) {
+    if (EnsurePrivateDirectory(directory) != kErrorSuccess) break;
+    error = Listen(directory + "/" + given, given);
+  }
+  if (error != kErrorSuccess) {
+    Refuse(directory + "/" + given, error);
+    return;
+  }
+  shared_->listening.store(true);
+}
+
+bool XmlStreamServer::Stream::ChooseFolder(const std::string& given, std::string* directory) {
+  *directory = StreamSocketDirectory();
+  const ErrorCode error = EnsurePrivateDirectory(*directory);
+  if (error == kErrorSuccess) return true;
+  // A folder someone else made under our name (in /tmp, say) is never used; a new private
+  // one takes its place, and the log names it for the clients.
+  const std::string replacement = MakePrivateFolder();
+  if (replacement.empty()) {
+    Refuse(*directory + "/" + given, error);
+    return false;
+  }
+  trace::Log<trace::TraceFormatError>(
+      shared_->log, "XML stream folder \"%s\" not used: %s; the streams are in \"%s\"",
+      directory->c_str(), DirectoryProblem(*directory).c_str(), replacement.c_str());
+  {
+    SocketFallback& fallback = Fallback();
+    std::lock_guard guard(fallback.lock);
+    fallback.preferred = PreferredSocketDirectory();
+    fallback.replacement = replacement;
+  }
+  *directory = replacement;
+  return true;
+}
+
+ErrorCode XmlStreamServer::Stream::Listen(const std::string& path, const std::string& given) {
   ErrorCode error = kErrorGenFailure;
   QMetaObject::invokeMethod(
       ioWorker_, [this, &path, &given] { return ioWorker_->Listen(path, given); },
       Qt::BlockingQueuedConnection, &error);
-  if (error != kErrorSuccess) {
-    Refuse(path, error);
-    return;
-  }
-  shared_->listening.store(true);
+  return error;
 }
 
 void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
@@ -343,6 +396,8 @@ void XmlStreamServer::Stream::Finish() {
     io_.reset();
     ioWorker_ = nullptr;
   }
+  // The socket and its lock file are gone with the I/O worker; a folder made for them goes too.
+  if (!directory_.empty()) RemoveIfMade(directory_);
   const bool traceXml = trace::Debug().traceXml;
   std::deque<PortPacket> left;
   std::vector<WriteRequest*> writing;

@@ -86,7 +86,8 @@ class XmlStreamIo : public QObject {
   // socket file nobody holds is removed first); 0 or the error.
   platform::ErrorCode Listen(const std::string& path, const std::string& name);
   // After the I/O thread's loop: writes what the client will still take within a short time,
-  // disconnects, closes the socket and hands the incomplete writes to the thread end.
+  // disconnects, closes the socket, removes it and its lock file and hands the incomplete
+  // writes to the thread end.
   void Teardown();
 
  protected:
@@ -101,7 +102,11 @@ class XmlStreamIo : public QObject {
   // Ends the loop: with final set, clears the connected flag and traces 301; always sets the
   // stopped flag and asks the stream thread to quit.
   void EndLoop(bool final);
+  // Takes path + ".lock" for this stream alone; 0 or the error (in use: EADDRINUSE).
+  platform::ErrorCode TakeLock(const std::string& lockPath);
   void ReleaseLock();
+  // Removes the lock file, then releases it.
+  void DropLock();
 
   struct InFlight {
     WriteRequest* request;
@@ -115,6 +120,7 @@ class XmlStreamIo : public QObject {
   qint64 written_ = 0;  // bytes reported written beyond the completed requests
   bool ended_ = false;
   int lock_ = -1;
+  std::string lockPath_;
 };
 
 }  // namespace ostrimo::data

@@ -3,10 +3,12 @@
 // controller words): the conversion happens only when the result fits, so that a value such as
 // 1e300, infinity or NaN is refused instead of being undefined behaviour. Any thread.
 
+#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace ostrimo::platform {
 
@@ -28,6 +30,22 @@ T TruncateClamped(double v) {
   if (auto t = TruncateTo<T>(v)) return *t;
   if (std::isnan(v)) return 0;
   return v < 0 ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+}
+
+// A whole number written in decimal digits alone, or none when the text holds anything else (a
+// sign, a blank, a point, an exponent, "0x") or the number does not fit T. For counts typed on a
+// command line, where strtod would read "0x10" as 16 and "0.5" as a half.
+template <std::integral T>
+std::optional<T> ParseDecimalDigits(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
 }
 
 }  // namespace ostrimo::platform

@@ -47,23 +47,29 @@ TEST(ToneFrequency, BufferOfASine) {
   EXPECT_EQ(low, (std::vector<std::uint8_t>{128, 128, 143, 143, 159, 159, 174, 174}));
 }
 
-TEST(SoundPlayer, WithoutADeviceSaysSoOnceAndStaysSilent) {
+// Setting up touches no audio system: a program that never plays a tone (a headless service)
+// opens no device and prints nothing about one. The first tone opens the device; without one it
+// says so once and stays silent.
+TEST(SoundPlayer, OpensTheDeviceWithTheFirstToneAndWithoutOneSaysSoOnce) {
   test::TraceCapture traces;
   SoundPlayer player;
-  const bool ready = player.Setup(nullptr, kToneSampleRate, kToneFrames);
-  const auto setup = traces.Messages();
-  // The test machines have no sound device; where one exists the set-up says nothing.
-  ASSERT_EQ(setup.size(), ready ? 0u : 1u);
-  if (!ready) {
-    EXPECT_TRUE(setup[0] ==
+  player.Setup(nullptr, kToneSampleRate, kToneFrames);
+  EXPECT_TRUE(traces.Messages().empty());
+  EXPECT_FALSE(player.DeviceTried());
+  EXPECT_FALSE(player.Ready());
+
+  for (int hz : {100, 2550, 5000}) player.PlayTone(hz);
+  EXPECT_TRUE(player.DeviceTried());
+  const auto messages = traces.Messages();
+  // The test machines have no sound device; where one exists the tone plays without a word.
+  ASSERT_EQ(messages.size(), player.Ready() ? 0u : 1u);
+  if (!player.Ready()) {
+    EXPECT_TRUE(messages[0] ==
                     "Audio output could not be opened: there is no audio output device; "
                     "continuing without sound" ||
-                setup[0].rfind("Audio output could not be opened: \"", 0) == 0)
-        << setup[0];
-  }
-  for (int hz : {100, 2550, 5000}) player.PlayTone(hz);
-  EXPECT_EQ(traces.Messages().size(), setup.size());
-  if (ready) {
+                messages[0].rfind("Audio output could not be opened: \"", 0) == 0)
+        << messages[0];
+  } else {
     EXPECT_EQ(player.Buffer().size(), 44100);
     EXPECT_EQ(static_cast<std::uint8_t>(player.Buffer()[2]),
               ToneBuffer(5000, 2)[2]);  // the last tone asked for is the one in the buffer

@@ -54,5 +54,31 @@ TEST(WholeNumber, ClampedTruncationHoldsAtTheEnds) {
   EXPECT_EQ(TruncateClamped<std::int64_t>(1e19), std::numeric_limits<std::int64_t>::max());
 }
 
+TEST(WholeNumber, DecimalDigitsAloneAreTaken) {
+  struct Case {
+    const char* text;
+    std::optional<long> asLong;
+    std::optional<std::uint32_t> asU32;
+  } cases[] = {
+      {"3", 3, 3u},
+      {"010", 10, 10u},  // decimal, never octal
+      {"4294967295", 4294967295L, 4294967295u},
+      {"4294967296", 4294967296L, std::nullopt},
+      {"9223372036854775808", std::nullopt, std::nullopt},
+      {"0x10", std::nullopt, std::nullopt},
+      {"0.5", std::nullopt, std::nullopt},
+      {"1e3", std::nullopt, std::nullopt},
+      {"-1", std::nullopt, std::nullopt},
+      {"+1", std::nullopt, std::nullopt},
+      {" 1", std::nullopt, std::nullopt},
+      {"3x", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseDecimalDigits<long>(c.text), c.asLong) << c.text;
+    EXPECT_EQ(ParseDecimalDigits<std::uint32_t>(c.text), c.asU32) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace ostrimo::platform

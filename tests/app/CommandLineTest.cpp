@@ -1,0 +1,124 @@
+// The ostrimo command line: what each argument list runs, and how a wrong one is refused.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace ostrimo::app {
+namespace {
+
+ParseResult Parse(std::vector<std::string> args, CommandLine& line) {
+  args.insert(args.begin(), "ostrimo");
+  return ParseCommandLine(args, line);
+}
+
+TEST(CommandLine, ArgumentListsThatRun) {
+  {
+    CommandLine l;
+    ASSERT_TRUE(
+        Parse({"--headless", "--config=a.cfg", "--simulate", "--sweeps=16", "--log", "l.txt"}, l)
+            .proceed);
+    EXPECT_TRUE(l.headlessMode);
+    EXPECT_EQ(l.headless.configFile, "a.cfg");
+    EXPECT_TRUE(l.headless.simulate);
+    EXPECT_EQ(l.headless.sweeps, 16);
+    EXPECT_EQ(l.logFile, "l.txt");
+  }
+  {
+    // After "--" every word is a file, even one that looks like an option.
+    CommandLine l;
+    ASSERT_TRUE(Parse({"--simulate", "first.cfg", "--", "--foo.cfg", "-style"}, l).proceed);
+    EXPECT_EQ(l.files, (std::vector<std::string>{"first.cfg", "--foo.cfg", "-style"}));
+    EXPECT_TRUE(l.qtArguments.empty());
+  }
+  {
+    // Qt's own options go to the windows' application object, in Qt's spelling and order.
+    CommandLine l;
+    ASSERT_TRUE(
+        Parse({"-style", "Fusion", "a.cfg", "--platform=offscreen", "-reverse", "--page", "2"}, l)
+            .proceed);
+    EXPECT_EQ(l.qtArguments,
+              (std::vector<std::string>{"-style", "Fusion", "-platform", "offscreen", "-reverse"}));
+    EXPECT_EQ(l.files, (std::vector<std::string>{"a.cfg"}));
+    EXPECT_EQ(l.page, 2);
+  }
+  {
+    CommandLine l;
+    ASSERT_TRUE(
+        Parse({"--headless", "--config", "a.cfg", "--port", "/dev/ttyUSB0", "--seconds", "1.5"}, l)
+            .proceed);
+    EXPECT_EQ(l.headless.port, "/dev/ttyUSB0");
+    EXPECT_DOUBLE_EQ(l.headless.seconds, 1.5);
+  }
+}
+
+TEST(CommandLine, WrongListsAreUsageErrorsThatNameTheProblem) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--sweeps", "0.5"},
+       "--sweeps needs a positive number of sweeps in decimal digits, not \"0.5\""},
+      {{"--sweeps=0x10"},
+       "--sweeps needs a positive number of sweeps in decimal digits, not \"0x10\""},
+      {{"--sweeps", "-1"}, "not \"-1\""},
+      {{"--sweeps", "3x"}, "not \"3x\""},
+      {{"--sweeps", "0"}, "not \"0\""},
+      {{"--sweeps", "99999999999999999999"}, "not \"99999999999999999999\""},
+      {{"--seconds", "1e3"}, "--seconds needs a positive number up to 2147483 in decimal digits"},
+      {{"--seconds", "2147484"}, "--seconds needs a positive number"},
+      {{"--seconds", "0x10"}, "not \"0x10\""},
+      {{"--page", "1.5"}, "--page needs a tab number from 1, not \"1.5\""},
+      {{"--page", "0"}, "--page needs a tab number from 1"},
+      {{"--bogus"}, "unknown option 'bogus'"},
+      {{"--config"}, "Missing value after '--config'"},
+      {{"--headless=1"}, "Unexpected value after '--headless'"},
+      {{"--headless", "--simulate"}, "--headless needs --config FILE"},
+      {{"--headless", "--config", "a.cfg"}, "name a port with --port DEVICE, or use --simulate"},
+      {{"--headless", "--config", "a.cfg", "--simulate", "b.cfg"},
+       "--headless runs the one configuration named by --config"},
+      {{"--headless", "--config", "a.cfg", "--simulate", "-platform", "offscreen"},
+       "-platform is for the windows; --headless opens none"},
+  };
+  for (const auto& c : cases) {
+    CommandLine l;
+    const ParseResult r = Parse(c.args, l);
+    std::ostringstream args;
+    for (const auto& a : c.args) args << a << ' ';
+    EXPECT_FALSE(r.proceed) << args.str();
+    EXPECT_EQ(r.status, kExitUsage) << args.str();
+    EXPECT_TRUE(r.out.empty()) << args.str();
+    EXPECT_EQ(r.err.rfind("ostrimo: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << args.str() << "-> " << r.err;
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionOnALineOfItsOwn) {
+  CommandLine l;
+  const ParseResult r = Parse({"--help"}, l);
+  EXPECT_FALSE(r.proceed);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: ostrimo ", 0), 0u);
+  for (const char* option :
+       {"--headless", "--config=FILE", "--port=DEVICE", "--simulate", "--sweeps=N", "--seconds=S",
+        "--log=FILE", "--firmware=FILE", "--force-download", "--check-config=FILE", "--write=OUT",
+        "--screenshot=OUT.png", "--export-graph=OUT", "--print-pdf=OUT.pdf", "--page=N",
+        "-h, --help", "--version"}) {
+    // An option line: the option, at least two blanks, its description.
+    const std::string line = std::string(option) + "  ";
+    EXPECT_NE(r.out.find("  " + line), std::string::npos) << option;
+  }
+  std::istringstream lines(r.out);
+  for (std::string text; std::getline(lines, text);) EXPECT_LT(text.size(), 80u) << text;
+
+  const ParseResult v = Parse({"--version"}, l);
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("Ostrimo Version ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace ostrimo::app
