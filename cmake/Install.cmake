@@ -19,19 +19,58 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 set(OSTRIMO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ostrimo)
 install(DIRECTORY examples/ DESTINATION ${OSTRIMO_DOC_DIR}/examples)
-install(FILES README.md docs/user-guide.md DESTINATION ${OSTRIMO_DOC_DIR})
+install(FILES README.md docs/user-guide.md resources/debian/copyright DESTINATION ${OSTRIMO_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${OSTRIMO_DOC_DIR} FILES_MATCHING PATTERN "*.png")
+install(FILES resources/desktop/com.morvik.ostrimo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES resources/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME ostrimo)
+
+# Debian keeps manual pages and changelogs compressed with gzip -9n: the best compression and no
+# file name or time in the header, so the same text always gives the same bytes. The file is made
+# at install time: a manual page needs the installed program.
+set(OSTRIMO_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
+function(ostrimo_install_gzipped source destination name)
+  install(CODE "
+    file(MAKE_DIRECTORY \"${OSTRIMO_PACKAGING_DIR}\")
+    execute_process(COMMAND gzip -9nc \"${source}\" OUTPUT_FILE \"${OSTRIMO_PACKAGING_DIR}/${name}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    file(INSTALL \"${OSTRIMO_PACKAGING_DIR}/${name}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\")")
+endfunction()
+ostrimo_install_gzipped(${PROJECT_SOURCE_DIR}/resources/debian/changelog ${OSTRIMO_DOC_DIR}
+                        changelog.Debian.gz)
+
+# Each manual page is the program's own --help, so it always tells what the installed program
+# accepts, with the text of resources/debian/PROGRAM.h2m. The window system is not needed.
+function(ostrimo_install_manual program summary)
+  set(page ${OSTRIMO_PACKAGING_DIR}/${program}.1)
+  install(CODE "
+    file(MAKE_DIRECTORY \"${OSTRIMO_PACKAGING_DIR}\")
+    execute_process(COMMAND \${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+                            help2man --no-info --version-string=${PROJECT_VERSION} \"--name=${summary}\"
+                            \"--include=${PROJECT_SOURCE_DIR}/resources/debian/${program}.h2m\"
+                            \"--output=${page}\" \"$<TARGET_FILE:${program}>\"
+                    COMMAND_ERROR_IS_FATAL ANY)")
+  ostrimo_install_gzipped(${page} ${CMAKE_INSTALL_MANDIR}/man1 ${program}.1.gz)
+endfunction()
+ostrimo_install_manual(ostrimo "operate a residual gas analyser on a serial line")
+ostrimo_install_manual(ostrimo-sim "simulated residual gas analyser controller on a pseudo-terminal")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrimo)
 set(CPACK_PACKAGE_VENDOR Morvik)
-set(CPACK_PACKAGE_CONTACT "Ostrimo maintainers <ostrimo@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Operates residual gas analysers on a serial line")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Ostrimo drives the controller of a quadrupole residual gas analyser: it checks and downloads \
-the controller's firmware, runs mass sweeps, trends and calibrations, shows spectra and \
-pressures, records CSV data files and serves every sweep as an XML stream. ostrimo-sim is a \
-simulated controller on a pseudo-terminal.")
+# The maintainer is a role address; a package built elsewhere names its own with
+# OSTRIMO_MAINTAINER="Name <address>" in the environment of cpack (cmake/CPackOptions.cmake).
+set(CPACK_PACKAGE_CONTACT "Ostrimo developers <ostrimo@morvik.com>")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
+# The first line is the summary; the others, at most 80 columns, the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Operates residual gas analysers on a serial line
+Ostrimo drives the controller of a quadrupole residual gas analyser: it checks
+and downloads the controller's firmware, runs mass sweeps, trends and
+calibrations, shows spectra and pressures, records CSV data files and serves
+every sweep as an XML stream. It runs with windows or headless.
+ostrimo-sim is a simulated controller on a pseudo-terminal.")
+# Debian revision 1 of the version above, as in resources/debian/changelog.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The shared libraries the programs link (Qt, QCustomPlot, expat, the C++ runtime) are found by
@@ -39,4 +78,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # window system plugins.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Without the Wayland plugin Qt falls back to XWayland on a Wayland desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_STRIP_FILES ON)
 include(CPack)

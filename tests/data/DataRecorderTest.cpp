@@ -557,7 +557,8 @@ TEST_F(RecorderTest, ASmallTmpfsRunsFullAndRecordingResumesWhenSpaceReturns) {
     const std::string block(512, 'x');
     while (::write(fd, block.data(), block.size()) > 0) {
     }
-    ::write(fd, block.data(), 1);
+    while (::write(fd, block.data(), 1) > 0) {  // the last bytes of a partly used block
+    }
     ::close(fd);
   });
   recorder.Close();
