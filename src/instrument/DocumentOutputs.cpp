@@ -228,14 +228,13 @@ void DocumentOutputs::OnStreamClosed(data::XmlStreamServer* server, bool failed)
   }
   (*it)->Wait();
   streams_.erase(it);
-  if (failed && current) {
-    if (listened) {
-      // The client went away or a write failed: the next client finds a new stream at once,
-      // before another window waiting for the name can take it.
-      StartStream(name);
-    } else {
-      RetryLater(name);
-    }
+  if (current && !listened) {
+    // The socket could not be made (another window or program serves the name): a later try.
+    RetryLater(name);
+  } else if (current && failed) {
+    // The client went away or a write failed: the next client finds a new stream at once,
+    // before another window waiting for the name can take it.
+    StartStream(name);
   }
   emit StreamClosed(failed);
 }
@@ -245,8 +244,8 @@ void DocumentOutputs::RetryLater(const std::string& name) {
   if (busyName_ != name) {
     retryMs_ = kFirstRetryMs;
     trace::Log<trace::TraceError>(
-        log_, platform::Format("XML stream \"%s\" stays with the program that serves it; this "
-                               "window tries again, at most once a minute",
+        log_, platform::Format("XML stream \"%s\" is not served by this window (see above); it "
+                               "tries again, at most once a minute, and stays with whoever has it",
                                name.c_str()));
   } else {
     retryMs_ = std::min(retryMs_ * 2, kLastRetryMs);

@@ -186,7 +186,10 @@ TEST_F(OutputsTest, ANameServedElsewhereIsReportedOnceAndTakenOverWhenFree) {
   otherDoc.configuration.communicationParameters.NamedPort = "shared";
   DocumentOutputs other{otherDoc, nullptr, view, view};
   other.EnsureStream(otherDoc.configuration);
-  ASSERT_TRUE(WaitFor([&] { return traces.CountPrefix("XML stream \"shared\" stays with") == 1; }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return traces.CountPrefix("XML stream \"shared\" is not served by this window") >= 1; },
+      20000))
+      << (traces.Messages().empty() ? "" : traces.Messages().back());
   // Cycles restart several times a second; each ensures the stream.
   for (int i = 0; i < 30; ++i) {
     other.EnsureStream(otherDoc.configuration);
@@ -194,7 +197,7 @@ TEST_F(OutputsTest, ANameServedElsewhereIsReportedOnceAndTakenOverWhenFree) {
     QThread::msleep(100);
   }
   EXPECT_EQ(traces.CountPrefix("Unable to create XML pipe"), 1);
-  EXPECT_EQ(traces.CountPrefix("XML stream \"shared\" stays with"), 1);
+  EXPECT_EQ(traces.CountPrefix("XML stream \"shared\" is not served by this window"), 1);
   // A client of the first keeps finding the first.
   StreamClient client;
   Attach(client, "shared");

@@ -465,14 +465,16 @@ TEST_F(StatusStripTest, StartRecordingWithoutAFileSaysWhyAndShowsTheRecordPage) 
   CPelcorView* view = Start();
   auto* record = ui::FindById<QPushButton>(view, ui::kIdRecordButton);
   ASSERT_NE(record, nullptr);
+  const size_t before = boxes_.texts.size();  // "No Config" of the start without a file
   record->click();
   test::ProcessEvents();
   EXPECT_FALSE(record->isChecked());
   EXPECT_EQ(record->text(), "Start &Recording");
-  ASSERT_EQ(boxes_.texts.size(), 1u);
-  EXPECT_EQ(boxes_.texts[0].rfind("Recording cannot start: No File name or directory selected", 0),
-            0u)
-      << boxes_.texts[0];
+  ASSERT_EQ(boxes_.texts.size(), before + 1);
+  EXPECT_EQ(
+      boxes_.texts.back().rfind("Recording cannot start: No File name or directory selected", 0),
+      0u)
+      << boxes_.texts.back();
   EXPECT_TRUE(view->SetupShown());
   ui::CSetupPages* pages = view->SetupPages();
   EXPECT_EQ(pages->UserValue(pages->CurrentIndex()), ui::page::kRecordData);
@@ -480,7 +482,7 @@ TEST_F(StatusStripTest, StartRecordingWithoutAFileSaysWhyAndShowsTheRecordPage) 
   // A second click asks again rather than switching off a recording that never ran.
   record->click();
   EXPECT_FALSE(record->isChecked());
-  EXPECT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_EQ(boxes_.texts.size(), before + 2);
 }
 
 // The operating page holds a refused pair (20 eV at 2 mA, shown in red) that was never applied:

@@ -31,8 +31,8 @@ struct Call {
   QStringList unset = {};                   // environment variables removed
   QList<QPair<QString, QString>> set = {};  // and set
   QString errFile = {};                     // standard error into this file, not a pipe
-  QString workingDirectory = {};
   int waitMs = 120000;
+  QString workingDirectory = {};
 };
 
 Outcome Ostrimo(const Call& run) {

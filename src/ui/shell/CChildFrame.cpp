@@ -67,6 +67,7 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   QMdiSubWindow::closeEvent(e);
+  emit Closing();
 }
 
 // ---- placement ----

@@ -43,6 +43,10 @@ class CChildFrame : public QMdiSubWindow, public SensorFrame {
   // applied. While the main frame is not shown yet, they are placed once it shows.
   void ApplyPlacements(const config::WindowParameters& in);
 
+ signals:
+  // The window agreed to close (it goes once the event loop runs again).
+  void Closing();
+
  protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;

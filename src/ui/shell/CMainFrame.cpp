@@ -104,7 +104,6 @@ CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound,
 // by then.
 CMainFrame::~CMainFrame() {
   disconnect(mdi_, nullptr, this, nullptr);
-  for (QMdiSubWindow* w : mdi_->subWindowList()) disconnect(w, nullptr, this, nullptr);
 }
 
 void CMainFrame::CreateMenus() {
@@ -299,9 +298,12 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   if (!view) return nullptr;
   auto* frame = new CChildFrame(view);
   // A quit that waited for this window's instrument to end goes on once the window is gone.
-  connect(frame, &QObject::destroyed, this, [this] {
-    if (quitPending_) QTimer::singleShot(0, this, &QWidget::close);
-  });
+  connect(
+      frame, &CChildFrame::Closing, this,
+      [this] {
+        if (quitPending_) close();
+      },
+      Qt::QueuedConnection);
   // The windows that have closed have taken their documents with them.
   std::erase_if(documents_, [](const auto& entry) { return !entry.second.document; });
   documents_[frame] = {document, {}, {}};
