@@ -11,6 +11,7 @@ packages=(
   file dpkg-dev shared-mime-info python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   locales
+  xvfb openbox xdotool imagemagick x11-utils
 )
 
 missing=()

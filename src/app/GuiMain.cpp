@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/GeometryReport.h"
 #include "config/ConfigurationReader.h"
 #include "instrument/CPelcorDoc.h"
 #include "platform/Version.h"
@@ -65,7 +66,7 @@ std::vector<ui::CPelcorView*> Views(ui::CMainFrame* mainFrame) {
 void ArrangeWindows(ui::CMainFrame* mainFrame) {
   if (mainFrame->ChildFrames().size() > 1) {
     mainFrame->resize(1600, 900);
-    mainFrame->MdiArea()->tileSubWindows();
+    mainFrame->TileWindows();
   } else {
     mainFrame->resize(1280, 900);
   }
@@ -109,8 +110,9 @@ void TakePicturesWhenReady(const GuiOptions& options, ui::CMainFrame* mainFrame)
 
 int RunGui(int argc, char** argv, const GuiOptions& options) {
   QApplication application(argc, argv);
+  // No display name: the window system would add it to every title, which already names the
+  // program ("Ostrimo - [sensor]").
   QApplication::setApplicationName("Ostrimo");
-  QApplication::setApplicationDisplayName("Ostrimo");
   QApplication::setApplicationVersion(platform::kProgramVersion);
   // Desktops (Wayland in particular) match the windows to the installed ostrimo.desktop entry
   // and its icon by this name.
@@ -141,6 +143,7 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
       std::fprintf(stderr, "ostrimo: cannot open the configuration %s\n", options.file.c_str());
     } else {
       for (const std::string& file : options.moreFiles) app.MainFrame()->NewSensorWindow(file);
+      StartGeometryReport(app.MainFrame());
       if (!options.screenshot.empty() || !options.exportGraph.empty() || !options.printPdf.empty())
         TakePicturesWhenReady(options, app.MainFrame());
       code = QApplication::exec();
