@@ -193,7 +193,10 @@ run_windows() {
   xprop -id "$main_window" _NET_WM_ICON | grep -q '=' || fail "the main window has no icon"
   echo "1280x1024: main $(field main), area $(field area), window1 $(field window1) ($share %)," \
     "graph1 $(field graph1), pressure1 $(field pressure1); title \"$title\""
-  sleep 3  # a sweep drawn for the picture
+  # For the picture: the firmware download's progress window gone, and a sweep drawn.
+  wait_for 40 sh -c "[ -z \"\$(xdotool search --all --onlyvisible --pid $app_pid --name . |
+    grep -vx $main_window)\" ]" || true
+  sleep 3
   shot first-window
 
   # Two more sensor windows (File > New), then Window > Tile and Window > Cascade.

@@ -456,8 +456,11 @@ TEST_F(WindowPlacementTest, WindowsOpenTileAndCascadeNoSmallerThanTheirGraphsNee
       EXPECT_GE(graphHeight(f), ui::graph::SensorGraphs::kMinMainGraphHeight);
       for (const QRect& other : placed) {
         // Tiles do not overlap; cascaded windows each show their own title bar.
-        if (tile) EXPECT_FALSE(f->geometry().intersects(other));
-        if (!tile) EXPECT_NE(f->geometry().topLeft(), other.topLeft());
+        if (tile) {
+          EXPECT_FALSE(f->geometry().intersects(other));
+        } else {
+          EXPECT_NE(f->geometry().topLeft(), other.topLeft());
+        }
       }
       placed.push_back(f->geometry());
     }

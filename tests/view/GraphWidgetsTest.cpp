@@ -426,9 +426,12 @@ TEST(GraphArea, PressurePanelGivesWayToTheMainGraphWhereTheAreaIsLow) {
     EXPECT_TRUE(graphs.PressureShown());
     EXPECT_EQ(graphs.Pressure()->isVisible(), c.pressureInSight);
     EXPECT_EQ(graphs.PressureMadeWay(), !c.pressureInSight);
-    if (c.height >= graphs.minimumSizeHint().height())
+    if (c.height >= graphs.minimumSizeHint().height()) {
       EXPECT_GE(mainGraph->height(), SensorGraphs::kMinMainGraphHeight);
-    if (c.pressureInSight) EXPECT_GE(graphs.Pressure()->height(), 93);
+    }
+    if (c.pressureInSight) {
+      EXPECT_GE(graphs.Pressure()->height(), 93);
+    }
   }
   // Hidden by the user it stays hidden, whatever the room.
   graphs.SetPressureShown(false);
