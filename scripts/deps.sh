@@ -12,6 +12,7 @@ packages=(
   lintian help2man desktop-file-utils appstream
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   locales
+  xvfb openbox xdotool imagemagick x11-utils
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the pictures in docs/ from the built-in simulated controller, offscreen: the main
-# window after three sweeps of each example configuration, and setup pages with example settings.
+# window after three sweeps of each example configuration, and setup pages with example settings;
+# and the first window on a real X display (tests/desktop/desktop.sh).
 # Runs from the repository root with relative paths, so no picture names a path of this machine.
 # Uses the Release build.
 set -euo pipefail
@@ -27,3 +28,7 @@ build/release/bin/page_shots docs
 build/release/bin/parameter_page_shots docs
 # The status strip in a light and a dark palette.
 build/release/bin/strip_shots docs
+# The first window on an X display under a window manager, as a user first sees it.
+bash tests/desktop/desktop.sh build/release/bin/ostrimo . "$settings/desktop" windows >/dev/null
+cp "$settings/desktop/first-window.png" docs/desktop-first-window.png
+echo docs/desktop-first-window.png

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/GeometryReport.h"
 #include "config/ConfigurationReader.h"
 #include "instrument/CPelcorDoc.h"
 #include "platform/OutputFile.h"
@@ -92,7 +93,7 @@ std::vector<ui::CPelcorView*> Views(ui::CMainFrame* mainFrame) {
 void ArrangeWindows(ui::CMainFrame* mainFrame) {
   if (mainFrame->ChildFrames().size() > 1) {
     mainFrame->resize(1600, 900);
-    mainFrame->MdiArea()->tileSubWindows();
+    mainFrame->TileWindows();
   } else {
     mainFrame->resize(1280, 900);
   }
@@ -137,8 +138,9 @@ void TakePicturesWhenReady(const GuiOptions& options, ui::CMainFrame* mainFrame)
 int RunGui(int argc, char** argv, const GuiOptions& options) {
   if (!PictureTargetsUsable(options)) return 1;
   QApplication application(argc, argv);
+  // No display name: the window system would add it to every title, which already names the
+  // program ("Ostrimo - [sensor]").
   QApplication::setApplicationName("Ostrimo");
-  QApplication::setApplicationDisplayName("Ostrimo");
   QApplication::setApplicationVersion(platform::kProgramVersion);
   // Desktops (Wayland in particular) match the windows to the installed ostrimo.desktop entry
   // and its icon by this name.
@@ -169,6 +171,7 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
       std::fprintf(stderr, "ostrimo: cannot open the configuration %s\n", options.file.c_str());
     } else {
       for (const std::string& file : options.moreFiles) app.MainFrame()->NewSensorWindow(file);
+      StartGeometryReport(app.MainFrame());
       if (!options.screenshot.empty() || !options.exportGraph.empty() || !options.printPdf.empty())
         TakePicturesWhenReady(options, app.MainFrame());
       code = QApplication::exec();

@@ -125,7 +125,9 @@ TEST_F(AppShellTest, StartWithAnEmptySettingsStore) {
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "No Config");
   EXPECT_EQ(Frame()->minimumSize(), QSize(550, 325));
-  EXPECT_EQ(Frame()->windowTitle(), "Ostrimo");
+  // The only sensor window fills the main frame, whose title names it.
+  EXPECT_TRUE(Frame()->ChildFrames()[0]->isMaximized());
+  EXPECT_EQ(Frame()->windowTitle(), "Ostrimo - [Ostrimo11]");
   EXPECT_EQ(Frame()->ChildFrames()[0]->windowTitle(), "Ostrimo11");
   const auto log = LogMessages(view);
   EXPECT_EQ(CountOf(log, "Program started"), 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -12,7 +13,9 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -167,6 +170,59 @@ TEST(ValidatingEdit, ColoursFollowTheParseAndTheOwnersAnswer) {
   edit->setText("7");
   edit->setEnabled(false);
   EXPECT_EQ(base(), QPalette().color(QPalette::Active, QPalette::Button));
+}
+
+// Contrast ratio of two colours as the accessibility guidelines define it (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// In a dark palette (white text on dark bases) the fixed light state colours still carry
+// readable text; the neutral edit keeps the palette's own colours.
+TEST(ValidatingEdit, StateColoursKeepTheirTextReadableInADarkPalette) {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    dark.setColor(group, QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(group, QPalette::Text, Qt::white);
+    dark.setColor(group, QPalette::Window, QColor(50, 50, 50));
+    dark.setColor(group, QPalette::WindowText, Qt::white);
+  }
+  QApplication::setPalette(dark);
+  {
+    Owner owner;
+    auto* edit = new ValidatingEdit(&owner);
+    edit->SetInvalidColour(ValidatingEdit::kPageInvalid);
+    const struct {
+      const char* text;
+      bool accept;
+      QColor base;
+    } cases[] = {
+        {"12", true, ValidatingEdit::kValid},
+        {"12", false, ValidatingEdit::kPageInvalid},
+        {"1e", true, ValidatingEdit::kIncomplete},
+        {"", true, QColor(30, 30, 30)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + (c.accept ? " accepted" : " refused"));
+      owner.accept = c.accept;
+      edit->setText(c.text);
+      edit->IsValid();  // a fresh parse with the answer of now
+      const QPalette p = edit->palette();
+      EXPECT_EQ(p.color(QPalette::Active, QPalette::Base), c.base);
+      EXPECT_GE(Contrast(p.color(QPalette::Active, QPalette::Text),
+                         p.color(QPalette::Active, QPalette::Base)),
+                4.5);
+    }
+  }
+  QApplication::setPalette(before);
 }
 
 // A disabled edit greys its text unless it is told to keep the window-text colour; the choice

@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include "GuiTestSupport.h"
@@ -17,6 +19,7 @@
 #include "data/XmlSnapshot.h"
 #include "instrument/CPelcorDoc.h"
 #include "platform/MessageCatalogue.h"
+#include "support/EventLoop.h"
 #include "support/FileBytes.h"
 #include "ui/controls/CommandIds.h"
 #include "ui/controls/ControlId.h"
@@ -24,11 +27,16 @@
 #include "ui/pages/CSetupPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/ConfigFileDialogs.h"
+#include "ui/shell/AboutDialog.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPelcorApp.h"
 #include "ui/shell/WindowPlacement.h"
 #include "ui/view/CPelcorView.h"
+#include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/SensorGraphs.h"
+#include "ui/view/graph/SensorViewIds.h"
 
 using namespace ostrimo;
 using namespace ostrimo::platform;
@@ -96,6 +104,11 @@ class WindowPlacementTest : public ::testing::Test {
   ui::CChildFrame* Window() { return Main()->ChildFrames().at(0); }
   CPelcorView* View() { return static_cast<CPelcorView*>(Window()->View()); }
   QRect Viewport() { return Main()->MdiArea()->viewport()->rect(); }
+  // A rectangle at x, y of the least size in which a sensor window is of use, plus extra.
+  QRect UsableAt(int x, int y, int extra = 0) {
+    const QSize s = Window()->UsableSize();
+    return {x, y, s.width() + extra, s.height() + extra};
+  }
   int RequestSave() {
     int saved = -1;
     BroadcastShallow(View()->SetupPages(), UWM_REQUEST_SAVE, reinterpret_cast<WParam>(&saved));
@@ -125,10 +138,12 @@ class WindowPlacementTest : public ::testing::Test {
 TEST_F(WindowPlacementTest, SavedWindowsComeBackWhereTheyWereInANewMainFrame) {
   const QString path = ExampleWith({});
   Start(path);
-  Main()->setGeometry(40, 30, 700, 520);
+  Main()->setGeometry(40, 30, 740, 700);
   test::ProcessEvents();
   const QRect main = Main()->geometry();
-  Window()->setGeometry(30, 40, 420, 260);
+  const QRect normal = UsableAt(30, 40, 20);
+  Window()->showNormal();
+  Window()->setGeometry(normal);
   ASSERT_EQ(RequestSave(), 1);
 
   // Right and bottom lie just outside the window.
@@ -136,42 +151,44 @@ TEST_F(WindowPlacementTest, SavedWindowsComeBackWhereTheyWereInANewMainFrame) {
   EXPECT_EQ(saved.Frame.showCmd, 1);
   EXPECT_EQ(saved.Frame.rcNormalPosition.left, 30);
   EXPECT_EQ(saved.Frame.rcNormalPosition.top, 40);
-  EXPECT_EQ(saved.Frame.rcNormalPosition.right, 450);
-  EXPECT_EQ(saved.Frame.rcNormalPosition.bottom, 300);
+  EXPECT_EQ(saved.Frame.rcNormalPosition.right, 30 + normal.width());
+  EXPECT_EQ(saved.Frame.rcNormalPosition.bottom, 40 + normal.height());
   EXPECT_EQ(RectOf(saved.Main), main);
   EXPECT_EQ(saved.Setup.showCmd, 0);  // the setup pages were hidden
 
   Start(path);
-  EXPECT_EQ(Window()->geometry(), QRect(30, 40, 420, 260));
+  EXPECT_EQ(Window()->geometry(), normal);
   EXPECT_FALSE(Window()->isMaximized());
   EXPECT_EQ(Main()->geometry(), main);
 
   // Maximised: the file keeps the rectangle the window returns to, and so does the next start.
   Window()->showMaximized();
   test::ProcessEvents();
-  EXPECT_NE(Window()->geometry(), QRect(30, 40, 420, 260));
+  EXPECT_NE(Window()->geometry(), normal);
   ASSERT_EQ(RequestSave(), 1);
   const auto maximised = PlacementsIn(path);
   EXPECT_EQ(maximised.Frame.showCmd, 3);
-  EXPECT_EQ(RectOf(maximised.Frame), QRect(30, 40, 420, 260));
+  EXPECT_EQ(RectOf(maximised.Frame), normal);
   Start(path);
   EXPECT_TRUE(Window()->isMaximized());
   Window()->showNormal();
   test::ProcessEvents();
-  EXPECT_EQ(Window()->geometry(), QRect(30, 40, 420, 260));
+  EXPECT_EQ(Window()->geometry(), normal);
 }
 
 // While the setup pages hold the window maximised, the state they return it to is the one saved.
 TEST_F(WindowPlacementTest, StateBeforeTheSetupPagesIsSavedWhileTheyHoldTheWindowMaximised) {
   Start(ExampleWith({}));
-  Window()->setGeometry(20, 10, 400, 250);
+  const QRect normal = UsableAt(20, 10, 10);
+  Window()->showNormal();
+  Window()->setGeometry(normal);
   View()->ShowSetup(true);
   test::ProcessEvents();
   ASSERT_TRUE(Window()->isMaximized());
   config::WindowParameters w;
   Window()->GatherPlacements(w);
   EXPECT_EQ(w.Frame.showCmd, 1);
-  EXPECT_EQ(RectOf(w.Frame), QRect(20, 10, 400, 250));
+  EXPECT_EQ(RectOf(w.Frame), normal);
   EXPECT_EQ(w.Setup.showCmd, 1);
 
   // Maximised before the pages showed: maximised it is saved.
@@ -181,14 +198,15 @@ TEST_F(WindowPlacementTest, StateBeforeTheSetupPagesIsSavedWhileTheyHoldTheWindo
   test::ProcessEvents();
   Window()->GatherPlacements(w);
   EXPECT_EQ(w.Frame.showCmd, 3);
-  EXPECT_EQ(RectOf(w.Frame), QRect(20, 10, 400, 250));
+  EXPECT_EQ(RectOf(w.Frame), normal);
 }
 
 // A file opened while the setup pages hold the window maximised decides where the window goes
 // when they are hidden, whatever state the window had before the pages showed.
 TEST_F(WindowPlacementTest, AFileOpenedWhileTheSetupPagesShowPlacesTheWindowWhenTheyHide) {
-  const QRect before(20, 10, 400, 250);
-  const QRect file(60, 50, 330, 210);
+  Start(ExampleWith({}));
+  const QRect before = UsableAt(20, 10, 10);
+  const QRect file = UsableAt(40, 30);
   const struct {
     const char* what;
     bool maximisedBefore;
@@ -204,6 +222,7 @@ TEST_F(WindowPlacementTest, AFileOpenedWhileTheSetupPagesShowPlacesTheWindowWhen
     Start(ExampleWith({}));
     const QString opened = ExampleWith(Element("Frame", c.showCmd, file), "opened.cfg");
     ui::SetOpenConfigurationHandler([&](QWidget*, const QString&) { return opened; });
+    Window()->showNormal();
     Window()->setGeometry(before);
     if (c.maximisedBefore) Window()->showMaximized();
     View()->ShowSetup(true);
@@ -235,8 +254,8 @@ TEST_F(WindowPlacementTest, AFileNeverHidesOrLosesAWindow) {
   Start(ExampleWith({}));
   const QSize defaultSize = Window()->size();
   const QRect screen = Main()->screen()->availableGeometry();
-  const QRect inside(10, 20, 300, 200);
-  const QRect farAway(5000, 4000, 300, 200);
+  const QRect inside = UsableAt(10, 20);
+  const QRect farAway(QPoint(5000, 4000), inside.size());
   const struct {
     const char* what;
     std::string elements;
@@ -247,9 +266,11 @@ TEST_F(WindowPlacementTest, AFileNeverHidesOrLosesAWindow) {
       {"minimised", Element("Frame", 2, inside), inside},
       {"minimised, not active", Element("Frame", 6, inside), inside},
       {"empty rectangle", Element("Frame", 1, QRect()), {}},
+      // Earlier versions saved their small default rectangle; the window stays maximised.
+      {"too small to use", Element("Frame", 1, QRect(10, 20, 480, 320)), {}},
       {"far off the area", Element("Frame", 1, farAway), QRect()},
       {"main frame hidden far away",
-       Element("Frame", 1, inside) + Element("Main", 0, QRect(9000, 9000, 600, 400)), inside},
+       Element("Frame", 1, inside) + Element("Main", 0, QRect(9000, 9000, 780, 560)), inside},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,9 +284,10 @@ TEST_F(WindowPlacementTest, AFileNeverHidesOrLosesAWindow) {
     if (c.frame.isValid()) {
       EXPECT_EQ(Window()->geometry(), c.frame);
     } else if (c.elements.find("5000") != std::string::npos) {
-      EXPECT_EQ(Window()->size(), QSize(300, 200));  // moved into the area, size kept
+      EXPECT_EQ(Window()->size(), inside.size());  // moved into the area, size kept
     } else {
       EXPECT_EQ(Window()->size(), defaultSize);
+      EXPECT_TRUE(Window()->isMaximized());  // the only window fills the area
     }
   }
 }
@@ -402,6 +424,101 @@ TEST_F(WindowPlacementTest, PageCommandsShowTheSetupPagesWithTheirPageInFront) {
   for (const auto& c : cases) EXPECT_FALSE(Main()->Action(c.command)->isEnabled()) << c.page;
   EXPECT_FALSE(Main()->Action(ui::kCmdFileSave)->isEnabled());
   EXPECT_FALSE(Main()->SaveXml(false));
+}
+
+// ---- sizes of the sensor windows ----
+
+// The first window fills the area; later ones, tiled and cascaded, keep a main graph of use.
+TEST_F(WindowPlacementTest, WindowsOpenTileAndCascadeNoSmallerThanTheirGraphsNeed) {
+  const QString path = ExampleWith({});
+  Start(path);
+  Main()->resize(1024, 720);
+  test::ProcessEvents();
+  EXPECT_TRUE(Window()->isMaximized());
+  EXPECT_EQ(Window()->geometry(), Viewport());
+  ASSERT_NE(Main()->NewSensorWindow(path.toStdString()), nullptr);
+  ASSERT_NE(Main()->NewSensorWindow(path.toStdString()), nullptr);
+  const auto frames = Main()->ChildFrames();
+  ASSERT_EQ(frames.size(), 3u);
+  const QSize usable = frames[0]->UsableSize();
+  const auto graphHeight = [](ui::CChildFrame* f) {
+    return static_cast<CPelcorView*>(f->View())->Graphs()->Main()->Graph()->height();
+  };
+  for (const bool tile : {true, false}) {
+    SCOPED_TRACE(tile ? "tiled" : "cascaded");
+    tile ? Main()->TileWindows() : Main()->CascadeWindows();
+    test::ProcessEvents();
+    std::vector<QRect> placed;
+    for (ui::CChildFrame* f : frames) {
+      EXPECT_FALSE(f->isMaximized());
+      EXPECT_GE(f->width(), usable.width());
+      EXPECT_GE(f->height(), usable.height());
+      EXPECT_GE(graphHeight(f), ui::graph::SensorGraphs::kMinMainGraphHeight);
+      for (const QRect& other : placed) {
+        // Tiles do not overlap; cascaded windows each show their own title bar.
+        if (tile) {
+          EXPECT_FALSE(f->geometry().intersects(other));
+        } else {
+          EXPECT_NE(f->geometry().topLeft(), other.topLeft());
+        }
+      }
+      placed.push_back(f->geometry());
+    }
+  }
+}
+
+TEST(WindowPlacement, TheMainFrameTakesMoreOfASmallScreen) {
+  const struct {
+    QSize available, expected;
+  } cases[] = {
+      {{1920, 1080}, {1536, 864}},  // four fifths
+      {{1280, 1024}, {1024, 819}},
+      {{800, 600}, {784, 552}},  // all but the window system's frame
+      {{640, 512}, {624, 464}},  // 1280x1024 at scale factor 2
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ui::DefaultMainFrameSize(c.available), c.expected) << c.available.width();
+}
+
+// Too many windows for the area: the tiles keep the least usable size and the area scrolls.
+TEST(WindowPlacement, TilesNeverShrinkBelowTheUsableSize) {
+  const QSize minimum(440, 390);
+  for (int n = 1; n <= 7; ++n) {
+    SCOPED_TRACE(n);
+    const auto rects = ui::TileRects(n, QRect(0, 0, 1000, 700), minimum);
+    ASSERT_EQ(rects.size(), static_cast<size_t>(n));
+    for (size_t i = 0; i < rects.size(); ++i) {
+      EXPECT_GE(rects[i].width(), minimum.width());
+      EXPECT_GE(rects[i].height(), minimum.height());
+      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(rects[i].intersects(rects[j]));
+    }
+  }
+}
+
+// The Setup item names what it will do; the status bar shows no indicators that never light;
+// every window of the program, the sensor windows too, carries the program's picture.
+TEST_F(WindowPlacementTest, SetupItemStatusBarAndIcons) {
+  Start(ExampleWith({}));
+  QAction* setup = Main()->Action(ui::kCmdSetup);
+  EXPECT_EQ(setup->text(), "Show setup");
+  setup->trigger();
+  EXPECT_TRUE(View()->SetupShown());
+  EXPECT_EQ(setup->text(), "Hide setup");
+  setup->trigger();
+  EXPECT_EQ(setup->text(), "Show setup");
+  // Shown from the strip's Settings button, the menu follows.
+  ui::FindById<QPushButton>(View(), ui::kIdSettingsButton)->click();
+  EXPECT_TRUE(test::WaitFor([&] { return setup->text() == "Hide setup"; }, 2000));
+
+  for (const QLabel* label : Main()->statusBar()->findChildren<QLabel*>())
+    EXPECT_TRUE(label->isEnabled()) << label->text().toStdString();
+
+  const QImage picture = ui::ProgramPicture(32).toImage();
+  for (const QWidget* w : {static_cast<QWidget*>(Main()), static_cast<QWidget*>(Window())}) {
+    EXPECT_FALSE(w->windowIcon().isNull()) << w->metaObject()->className();
+    EXPECT_EQ(w->windowIcon().pixmap(32).toImage().convertToFormat(picture.format()), picture)
+        << w->metaObject()->className();
+  }
 }
 
 }  // namespace

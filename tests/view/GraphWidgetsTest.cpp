@@ -401,6 +401,48 @@ TEST(PressureGraph, LowElectronEnergyShowsOnlyWhileTheWarningIsOnAndThePanelShow
   EXPECT_TRUE(FindById(panel, kIdTotalInfoPicture)->isVisible());
 }
 
+// A low window keeps a usable main graph: the pressure panel gives way first and comes back when
+// there is room for both; the user's choice to show it stands meanwhile.
+TEST(GraphArea, PressurePanelGivesWayToTheMainGraphWhereTheAreaIsLow) {
+  // Inside a window, as in the sensor view, which places the area where it has room for it.
+  QWidget window;
+  window.resize(900, 600);
+  SensorGraphs graphs(
+      []() -> const config::SensorConfiguration& {
+        static const config::SensorConfiguration c;
+        return c;
+      },
+      &window);
+  QWidget* mainGraph = graphs.Main()->Graph();
+  graphs.setGeometry(0, 0, 900, 600);
+  window.show();
+  QApplication::processEvents();
+  const struct {
+    int height;
+    bool pressureInSight;
+  } cases[] = {{600, true}, {250, false}, {180, false}, {420, true}, {600, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    graphs.setGeometry(0, 0, 900, c.height);
+    QApplication::processEvents();
+    EXPECT_TRUE(graphs.PressureShown());
+    EXPECT_EQ(graphs.Pressure()->isVisible(), c.pressureInSight);
+    EXPECT_EQ(graphs.PressureMadeWay(), !c.pressureInSight);
+    if (c.height >= graphs.minimumSizeHint().height()) {
+      EXPECT_GE(mainGraph->height(), SensorGraphs::kMinMainGraphHeight);
+    }
+    if (c.pressureInSight) {
+      EXPECT_GE(graphs.Pressure()->height(), 93);
+    }
+  }
+  // Hidden by the user it stays hidden, whatever the room.
+  graphs.SetPressureShown(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(graphs.Pressure()->isVisible());
+  EXPECT_FALSE(graphs.PressureMadeWay());
+  EXPECT_GT(mainGraph->height(), 400);
+}
+
 TEST(GraphArea, PanelEdgeDragsWithinLimitsUnderItsSeparatorLine) {
   SensorGraphs graphs([]() -> const config::SensorConfiguration& {
     static const config::SensorConfiguration c;
@@ -440,11 +482,11 @@ TEST(GraphArea, PanelEdgeDragsWithinLimitsUnderItsSeparatorLine) {
     QTest::mouseRelease(edge, Qt::LeftButton, {}, grip + QPoint(0, to));
     EXPECT_EQ(to < 0 ? graphs.Main()->height() : panel->height(), 93) << to;
   }
-  // A lower window keeps both parts at their least.
+  // A window too low for both parts gives the main graph the room.
   graphs.resize(900, 230);
   QApplication::processEvents();
-  EXPECT_GE(graphs.Main()->height(), 93);
-  EXPECT_GE(panel->height(), 93);
+  EXPECT_GE(graphs.Main()->Graph()->height(), SensorGraphs::kMinMainGraphHeight);
+  EXPECT_TRUE(graphs.PressureMadeWay());
 }
 
 TEST(GraphPersistence, SavedFileHoldsSliderPositionsAndReloadRestoresThem) {

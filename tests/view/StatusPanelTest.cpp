@@ -320,3 +320,45 @@ TEST_F(PanelFixture, TipsAppearAfterTheirDelays) {
   QApplication::sendEvent(settings, &leave);
   EXPECT_TRUE(test::WaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
+
+// Texts that change with the state (the sleep label and time, the degas and record buttons) and
+// pictures that come and go (the filament warning, the stream) never push the controls to their
+// right sideways.
+TEST_F(PanelFixture, ControlsKeepTheirPlacesWhileTheirTextsChange) {
+  const int ids[] = {ui::kIdSleepLabel,     ui::kIdSleepTime,    ui::kIdDegasButton,
+                     ui::kIdPressureButton, ui::kIdRecordButton, ui::kIdFilamentOff};
+  const auto places = [&] {
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    std::vector<QPoint> at;
+    for (int id : ids) at.push_back(Control(id)->mapTo(&panel, QPoint(0, 0)));
+    return at;
+  };
+  panel.FilamentDisplay(0, 0);
+  panel.DegasDisplay(0x80000000u);
+  panel.SetRecording(false);
+  const std::vector<QPoint> before = places();
+  const struct {
+    int filament;
+    std::uint32_t sleepWord;
+    std::uint32_t degasWord;
+    bool recording;
+    StatusPanel::StreamState stream;
+  } states[] = {
+      {5, kSecond * 150, 0x80000000u, false, StatusPanel::StreamState::Waiting},    // asleep
+      {3, kSecond * 120, kDegasSecond * 90, true, StatusPanel::StreamState::None},  // degas
+      {3, kSecond * 7200, kDegasSecond * 3600, true, StatusPanel::StreamState::Connected},
+      {2, kSecond * 5, kDegasSecond * 20, false, StatusPanel::StreamState::None},  // warning
+      {6, kSecond * 100000, 0x80000000u, true, StatusPanel::StreamState::Waiting},
+  };
+  for (const auto& s : states) {
+    SCOPED_TRACE(s.filament);
+    panel.FilamentDisplay(s.filament, s.sleepWord);
+    panel.DegasDisplay(s.degasWord);
+    panel.SetRecording(s.recording);
+    stream = s.stream;
+    panel.RefreshStream();
+    const std::vector<QPoint> now = places();
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], before[i]) << ids[i];
+  }
+}

@@ -176,6 +176,13 @@ void ValidatingEdit::Revalidate() {
   Paint();
 }
 
+namespace {
+// Black or white, whichever reads better on the background.
+QColor TextOn(const QColor& background) {
+  return background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+}
+}  // namespace
+
 void ValidatingEdit::Paint() {
   QPalette p = palette();
   const QPalette standard = QPalette();
@@ -185,7 +192,11 @@ void ValidatingEdit::Paint() {
     if (result_ == ParseResult::Valid) base = kValid;
     if (result_ == ParseResult::Invalid) base = invalid_;
     p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::Text, standard.color(QPalette::Active, QPalette::Text));
+    // The state colours are fixed and light: their text is dark whatever the palette's text
+    // colour (white in a dark palette) would be.
+    p.setColor(QPalette::Text, result_ == ParseResult::Neutral
+                                   ? standard.color(QPalette::Active, QPalette::Text)
+                                   : TextOn(base));
   } else {
     p.setColor(QPalette::Base, standard.color(QPalette::Active, QPalette::Button));
     p.setColor(QPalette::Text, disabledWindowText_

@@ -40,6 +40,12 @@ QPixmap ProgramPicture(int size) {
   return p;
 }
 
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(ProgramPicture(size));
+  return icon;
+}
+
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   ui::SetId(this, kIdAboutDialog);
   setWindowTitle("About Ostrimo");

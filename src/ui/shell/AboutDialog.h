@@ -2,6 +2,7 @@
 // Help > About: the program's picture, name and version. GUI thread.
 
 #include <QDialog>
+#include <QIcon>
 
 namespace ostrimo::ui {
 
@@ -13,5 +14,8 @@ class AboutDialog : public QDialog {
 
 // The program's picture (our own artwork), also the main frame's icon.
 QPixmap ProgramPicture(int size);
+// The picture at the sizes title bars, task bars and window lists ask for: the icon of every
+// window of the program.
+QIcon ProgramIcon();
 
 }  // namespace ostrimo::ui

@@ -1,6 +1,8 @@
 #include "ui/shell/CChildFrame.h"
 
 #include <QCloseEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <string>
 
@@ -12,6 +14,11 @@
 namespace ostrimo::ui {
 
 using namespace platform;
+
+namespace {
+// Below the title bar's own height, as the sub-window draws it.
+constexpr int kTitleBarBorder = 4;
+}  // namespace
 
 CChildFrame::CChildFrame(QWidget* view, QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -88,6 +95,18 @@ void CChildFrame::RememberNormalGeometry() {
   if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) normal_ = geometry();
 }
 
+QSize CChildFrame::UsableSize() const {
+  const QSize view = View() ? View()->minimumSizeHint() : QSize(0, 0);
+  // The title bar and the frame round the view, as a window shown normally has them; a
+  // maximised one has none, so its own minimum size says less.
+  QStyleOptionTitleBar title;
+  title.initFrom(this);
+  title.titleBarFlags = windowFlags();
+  const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, this) + kTitleBarBorder;
+  const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+  return view.expandedTo(QSize(0, 0)) + QSize(2 * frame, bar + frame);
+}
+
 QRect CChildFrame::NormalGeometry() const {
   return normal_.isNull() ? geometry() : normal_;
 }
@@ -127,12 +146,19 @@ void CChildFrame::ApplyPlacements(const config::WindowParameters& in) {
 
 void CChildFrame::PlaceFrame(const config::WindowPlacementRecord& r) {
   const bool maximised = ShowsMaximized(r);
+  // A rectangle too small to show a graph in (files of earlier versions kept a small default
+  // one) is not placed: the window stays where it opened, unless the file maximises it.
+  const QRect normal = NormalRect(r);
+  const QSize usable = UsableSize();
+  const bool fits =
+      !normal.isNull() && normal.width() >= usable.width() && normal.height() >= usable.height();
+  if (!fits && !maximised) return;
   // While the view holds the window maximised for its setup pages, the file's state is the one
   // the window takes when they are hidden, and the window stays maximised until then.
   const bool held = replaceRestoreState_ &&
                     replaceRestoreState_(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
   if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) showNormal();
-  if (const QRect normal = NormalRect(r); !normal.isNull()) {
+  if (fits) {
     const QWidget* area = parentWidget();
     setGeometry(area && window() != this ? ClampedInto(normal, area->rect()) : normal);
   }

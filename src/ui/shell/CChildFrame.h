@@ -36,6 +36,10 @@ class CChildFrame : public QMdiSubWindow, public SensorFrame {
   // The rectangle the frame has when it is neither maximised nor minimised, in the coordinates of
   // the area that holds it.
   QRect NormalGeometry() const;
+  // The least size in which the window, shown normally with its title bar, is still of use (its
+  // view's minimum), whatever state it has now. Placements from files that leave it less are not
+  // taken; new, tiled and cascaded windows get at least this.
+  QSize UsableSize() const;
 
   // The placements of the frame, the setup container and the main frame.
   void GatherPlacements(config::WindowParameters& out) const;

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 #include "config/RegistrySettings.h"
 #include "data/DataStrings.h"
@@ -34,6 +35,7 @@
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/DebugOptionsDialog.h"
 #include "ui/shell/MainFrameIds.h"
+#include "ui/shell/WindowPlacement.h"
 
 namespace ostrimo::ui {
 
@@ -84,12 +86,12 @@ CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound,
   ui::SetId(this, kIdMainFrame);
   setWindowTitle(
       QString::fromStdString(docTemplate_.Field(0).empty() ? "Ostrimo" : docTemplate_.Field(0)));
-  setWindowIcon(QIcon(ProgramPicture(32)));
+  setWindowIcon(ProgramIcon());
   setCentralWidget(mdi_);
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setMinimumSize(kMinimumFrameWidth, kMinimumFrameHeight);
-  if (QScreen* s = screen()) resize(s->availableGeometry().size() * 0.8);
+  if (QScreen* s = screen()) resize(DefaultMainFrameSize(s->availableGeometry().size()));
   setAcceptDrops(true);
   CreateMenus();
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
@@ -192,8 +194,8 @@ void CMainFrame::CreateMenus() {
   view->addSeparator();
   connect(view, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   QMenu* window = menuBar()->addMenu("&Window");
-  add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { mdi_->cascadeSubWindows(); });
-  add(window, kCmdWindowTile, "&Tile", QKeySequence(), [this] { mdi_->tileSubWindows(); });
+  add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { CascadeWindows(); });
+  add(window, kCmdWindowTile, "&Tile", QKeySequence(), [this] { TileWindows(); });
   QMenu* help = menuBar()->addMenu("&Help");
   add(help, kCmdAppAbout, "&About Ostrimo...", QKeySequence(), [this] {
     AboutDialog about(this);
@@ -221,15 +223,11 @@ void CMainFrame::CreateMenus() {
   tools->addAction(Action(kCmdAppAbout));
   view->addAction(tools->toggleViewAction());
 
-  // Status bar: a message pane and the keyboard indicators.
+  // Status bar: the message pane. Qt reads no lock-key state on every window system, so the
+  // status bar shows no CAP, NUM and SCRL indicators rather than ones that never light.
   QStatusBar* status = statusBar();
   ui::SetId(status, kIdStatusBar);
   status->showMessage("Ready");
-  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-    auto* label = new QLabel(indicator, status);
-    label->setEnabled(false);
-    status->addPermanentWidget(label);
-  }
   QAction* showStatus = view->addAction("&Status Bar");
   showStatus->setCheckable(true);
   showStatus->setChecked(true);
@@ -257,6 +255,9 @@ void CMainFrame::UpdateCommands() {
     if (a->isCheckable())
       a->setChecked(SendMessage(view, UWM_COMMAND_CHECKED, static_cast<WParam>(id)) == 1);
   }
+  // The setup command names what it will do.
+  const bool setupShown = SendMessage(view, UWM_COMMAND_CHECKED, kCmdSetup) == 1;
+  Action(kCmdSetup)->setText(setupShown ? "Hide setup" : "Show setup");
 }
 
 void CMainFrame::SensorCommand(int id) {
@@ -318,8 +319,7 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   frame->setWindowTitle(QString::fromStdString(docTemplate_.Field(1)) +
                         QString::number(documentCount_));
   mdi_->addSubWindow(frame);
-  frame->resize(std::max(mdi_->width() * 3 / 4, 480), std::max(mdi_->height() * 3 / 4, 320));
-  frame->show();
+  PlaceNewWindow(frame);
   if (docTemplate_.initialUpdate && !docTemplate_.initialUpdate(view, file)) {
     // A window that cannot start goes without asking.
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -331,6 +331,53 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   if (!file.empty()) AddRecentFile(QString::fromStdString(file));
   UpdateCommands();
   return frame;
+}
+
+void CMainFrame::PlaceNewWindow(CChildFrame* frame) {
+  const QSize area = mdi_->viewport()->size();
+  const QSize usable = frame->UsableSize();
+  QSize size = QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(usable);
+  if (area.width() >= usable.width() && area.height() >= usable.height())
+    size = size.boundedTo(area);
+  // The size it returns to from maximised.
+  frame->resize(size);
+  if (ChildFrames().size() == 1) {
+    frame->showMaximized();
+  } else {
+    frame->show();
+  }
+}
+
+void CMainFrame::TileWindows() {
+  ArrangeWindows(true);
+}
+
+void CMainFrame::CascadeWindows() {
+  ArrangeWindows(false);
+}
+
+void CMainFrame::ArrangeWindows(bool tile) {
+  std::vector<CChildFrame*> frames = ChildFrames();
+  if (frames.empty()) return;
+  QMdiSubWindow* active = mdi_->activeSubWindow();
+  // The active window ends on top of the cascade.
+  std::stable_partition(frames.begin(), frames.end(), [active](auto* f) { return f != active; });
+  QSize usable;
+  for (CChildFrame* f : frames) {
+    if (f->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) f->showNormal();
+    usable = usable.expandedTo(f->UsableSize());
+  }
+  const QRect area = mdi_->viewport()->rect();
+  const int n = static_cast<int>(frames.size());
+  const int step =
+      frames.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.front()) + 4;
+  const std::vector<QRect> rects =
+      tile ? TileRects(n, area, usable) : CascadeRects(n, area, usable, step);
+  for (int i = 0; i < n; ++i) {
+    frames[i]->setGeometry(rects[i]);
+    frames[i]->raise();
+  }
+  if (active) mdi_->setActiveSubWindow(active);
 }
 
 std::vector<CChildFrame*> CMainFrame::ChildFrames() const {

@@ -64,6 +64,10 @@ class CMainFrame : public QMainWindow {
   QString XmlFileName() const;
   // Shows the active window's setup pages with the page of that template id in front.
   void ShowSetupPage(int pageId);
+  // Window > Tile and Window > Cascade: the sensor windows side by side or overlapping, none
+  // smaller than the size in which it is still of use (the area scrolls where they do not fit).
+  void TileWindows();
+  void CascadeWindows();
 
  protected:
   bool event(QEvent* e) override;
@@ -78,6 +82,10 @@ class CMainFrame : public QMainWindow {
   void SensorCommand(int id);
   void AddRecentFile(const QString& path);
   void ShowRecentFiles();
+  // A new sensor window fills the area while it is the only one; later ones open at three
+  // quarters of it, never below their usable size.
+  void PlaceNewWindow(CChildFrame* frame);
+  void ArrangeWindows(bool tile);
 
   const DocTemplate& docTemplate_;
   data::SoundPlayer* sound_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
 #include "ui/pages/PageStrings.h"
+#include "ui/shell/AboutDialog.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
 
@@ -32,6 +34,9 @@ CPelcorApp::CPelcorApp(DocTemplate docTemplate, QObject* parent)
       docTemplate_(std::move(docTemplate)),
       sound_(std::make_unique<data::SoundPlayer>()) {
   if (docTemplate_.strings.empty()) docTemplate_.strings = StringOrEmpty(kIdDocumentStrings);
+  // Every window's title bar, the sensor windows' too, shows the program's picture.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QGuiApplication::setWindowIcon(ProgramIcon());
   // The idle request runs before the trace delivery, which connects to the same signal later.
   if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
     connect(

@@ -84,4 +84,47 @@ void PlaceMainFrame(QWidget& window, const config::WindowPlacementRecord& r) {
   if (ShowsMaximized(r)) window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
+QSize DefaultMainFrameSize(const QSize& available) {
+  const QSize comfortable(1000, 720);
+  const QSize frameAllowance(16, 48);
+  return (available * 0.8).expandedTo(comfortable).boundedTo(available - frameAllowance);
+}
+
+std::vector<QRect> TileRects(int n, const QRect& area, const QSize& minimum) {
+  if (n <= 0 || minimum.isEmpty()) return {};
+  int cols = 1;
+  double best = -1;
+  for (int c = 1; c <= n; ++c) {
+    const int rows = (n + c - 1) / c;
+    const double fit = std::min(static_cast<double>(area.width()) / c / minimum.width(),
+                                static_cast<double>(area.height()) / rows / minimum.height());
+    if (fit > best + 1e-9) {
+      best = fit;
+      cols = c;
+    }
+  }
+  const int rows = (n + cols - 1) / cols;
+  const int h = std::max(area.height() / rows, minimum.height());
+  std::vector<QRect> rects;
+  for (int i = 0; i < n; ++i) {
+    const int row = i / cols, col = i % cols;
+    const int inRow = std::min(cols, n - row * cols);
+    const int w = std::max(area.width() / inRow, minimum.width());
+    rects.emplace_back(area.x() + col * w, area.y() + row * h, w, h);
+  }
+  return rects;
+}
+
+std::vector<QRect> CascadeRects(int n, const QRect& area, const QSize& minimum, int step) {
+  const QSize size = QSize(area.width() * 2 / 3, area.height() * 2 / 3).expandedTo(minimum);
+  const int room = std::min(area.width() - size.width(), area.height() - size.height());
+  const int places = step > 0 ? std::max(room / step + 1, 1) : 1;
+  std::vector<QRect> rects;
+  for (int i = 0; i < n; ++i) {
+    const int k = i % places;
+    rects.emplace_back(area.x() + k * step, area.y() + k * step, size.width(), size.height());
+  }
+  return rects;
+}
+
 }  // namespace ostrimo::ui

@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <Qt>
+#include <vector>
 
 #include "config/SensorConfiguration.h"
 
@@ -48,5 +49,20 @@ config::WindowPlacementRecord MainFramePlacement(const QWidget& window);
 // Places the main frame from a record read from a file: inside the available area of its screen,
 // frame included, shown normally or maximised; only its size where windows cannot be placed.
 void PlaceMainFrame(QWidget& window, const config::WindowPlacementRecord& r);
+
+// The main frame's size at start: four fifths of the screen's available area, but on a small
+// screen (or at a large scale factor) nearly all of it, so that a sensor window has room for its
+// graphs; the allowance leaves room for the window system's frame.
+QSize DefaultMainFrameSize(const QSize& available);
+
+// Where n sensor windows go when tiled in area: the grid whose cells come closest to the
+// minimum size in the direction they fall shortest, the windows of a last, shorter row sharing
+// its width. Cells are never smaller than minimum: the area scrolls instead.
+std::vector<QRect> TileRects(int n, const QRect& area, const QSize& minimum);
+
+// Where n windows go when cascaded in area: each two thirds of the area but no smaller than
+// minimum, each step pixels right of and below the one before, starting again at the top left
+// where the next would leave the area.
+std::vector<QRect> CascadeRects(int n, const QRect& area, const QSize& minimum, int step);
 
 }  // namespace ostrimo::ui

@@ -51,6 +51,7 @@ using namespace platform;
 namespace {
 constexpr int kMinimumSetupWidth = 240;
 constexpr int kGraphRoom = 300;  // the setup container leaves this much to its left
+constexpr int kLayoutMargin = 4;
 // Kept in the settings store, not in the configuration file, whose format stays as it is.
 const char* const kGasLabelsKey = "Graph/Gas Labels";
 }  // namespace
@@ -111,7 +112,6 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   AttachColumnTips();
   Control().Setup();
   graphs_->Main()->SetGasLabels(config::OpenSettingsStore()->value(kGasLabelsKey, 0).toInt() != 0);
-  setMinimumSize(200, 150);
   // The view fills its own background, so the strips' frequent updates are painted from here
   // and do not repaint the sub-window's frame and title bar beneath them.
   setAutoFillBackground(true);
@@ -230,7 +230,7 @@ void CPelcorView::resizeEvent(QResizeEvent* e) {
 void CPelcorView::Layout() {
   if (layingOut_) return;
   layingOut_ = true;
-  const int w = width(), h = height(), margin = 4;
+  const int w = width(), h = height(), margin = kLayoutMargin;
   const QSize apply = apply_->sizeHint();
   // The strip takes a second row where the window is too narrow for one.
   const int wanted = status_->heightForWidth(w);
@@ -249,6 +249,12 @@ void CPelcorView::Layout() {
   graphArea_->setGeometry(margin, top, std::max(graphRight - margin, 0),
                           std::max(h - top - margin, 0));
   layingOut_ = false;
+}
+
+QSize CPelcorView::minimumSizeHint() const {
+  const int wanted = status_->heightForWidth(kUsableWidth);
+  const int strip = wanted > 0 ? wanted : status_->sizeHint().height();
+  return {kUsableWidth, strip + kLayoutMargin * 2 + graphArea_->minimumSizeHint().height()};
 }
 
 void CPelcorView::OnIdleRequest() {
@@ -466,6 +472,8 @@ void CPelcorView::PrintPreview() {
 bool CPelcorView::CommandChecked(int id) const {
   const auto& c = Control();
   switch (id) {
+    case kCmdSetup:
+      return setupShown_;
     case kCmdExtendedGraph:
       return extendedGraph_;
     case kCmdPressurePanel:

@@ -93,6 +93,12 @@ class CPelcorView : public QWidget,
   bool CommandChecked(int id) const;
   StatusPanel* Status() const { return status_; }
 
+  // The smallest size in which the window is still of use: the strip and a main graph of its
+  // least height (the pressure panel gives way first), at a width that keeps the strip in a few
+  // rows. Windows are opened, tiled and cascaded no smaller.
+  QSize minimumSizeHint() const override;
+  static constexpr int kUsableWidth = 440;
+
   // InstrumentHost
   void GatherConfiguration(config::SensorConfiguration& out) override;
   bool AnyPageModified() override;

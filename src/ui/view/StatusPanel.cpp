@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -118,6 +119,10 @@ void StatusPanel::Build() {
   stream_ = new QLabel(this);
   SetId(stream_, kIdStreamPicture);
   stream_->setFixedSize(kStreamSide, kStreamSide);
+  // Like the filament warning below, it keeps its place while hidden.
+  QSizePolicy keepPlace = stream_->sizePolicy();
+  keepPlace.setRetainSizeWhenHidden(true);
+  stream_->setSizePolicy(keepPlace);
   row->addWidget(stream_);
 
   // The two pressure readouts, each under its label.
@@ -147,6 +152,8 @@ void StatusPanel::Build() {
   filamentWarning_ = new QLabel(group);
   SetId(filamentWarning_, kIdFilamentWarning);
   filamentWarning_->setFixedSize(kSmallSide, kSmallSide);
+  // Its place stays while it is hidden, so that the strip does not shift when it comes.
+  filamentWarning_->setSizePolicy(keepPlace);
   ShowPicture(filamentWarning_, "warning", 217, kSmallSide);
   filament->addWidget(filamentIcon_);
   filament->addWidget(on_);
@@ -167,7 +174,13 @@ void StatusPanel::Build() {
   sleepLabel_ = SmallLabel("Time Until Sleep", kIdSleepLabel, this);
   sleepTime_ = SmallLabel(" -", kIdSleepTime, this);
   sleepTime_->setCursor(Qt::PointingHandCursor);
-  sleepTime_->setMinimumWidth(sleepTime_->fontMetrics().horizontalAdvance(" 120  seconds "));
+  // The texts change as the state does; the controls keep room for the longest, so that
+  // nothing to their right moves.
+  const QFontMetrics metrics = sleepLabel_->fontMetrics();
+  sleepLabel_->setMinimumWidth(std::max(metrics.horizontalAdvance("Time Until Sleep"),
+                                        metrics.horizontalAdvance("Sleep Time Remaining")));
+  sleepTime_->setMinimumWidth(std::max(metrics.horizontalAdvance(" 120  seconds "),
+                                       metrics.horizontalAdvance(" 999  minutes ")));
   sleepTime_->installEventFilter(this);
   sleepColumn->addWidget(sleepLabel_);
   sleepColumn->addWidget(sleepTime_);
@@ -176,7 +189,11 @@ void StatusPanel::Build() {
   SetId(degas_, kIdDegasButton);
   degas_->setCheckable(true);
   degas_->setAutoDefault(false);
-  degas_->setMinimumWidth(degas_->fontMetrics().horizontalAdvance("Degas Time") + 24);
+  int degasText = 0;
+  for (const char* line :
+       {"Start Degas", "Degas Time", "Degas Not", "Running", "120  seconds", "999  minutes"})
+    degasText = std::max(degasText, degas_->fontMetrics().horizontalAdvance(line));
+  degas_->setMinimumWidth(degasText + 24);
   degas_->setMinimumHeight(2 * degas_->fontMetrics().lineSpacing() + 10);
   row->addWidget(degas_);
   connect(degas_, &QPushButton::clicked, this, [this] {
@@ -196,7 +213,10 @@ void StatusPanel::Build() {
   SetId(record_, kIdRecordButton);
   record_->setCheckable(true);
   record_->setAutoDefault(false);
-  record_->setMinimumWidth(record_->fontMetrics().horizontalAdvance("Start Recording") + 24);
+  record_->setMinimumWidth(
+      std::max(record_->fontMetrics().horizontalAdvance(ButtonText(kRecordStart)),
+               record_->fontMetrics().horizontalAdvance(ButtonText(kRecordStop))) +
+      24);
   recordStrip_ = new ActivityIndicator(this);
   SetId(recordStrip_, kIdRecordActivity);
   recordColumn->addWidget(record_);

@@ -1,7 +1,9 @@
 #include "ui/view/graph/SensorGraphs.h"
 
+#include <QLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/MessageCatalogue.h"
 #include "platform/Messages.h"
@@ -29,6 +31,8 @@ SensorGraphs::SensorGraphs(ConfigurationSource configuration, QWidget* parent)
   layout->addWidget(splitter_);
   splitter_->addWidget(main_);
   splitter_->addWidget(pressure_);
+  // The edge between them can be dragged until either part has its least height; a window's
+  // size gives the main graph its usable height first.
   main_->setMinimumHeight(kMinPartHeight);
   pressure_->setMinimumHeight(kMinPartHeight);
   splitter_->setStretchFactor(0, 1);
@@ -54,10 +58,42 @@ bool SensorGraphs::event(QEvent* e) {
 void SensorGraphs::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (split_) return;
-  // The pressure panel starts with the lower half.
+  // The pressure panel starts with the lower half, unless the main graph needs more of it.
   split_ = true;
   const int h = splitter_->height();
-  splitter_->setSizes({h - h / 2, h / 2});
+  const int top = std::max(h - h / 2, MainMinimumHeight());
+  splitter_->setSizes({top, h - top});
+  FitPressurePanel();
+}
+
+void SensorGraphs::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  FitPressurePanel();
+}
+
+QSize SensorGraphs::minimumSizeHint() const {
+  return {splitter_->minimumSizeHint().width(), MainMinimumHeight()};
+}
+
+int SensorGraphs::MainMinimumHeight() const {
+  // The panel's sliders and scroll bar round a graph of its usable height.
+  const int graph = std::max(main_->Graph()->minimumSizeHint().height(), 0);
+  const int panel = main_->layout() ? main_->layout()->minimumSize().height() : graph;
+  return panel - graph + kMinMainGraphHeight;
+}
+
+void SensorGraphs::FitPressurePanel() {
+  const int h = height();
+  const int needed = MainMinimumHeight() + splitter_->handleWidth() + kMinPartHeight;
+  const bool show = pressureWanted_ && h >= needed;
+  const bool shown = !pressure_->isHidden();
+  if (show != shown) pressure_->setVisible(show);
+  if (!show) return;
+  // Back in sight, or the main graph squeezed by a smaller window: the panel takes what the main
+  // graph leaves, half the area at most.
+  if (show == shown && main_->height() >= MainMinimumHeight()) return;
+  const int panel = std::clamp(h - h / 2, kMinPartHeight, h - needed + kMinPartHeight);
+  splitter_->setSizes({h - panel - splitter_->handleWidth(), panel});
 }
 
 void SensorGraphs::ResetGraphs() {
@@ -78,12 +114,14 @@ void SensorGraphs::PressureHistoryReading(const instrument::PressureReading& rea
   pressure_->Reading(reading.piraniTorr, reading.totalWord, reading.filamentState);
 }
 
-void SensorGraphs::SetPressureShown(bool shown) {
-  pressure_->setVisible(shown);
+bool SensorGraphs::PressureMadeWay() const {
+  return pressureWanted_ && pressure_->isHidden();
 }
 
-bool SensorGraphs::PressureShown() const {
-  return !pressure_->isHidden();
+void SensorGraphs::SetPressureShown(bool shown) {
+  pressureWanted_ = shown;
+  if (!shown) pressure_->hide();
+  FitPressurePanel();
 }
 
 void SensorGraphs::SetExtended(bool on) {

@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# Usage: desktop.sh OSTRIMO SOURCE_DIR PICTURES_DIR windows|quit [expected|known-failure]
+# Ostrimo on a real X display (Xvfb) under a real window manager (openbox), started as a user
+# starts it, on the built-in simulated controller, driven by real key presses (xdotool).
+#   windows: on a 1280x1024 screen the first sensor window fills most of the main window's area
+#            and its main graph is at least 250 pixels high; the title names the program once;
+#            on an 800x600 screen and at scale factor 2 the main graph keeps 150 pixels; three
+#            windows opened with Ctrl+N, tiled and cascaded from the Window menu, each keep it.
+#   quit:    Ctrl+Q, the question whether to save answered No, ends the program. With
+#            known-failure a program that does not end is reported and the test is skipped
+#            (exit 77) instead of failed.
+# Sizes come from the program's geometry report (OSTRIMO_GEOMETRY_REPORT=1: the places of the
+# main window, its window area, the sensor windows and their graphs on standard error); the main
+# window's report is checked against the X server's own geometry of the window (xwininfo).
+# Pictures of the screen (import -window root) go to PICTURES_DIR.
+set -euo pipefail
+ostrimo=$(realpath "$1")
+source=$(realpath "$2")
+pictures=$3
+mode=$4
+quit_check=${5:-expected}
+mkdir -p "$pictures"
+pictures=$(realpath "$pictures")
+
+for tool in Xvfb openbox xdotool xwininfo xprop import; do
+  command -v "$tool" >/dev/null ||
+    { echo "desktop: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+done
+
+scratch=$(mktemp -d)
+server_pid="" wm_pid="" app_pid=""
+cleanup() {
+  for pid in "$app_pid" "$wm_pid" "$server_pid"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "desktop: $*" >&2
+  [ -f "$scratch/app.err" ] && grep -v '^ostrimo-geometry' "$scratch/app.err" | head -30 >&2
+  shot "failure-$mode" || true
+  exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local limit=$(($1 * 10))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# An X server of the given size with openbox managing it; sets DISPLAY.
+start_desktop() {
+  stop_desktop
+  rm -f "$scratch/display"
+  Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp 5>"$scratch/display" 2>"$scratch/xvfb.err" &
+  server_pid=$!
+  wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$scratch/display")"
+  openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not start"
+}
+
+stop_desktop() {
+  for pid in "$app_pid" "$wm_pid" "$server_pid"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  app_pid="" wm_pid="" server_pid=""
+}
+
+# Starts ostrimo as a user would, with its own empty settings; extra environment first.
+start_ostrimo() {
+  rm -rf "$scratch/home" && mkdir -p "$scratch/home/config" "$scratch/home/run"
+  chmod 700 "$scratch/home/run"
+  cp "$source/examples/mass-sweep.cfg" "$scratch/home/"
+  # The keyboard library of the X platform duplicates a counted, unterminated string with strndup,
+  # which the sanitizers' strict string checks take for an overflow.
+  local asan="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}strict_string_checks=0"
+  (cd "$scratch/home" &&
+    exec env HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/config" \
+      XDG_RUNTIME_DIR="$scratch/home/run" QT_QPA_PLATFORM=xcb OSTRIMO_GEOMETRY_REPORT=1 \
+      ASAN_OPTIONS="$asan" "$@" \
+      "$ostrimo" --simulate mass-sweep.cfg >"$scratch/app.out" 2>"$scratch/app.err") &
+  app_pid=$!
+  main_window=""
+  for ((i = 0; i < 300; i++)); do
+    [ -z "$main_window" ] || break
+    kill -0 "$app_pid" 2>/dev/null || fail "ostrimo ended before it showed a window"
+    sleep 0.1
+    main_window=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Ostrimo' \
+      2>/dev/null | head -1 || true)
+  done
+  [ -n "$main_window" ] || fail "no main window within 30 s"
+  settle
+}
+
+# The last geometry report, once it has not changed for a second and a half (at most 30 s).
+settle() {
+  local last="" now="" still=0
+  for ((i = 0; i < 300 && still < 15; i++)); do
+    sleep 0.1
+    now=$(grep '^ostrimo-geometry' "$scratch/app.err" | tail -1 || true)
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
+    last=$now
+  done
+  [ "$still" -ge 15 ] || fail "the windows did not settle: $now"
+  report=$now
+}
+
+# A field of the report: "graph1" gives "X,Y,WxH" or "hidden"; w and h its size.
+field() { tr ' ' '\n' <<<"$report" | sed -n "s/^$1=//p"; }
+width() { field "$1" | sed -E 's/^[^,]*,[^,]*,([0-9]+)x.*/\1/'; }
+height() { field "$1" | sed -E 's/^[^,]*,[^,]*,[0-9]+x([0-9]+).*/\1/'; }
+
+shot() {
+  [ -n "${DISPLAY:-}" ] || return 0
+  import -window root "$pictures/$1.png" 2>/dev/null
+}
+
+# The report's main window agrees with the X server's (physical pixels = logical x dpr).
+check_report_against_x() {
+  local dpr info xw xh
+  dpr=$(field dpr)
+  info=$(xwininfo -id "$main_window")
+  xw=$(sed -n 's/^ *Width: //p' <<<"$info")
+  xh=$(sed -n 's/^ *Height: //p' <<<"$info")
+  awk -v w="$(width main)" -v h="$(height main)" -v d="$dpr" -v xw="$xw" -v xh="$xh" \
+    'BEGIN { exit !((w * d - xw) ^ 2 <= 4 && (h * d - xh) ^ 2 <= 4) }' ||
+    fail "the report's main window $(field main) x $dpr is not the X window ${xw}x${xh}"
+}
+
+# Each graphN of the first n windows is shown and at least min pixels high.
+check_graphs() {
+  local n=$1 min=$2
+  for ((k = 1; k <= n; k++)); do
+    [ "$(field "graph$k")" != hidden ] || fail "graph $k is hidden: $report"
+    [ "$(height "graph$k")" -ge "$min" ] ||
+      fail "graph $k is $(height "graph$k") pixels high, below $min: $report"
+  done
+}
+
+key() {
+  xdotool windowactivate --sync "$main_window" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers "$@"
+}
+
+# The program's other windows: its message boxes (titled with the program's name alone).
+dialogs() { xdotool search --all --onlyvisible --pid "$app_pid" --name '^Ostrimo$' 2>/dev/null || true; }
+
+# A new sensor window without a configuration says so; OK, as a user would, until the report
+# shows window n.
+new_window() {
+  local n=$1
+  key ctrl+n
+  for ((i = 0; i < 200; i++)); do
+    for d in $(dialogs); do
+      xdotool windowactivate --sync "$d" >/dev/null 2>&1 || true
+      xdotool key --clearmodifiers Return
+    done
+    grep '^ostrimo-geometry' "$scratch/app.err" | tail -1 | grep -q "graph$n=" && return 0
+    sleep 0.1
+  done
+  fail "Ctrl+N opened no window $n"
+}
+
+run_windows() {
+  # A 1280x1024 screen: the first window as a user first sees it.
+  start_desktop 1280x1024x24
+  start_ostrimo
+  check_report_against_x
+  local share
+  share=$(awk -v ww="$(width window1)" -v wh="$(height window1)" -v aw="$(width area)" \
+    -v ah="$(height area)" 'BEGIN { printf "%d", 100 * ww * wh / (aw * ah) }')
+  [ "$share" -ge 60 ] || fail "the first window covers $share % of the area: $report"
+  check_graphs 1 250
+  local title
+  title=$(xdotool getwindowname "$main_window")
+  case "$title" in
+    Ostrimo*Ostrimo*) fail "the title names the program twice: $title" ;;
+    Ostrimo*) ;;
+    *) fail "the title does not start with the program's name: $title" ;;
+  esac
+  xprop -id "$main_window" _NET_WM_ICON | grep -q '=' || fail "the main window has no icon"
+  echo "1280x1024: main $(field main), area $(field area), window1 $(field window1) ($share %)," \
+    "graph1 $(field graph1), pressure1 $(field pressure1); title \"$title\""
+  # For the picture: the firmware download's progress window gone, and a sweep drawn.
+  wait_for 40 sh -c "[ -z \"\$(xdotool search --all --onlyvisible --pid $app_pid --name . |
+    grep -vx $main_window)\" ]" || true
+  sleep 3
+  shot first-window
+
+  # Two more sensor windows (File > New), then Window > Tile and Window > Cascade.
+  new_window 2
+  new_window 3
+  settle
+  key alt+w t
+  settle
+  check_graphs 3 150
+  echo "tiled: $(for k in 1 2 3; do printf 'window%s %s graph%s %s; ' $k "$(field window$k)" $k "$(field graph$k)"; done)"
+  shot tiled
+  key alt+w c
+  settle
+  check_graphs 3 150
+  echo "cascaded: $(for k in 1 2 3; do printf 'window%s %s graph%s %s; ' $k "$(field window$k)" $k "$(field graph$k)"; done)"
+  shot cascaded
+  stop_desktop
+
+  # A small screen, and a large scale factor.
+  start_desktop 800x600x24
+  start_ostrimo
+  check_report_against_x
+  check_graphs 1 150
+  echo "800x600: main $(field main), window1 $(field window1), graph1 $(field graph1), pressure1 $(field pressure1)"
+  shot small-screen
+  stop_desktop
+
+  start_desktop 1280x1024x24
+  start_ostrimo QT_SCALE_FACTOR=2
+  check_report_against_x
+  check_graphs 1 150
+  echo "scale 2 (sizes in logical pixels): main $(field main), window1 $(field window1)," \
+    "graph1 $(field graph1), pressure1 $(field pressure1)"
+  shot scale-factor-2
+  stop_desktop
+}
+
+run_quit() {
+  start_desktop 1280x1024x24
+  start_ostrimo
+  key ctrl+q
+  # The question whether to save the configuration: a second window of the program.
+  local question=""
+  for ((i = 0; i < 100; i++)); do
+    question=$(dialogs | head -1)
+    [ -n "$question" ] && break
+    sleep 0.1
+  done
+  [ -n "$question" ] || fail "Ctrl+Q asked nothing"
+  echo "question: \"$(xdotool getwindowname "$question")\""
+  shot quit-question
+  xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers n
+  local status=""
+  if wait_for 15 sh -c "! kill -0 $app_pid"; then
+    wait "$app_pid" && status=0 || status=$?
+    app_pid=""
+  fi
+  if [ "$status" = 0 ]; then
+    echo "quit: Ctrl+Q and No ended the program with status 0"
+    [ "$quit_check" = known-failure ] &&
+      echo "UNEXPECTED PASS: the quit check passes; register it as expected" >&2
+    return 0
+  fi
+  shot quit-after-no
+  local why="after Ctrl+Q and No the program ended with status $status"
+  [ -n "$status" ] || why="after Ctrl+Q and No the program is still running, its windows: $(xdotool search --all --onlyvisible \
+    --pid "$app_pid" --name . 2>/dev/null | while read -r w; do printf '"%s" ' "$(xdotool getwindowname "$w")"; done)"
+  if [ "$quit_check" = known-failure ]; then
+    echo "KNOWN FAILURE: $why"
+    exit 77
+  fi
+  fail "$why"
+}
+
+case "$mode" in
+  windows) run_windows ;;
+  quit) run_quit ;;
+  *) echo "usage: $0 OSTRIMO SOURCE_DIR PICTURES_DIR windows|quit [expected|known-failure]" >&2; exit 2 ;;
+esac
