@@ -316,8 +316,9 @@ TEST_F(ConfigReader, ParseErrorIsTracedAndReported) {
   EXPECT_EQ(Lines(), (std::vector<Line>{{E, "Unknown XML element in file: \"Oops\""},
                                         {E, "Error in configuration file test.cfg"},
                                         {E, "line 4: mismatched tag (column 9)"}}));
-  EXPECT_EQ(reported_, std::vector<std::string>{
-                           "Error in configuration file\ntest.cfg\nLine 4: mismatched tag (column 9)"});
+  EXPECT_EQ(reported_,
+            std::vector<std::string>{
+                "Error in configuration file\ntest.cfg\nLine 4: mismatched tag (column 9)"});
   // What was taken before the error stays.
   EXPECT_EQ(config_.scanParameters.LowMass, 2);
 }
