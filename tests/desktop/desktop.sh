@@ -245,11 +245,18 @@ run_quit() {
     [ -n "$question" ] && break
     sleep 0.1
   done
-  [ -n "$question" ] || fail "Ctrl+Q asked nothing"
-  echo "question: \"$(xdotool getwindowname "$question")\""
-  shot quit-question
-  xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
-  xdotool key --clearmodifiers n
+  # A window the user did not change (the serial number the controller reported is not a change
+  # of theirs) quits without a question; a changed one asks once, and No ends the program.
+  if [ -n "$question" ]; then
+    echo "question: \"$(xdotool getwindowname "$question")\""
+    shot quit-question
+    xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers n
+    sleep 1
+    [ -z "$(dialogs | head -1)" ] || fail "Ctrl+Q asked a second time"
+  else
+    echo "quit: no question for a window the user did not change"
+  fi
   local status=""
   if wait_for 15 sh -c "! kill -0 $app_pid"; then
     wait "$app_pid" && status=0 || status=$?

@@ -388,14 +388,14 @@ TEST_F(StatusStripTest, EveryControlOfTheStripLiesInsideTheWindow) {
       EXPECT_EQ(strip->height(), strip->sizeHint().height());
     }
   }
-  // Just wide enough for one row; then a longer sleep label and the filament warning make the
-  // row longer, and the view gives the strip a second row without being resized.
+  // Just wide enough for one row; a longer sleep label and the filament warning take room the
+  // strip keeps for them, so the row neither grows nor wraps and nothing moves.
   setWidth(strip->sizeHint().width());
   const int oneRow = strip->height();
   EXPECT_EQ(oneRow, strip->sizeHint().height());
   strip->FilamentDisplay(5, 0);
   test::ProcessEvents();
-  EXPECT_GT(strip->height(), oneRow);
+  EXPECT_EQ(strip->height(), oneRow);
   ExpectStripInsideView(view, "asleep");
 }
 
