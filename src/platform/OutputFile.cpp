@@ -47,20 +47,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new file beside target that nobody else has made: O_EXCL never opens an existing name, so
-// a link planted under the new name fails the open instead of being followed.
-int CreateBeside(const std::string& target, std::string& name) {
-  const std::string folder = FolderOf(target);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name =
-        folder + "/.ostrimo-" + std::to_string(QRandomGenerator::system()->generate64()) + ".new";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 // Writes through write into fd, gives the file the old target's permission bits and makes it
 // durable before the rename. Closes fd. "" on success.
 std::string WriteNewFile(int fd, const std::string& target, const struct stat* old,
@@ -82,6 +68,20 @@ std::string WriteNewFile(int fd, const std::string& target, const struct stat* o
 }
 
 }  // namespace
+
+// A new file beside target that nobody else has made: O_EXCL never opens an existing name, so
+// a link planted under the new name fails the open instead of being followed.
+int CreateBeside(const std::string& target, std::string& name) {
+  const std::string folder = FolderOf(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name =
+        folder + "/.ostrimo-" + std::to_string(QRandomGenerator::system()->generate64()) + ".new";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 std::string OutputTargetProblem(const std::string& path) {
   struct stat st {};

@@ -13,6 +13,11 @@
 
 namespace ostrimo::platform {
 
+// A new file in target's folder under a fresh name, opened for writing; it never opens an existing
+// name, so a link planted under the new name fails the open instead of being followed. -1 with
+// errno set when none could be made; name receives the new file's path.
+int CreateBeside(const std::string& target, std::string& name);
+
 // Why path cannot be written as an output file ("cannot write PATH: it is a symbolic link, not a
 // regular file"), or "" when it can: it does not exist yet or is a regular file.
 std::string OutputTargetProblem(const std::string& path);

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+
+#include "platform/OutputFile.h"
 
 namespace ostrimo::platform {
 
@@ -34,18 +35,6 @@ int WriteInPlace(const std::string& path, const std::string& text) {
   const int err = WriteAll(fd, text);
   if (::close(fd) != 0 && err == 0) return errno;
   return err;
-}
-
-// A new file beside path that nobody else has made: O_EXCL never opens an existing file.
-int CreateBeside(const std::string& path, std::string& name) {
-  static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = path + ".save-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Replaces a file's whole content at once: the text goes into a new file beside it, which is
 // then renamed over the old one, so a save that fails part-way (full disk, size limit) leaves
-// the old file as it was. Any thread.
+// the old file as it was. For files the user saves again (a configuration, a sweep), where a link
+// of the user's own may be followed; output files that must never be links are written through
+// OutputFile, whose new-file step this shares. Any thread.
 
 #include <string>
 
