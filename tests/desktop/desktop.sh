@@ -190,7 +190,17 @@ run_windows() {
     Ostrimo*) ;;
     *) fail "the title does not start with the program's name: $title" ;;
   esac
-  xprop -id "$main_window" _NET_WM_ICON | grep -q '=' || fail "the main window has no icon"
+  # The main frame by its full title (a dialog of the program may also be called "Ostrimo"); the
+  # window manager may set the icon property a moment after the window shows.
+  local iconed=""
+  for ((i = 0; i < 50; i++)); do
+    for w in $(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Ostrimo - ' 2>/dev/null); do
+      xprop -id "$w" _NET_WM_ICON 2>/dev/null | grep -q '=' && iconed=1
+    done
+    [ -n "$iconed" ] && break
+    sleep 0.1
+  done
+  [ -n "$iconed" ] || fail "the main window has no icon"
   echo "1280x1024: main $(field main), area $(field area), window1 $(field window1) ($share %)," \
     "graph1 $(field graph1), pressure1 $(field pressure1); title \"$title\""
   # For the picture: the firmware download's progress window gone, and a sweep drawn.
