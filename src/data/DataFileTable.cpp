@@ -153,10 +153,10 @@ class Converter {
     config::SensorConfiguration header;
     config::ConfigurationReader reader(header, true);
     if (!reader.Parse(header_)) {
-      return Fail(platform::Format(
-          "the configuration header at line %llu does not read: %s (its line %d)",
-          static_cast<unsigned long long>(headerLine_), reader.ErrorText().c_str(),
-          reader.ErrorLine()));
+      return Fail(
+          platform::Format("the configuration header at line %llu does not read: %s (its line %d)",
+                           static_cast<unsigned long long>(headerLine_), reader.ErrorText().c_str(),
+                           reader.ErrorLine()));
     }
     header_.clear();
     headerLines_ = 0;
@@ -167,14 +167,15 @@ class Converter {
     const std::string unit = ValueUnitOf(header);
     const auto at = static_cast<unsigned long long>(headerLine_);
     if (unit.empty()) {
-      return Fail(platform::Format("the configuration header at line %llu names no known "
-                                   "PressureUnits (\"%s\")",
-                                   at, header.operatingParameters.PressureUnits.c_str()));
+      return Fail(
+          platform::Format("the configuration header at line %llu names no known "
+                           "PressureUnits (\"%s\")",
+                           at, header.operatingParameters.PressureUnits.c_str()));
     }
     if (result_.headers > 0 && unit != result_.unit) {
-      return Fail(platform::Format(
-          "the values change from %s to %s at line %llu; one table holds one unit", 
-          result_.unit.c_str(), unit.c_str(), at));
+      return Fail(
+          platform::Format("the values change from %s to %s at line %llu; one table holds one unit",
+                           result_.unit.c_str(), unit.c_str(), at));
     }
     if (result_.headers++ == 0) {
       result_.unit = unit;

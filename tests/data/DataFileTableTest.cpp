@@ -15,8 +15,8 @@ std::string Header(const char* mode, const char* units, const char* table = "") 
   return std::string("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>\r\n") +
          "   <ScanParameters\r\n      ScanSpeed=\"10\"\r\n      LowMass=\"2\"\r\n" +
          "      HighMass=\"3\"\r\n      SamplesPerAMU=\"4\"\r\n   />\r\n" +
-         "   <OperatingParameters\r\n      Mode=\"" + mode + "\"\r\n      PressureUnits=\"" + units +
-         "\"\r\n   />\r\n" + table + "</ConfigurationData>\r\n";
+         "   <OperatingParameters\r\n      Mode=\"" + mode + "\"\r\n      PressureUnits=\"" +
+         units + "\"\r\n   />\r\n" + table + "</ConfigurationData>\r\n";
 }
 
 std::string Line(const char* stamp, const char* mass, const char* value) {
@@ -78,7 +78,8 @@ TEST(DataFileTable, MassTableSweepsAreCountedInPassesAndANewHeaderStartsASweep) 
   for (int i = 0; i < 8; ++i) {
     file += Line("2026/12/18 04:10:00.005", i % 2 ? "  18.000" : "  28.000", "   1.0000e-12");
   }
-  file += Header("Mass sweep", "User cal") + Line("2026/12/18 04:11:00.000", "  40.000", "   2.0000e-13");
+  file += Header("Mass sweep", "User cal") +
+          Line("2026/12/18 04:11:00.000", "  40.000", "   2.0000e-13");
   const Converted c = Convert(file);
   ASSERT_TRUE(c.ok) << c.error;
   EXPECT_EQ(c.result.unit, "A");
@@ -118,9 +119,9 @@ TEST(DataFileTable, OnlyWholeSampleLinesAreRead) {
   } cases[] = {
       {"2026/12/18 04:10:00.123,   18.000,   1.2340e-09,", true},
       {"2026/12/18 04:10:00.123,   18.000,         nan,", true},
-      {"2026/12/18 04:10:00.123,   18.000,   1.2340e-09", false},   // no closing comma
+      {"2026/12/18 04:10:00.123,   18.000,   1.2340e-09", false},    // no closing comma
       {"2026/12/18 04:10:00.123,   18.000,   1.2340e-09,x", false},  // something after it
-      {"2026/12/18 04:10:00,   18.000,   1.2340e-09,", false},      // no milliseconds
+      {"2026/12/18 04:10:00,   18.000,   1.2340e-09,", false},       // no milliseconds
       {"2026-12-18 04:10:00.123,   18.000,   1.2340e-09,", false},
       {"2026/12/18 04:10:00.123,   18.0x0,   1.2340e-09,", false},
       {"2026/12/18 04:10:00.123,   18.000,   1.2340e-,", false},
