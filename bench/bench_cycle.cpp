@@ -8,6 +8,8 @@
 //    windows: what the simulators, the communications threads and the cycle alone reach on this
 //    machine (the sensor-window benchmark runs the same with the windows);
 //  - resident memory after 1,000 and after 100,000 exchanges.
+// The controller is unpaced (every sample of a sweep at once): these figures are about the link
+// and the cycle, not about the time a head takes to measure.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,7 +50,7 @@ class Rig {
   explicit Rig(std::uint32_t pacing) {
     device::FirmwareImage image;
     device::ParseFirmwareImage(device::kEmbeddedFirmware, image, nullptr);
-    auto controller = std::make_unique<sim::SimulatedInstrument>();
+    auto controller = std::make_unique<sim::SimulatedInstrument>(sim::Pacing::Unpaced);
     controller->SetRunningImage({image.bytes.begin(), image.bytes.begin() + image.length});
     server = std::make_unique<sim::PtyServer>(std::move(controller));
     server->SetPacing(pacing);

@@ -1,6 +1,7 @@
 // A full download of the embedded firmware image to a simulated controller that runs another
 // image, with the line paced at the rates the program sets (9600 baud for the reset and the
 // boot record, 115200 for the blocks): the bytes' line time against the measured time.
+// The controller is unpaced; a download reads no sweep, so its pacing would change nothing.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ class View : public QObject {
 int main(int argc, char** argv) {
   auto reporter = bench::RunBenchmarks(argc, argv);
   QCoreApplication app(argc, argv);
-  sim::PtyServer server(std::make_unique<sim::SimulatedInstrument>());
+  sim::PtyServer server(std::make_unique<sim::SimulatedInstrument>(sim::Pacing::Unpaced));
   server.SetPacing(sim::PtyServer::kFollowLine);
   if (!server.Start()) return 1;
   CSerialThread thread(1.0);

@@ -7,6 +7,8 @@
 //    loop sleeps in poll and costs none);
 //  - the lowest line utilisation of sixteen windows running at once at 115200 baud;
 //  - resident memory per extra sensor window (1 window against 16).
+// The built-in controllers are unpaced (OSTRIMO_SIM_UNPACED=1: every sample of a sweep at once),
+// so that the line, the windows and the graphs are what is measured, not the head's scan time.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -247,6 +249,7 @@ int main(int argc, char** argv) {
     return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
   };
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("OSTRIMO_SIM_UNPACED", "1");
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
   qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());

@@ -69,7 +69,7 @@ void SimController::ApplyScripted(ScriptedFault fault, std::uint32_t serial, Sim
       break;
     case ScriptedFault::Late:
       ++stats_.late;
-      reply.delayMs = faults_.lateMs;
+      reply.delayMs += faults_.lateMs;
       break;
     case ScriptedFault::Noise: {
       ++stats_.noise;
@@ -219,7 +219,9 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
       ++stats_.nacks;
       reply.bytes = BuildReply(request.Serial(), DeviceCommand::nack, nullptr, 0);
     } else if (!AnswerFirmware(request, reply.bytes)) {
+      holdMs_ = 0;
       reply.bytes = Answer(request);
+      reply.delayMs = holdMs_;
     }
     if (reply.bytes.empty()) continue;
     // The reply leaves at the rate the request came in; an acknowledged set_badrate switches
@@ -252,7 +254,7 @@ std::vector<SimOutput> SimController::Receive(const std::uint8_t* data, std::siz
     }
     if (Chance(faults_.lateRate)) {
       ++stats_.late;
-      reply.delayMs = faults_.lateMs;
+      reply.delayMs += faults_.lateMs;
     }
     if (garble) {
       stats_.garbledOut += reply.bytes.size();

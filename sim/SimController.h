@@ -137,6 +137,9 @@ class SimController {
  protected:
   // Answers one good request; the default acknowledges with an empty payload.
   virtual std::vector<std::uint8_t> Answer(const device::FrameView& request);
+  // Called by Answer: the reply leaves only ms milliseconds after the request came in (the
+  // controller is still busy with what was asked).
+  void HoldReply(int ms) { holdMs_ = ms; }
 
  private:
   enum class Mode { Application, BootRecord };
@@ -168,6 +171,7 @@ class SimController {
   std::vector<std::uint8_t> bootRecord_;
   std::uint32_t lineRate_ = 0;
   std::uint32_t nextRate_ = 0;  // set_badrate takes effect once its ack has gone out
+  int holdMs_ = 0;              // the hold Answer asked for the reply being built
   std::minstd_rand lineNoise_{12345};
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "config/EnumerationTexts.h"
 #include "device/ReplyHeader.h"
 #include "platform/Endian.h"
 
@@ -30,12 +31,20 @@ std::uint32_t Tagged(double value, std::uint32_t tag) {
 
 }  // namespace
 
-SimulatedInstrument::SimulatedInstrument() {
+SimulatedInstrument::SimulatedInstrument(Pacing pacing) : pacing_(pacing) {
   const auto start = std::chrono::steady_clock::now();
   clock_ = [start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   UpdateHeader();
+}
+
+void SimulatedInstrument::SetScanSpeed(double samplesPerSecond) {
+  if (samplesPerSecond > 0) scanSpeed_ = samplesPerSecond;
+}
+
+double SimulatedInstrument::AcquiredAfter(std::size_t i) const {
+  return i < acquiredAfter_.size() ? acquiredAfter_[i] : 0.0;
 }
 
 void SimulatedInstrument::SetClock(Clock clock) {
@@ -146,8 +155,49 @@ std::uint32_t SimulatedInstrument::TotalPressureWord() {
   return Tagged(-current * 332000.0, kTagTotalCurrent);
 }
 
+// When each sample of the sweep just started will have been measured. Zeroing takes a second
+// measurement per point whenever it is on, so the head is never faster than the times the
+// program stamps its samples with.
+void SimulatedInstrument::PlanAcquisition() {
+  acquiredAfter_.assign(sweep_.size(), 0.0);
+  if (pacing_ == Pacing::Unpaced || !block_ || sweep_.empty()) return;
+  const auto& b = *block_;
+  const double zeroing = b.autozero != 0 ? 2.0 : 1.0;
+  std::vector<double> perSample{zeroing / scanSpeed_};
+  if (b.mode == 2 || b.mode == 3) {
+    // Each row of the table dwells its own time; the passes follow one another.
+    perSample.clear();
+    for (std::size_t k = 0; k < b.MassTable.size() && b.MassTable[k] != 0; ++k) {
+      const std::size_t code =
+          std::min<std::size_t>(b.ScanSpeedTable[k], config::kScanSpeeds.size() - 1);
+      perSample.push_back(5.0 * zeroing / config::kScanSpeeds[code]);
+    }
+    if (perSample.empty()) return;
+  } else if (b.mode == 6) {
+    perSample = {1.0 / scanSpeed_};
+  }
+  double t = 0;
+  for (std::size_t i = 0; i < sweep_.size(); ++i) {
+    t += perSample[i % perSample.size()];
+    acquiredAfter_[i] = t;
+  }
+}
+
+// Milliseconds until the last of the samples asked for has been measured.
+int SimulatedInstrument::HoldMsFor(std::uint32_t start, std::uint32_t count) const {
+  if (acquiredAfter_.empty() || count == 0) return 0;
+  const std::uint64_t last =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(start) + std::min(count, kMaxChunk) - 1,
+                              acquiredAfter_.size() - 1);
+  const double wait = sweepStart_ + acquiredAfter_[last] - Now();
+  // Whole milliseconds, never early (a sum of sample times may be a hair above the exact value).
+  return wait > 0 ? static_cast<int>(std::ceil(wait * 1000.0 - 1e-6)) : 0;
+}
+
 void SimulatedInstrument::StartSweep() {
+  sweepStart_ = Now();
   sweep_.assign(block_ ? block_->samples : 0, Tagged(0.0, kTagPartialCurrent));
+  PlanAcquisition();
   if (!block_ || sweep_.empty()) return;
   const auto& b = *block_;
   switch (b.mode) {
@@ -261,6 +311,7 @@ std::vector<std::uint8_t> SimulatedInstrument::Answer(const device::FrameView& r
     case DeviceCommand::read_sweep_data:
       TakeSleepToggle(request.P3());
       payload = SweepData(request.P1(), request.P2());
+      HoldReply(HoldMsFor(request.P1(), request.P2()));
       break;
     case DeviceCommand::get_operating_status: {
       TakeSleepToggle(request.P3());

@@ -3,6 +3,9 @@
 // operating parameter block and measures accordingly: mass sweeps of a residual gas spectrum,
 // mass-table passes, RF calibration points, total and Pirani pressures, read-backs in the
 // operating status, and the filament, degas and sleep states in every reply header.
+// Like a real head it measures a sweep over time from its start: a request for samples not yet
+// measured is answered once they are (Pacing::ScanSpeed); Pacing::Unpaced has every sample at
+// once, for tests and benchmarks that need speed.
 // Used by one owner at a time (the pty server's thread or a test).
 
 #include <cstdint>
@@ -18,6 +21,9 @@
 
 namespace ostrimo::sim {
 
+// When the samples of a sweep become available.
+enum class Pacing { ScanSpeed, Unpaced };
+
 class SimulatedInstrument : public SimController {
  public:
   static constexpr std::uint32_t kModel = 200;
@@ -28,15 +34,25 @@ class SimulatedInstrument : public SimController {
   static constexpr float kPiraniTorr = 1.2e-3f;
   static constexpr double kDegasSeconds = 600;
   static constexpr double kSleepSeconds = 3600;
+  // The mass-sweep speed until one is set: that of the demonstration configurations.
+  static constexpr double kDefaultScanSpeed = 288;
 
   // Controller time in seconds; the default follows the steady clock from construction.
   using Clock = std::function<double()>;
 
-  SimulatedInstrument();
+  explicit SimulatedInstrument(Pacing pacing = Pacing::ScanSpeed);
 
   void SetClock(Clock clock);
   void SetSerialNumber(std::uint32_t serialNumber) { serialNumber_ = serialNumber; }
   void SetSeed(std::uint32_t seed) { noise_.seed(seed); }
+  // The head's mass-sweep and calibration speed in samples per second. The parameter block does
+  // not carry it (the mass table's dwell codes do), so the owner tells the head as a user sets it
+  // up; values that are not positive are ignored.
+  void SetScanSpeed(double samplesPerSecond);
+  double ScanSpeed() const { return scanSpeed_; }
+  Pacing SamplePacing() const { return pacing_; }
+  // Seconds from the start of the current sweep until sample i has been measured (0 unpaced).
+  double AcquiredAfter(std::size_t i) const;
   // Integrating amplifiers: sample and total-pressure words carry the charge collected on
   // capacitors of these sizes in pF (tags 0 and 2) instead of currents (tags 1 and 3, the
   // default, 0 pF).
@@ -71,6 +87,8 @@ class SimulatedInstrument : public SimController {
   std::uint32_t PartialWord(double mass);
   std::uint32_t TotalPressureWord();
   void StartSweep();
+  void PlanAcquisition();
+  int HoldMsFor(std::uint32_t start, std::uint32_t count) const;
   std::vector<std::uint8_t> SweepData(std::uint32_t start, std::uint32_t count) const;
   device::StatusPayload Status();
 
@@ -82,6 +100,10 @@ class SimulatedInstrument : public SimController {
   double totalCapPf_ = 0;
   std::optional<device::OperatingParameterBlock> block_;
   std::vector<std::uint32_t> sweep_;  // sample words of the current sweep
+  Pacing pacing_;
+  double scanSpeed_ = kDefaultScanSpeed;
+  double sweepStart_ = 0;
+  std::vector<double> acquiredAfter_;  // per sample of the sweep, seconds from its start
 
   int filamentState_ = 0;
   double stateSince_ = 0;

@@ -40,11 +40,15 @@ constexpr const char* kHelp =
     "      --late=P MS        probability of a reply held back by MS milliseconds\n"
     "      --noise=P          probability of noise bytes before a reply\n"
     "      --seed=N           seed of the fault generator\n"
+    "      --scan-speed=R     mass-sweep speed in samples per second (288); set\n"
+    "                         it to the ScanSpeed of the configuration you run\n"
+    "      --unpaced          have every sample of a sweep at once, not measured\n"
+    "                         over time at the scan speed\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "\n"
-    "P is a probability from 0 to 1; RATE, BAUD, MS and N are whole numbers in\n"
-    "decimal digits.\n";
+    "P is a probability from 0 to 1; R a number of samples per second; RATE,\n"
+    "BAUD, MS and N are whole numbers in decimal digits.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
   std::fprintf(stderr, "ostrimo-sim: %s\nTry 'ostrimo-sim --help' for more information.\n",
@@ -75,11 +79,25 @@ struct Settings {
   sim::SimFaults faults;
   std::uint32_t pace = 0;
   std::uint32_t rate = 0;
+  double scanSpeed = sim::SimulatedInstrument::kDefaultScanSpeed;
+  sim::Pacing pacing = sim::Pacing::ScanSpeed;
 };
 
 // Reads the options; exits for --help, --version and mistakes.
 Settings Parse(int argc, char** argv) {
-  enum { kPace = 256, kFlip, kNack, kDrop, kLate, kNoise, kSeed, kRate, kVersion };
+  enum {
+    kPace = 256,
+    kFlip,
+    kNack,
+    kDrop,
+    kLate,
+    kNoise,
+    kSeed,
+    kRate,
+    kVersion,
+    kScanSpeed,
+    kUnpaced
+  };
   static const option kOptions[] = {{"pace", required_argument, nullptr, kPace},
                                     {"flip", required_argument, nullptr, kFlip},
                                     {"nack", required_argument, nullptr, kNack},
@@ -88,6 +106,8 @@ Settings Parse(int argc, char** argv) {
                                     {"noise", required_argument, nullptr, kNoise},
                                     {"seed", required_argument, nullptr, kSeed},
                                     {"rate", required_argument, nullptr, kRate},
+                                    {"scan-speed", required_argument, nullptr, kScanSpeed},
+                                    {"unpaced", no_argument, nullptr, kUnpaced},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, kVersion},
                                     {nullptr, 0, nullptr, 0}};
@@ -131,6 +151,18 @@ Settings Parse(int argc, char** argv) {
       case kRate:
         s.rate = Whole<std::uint32_t>("rate", optarg);
         break;
+      case kScanSpeed: {
+        const auto v = platform::ParseDouble(optarg);
+        if (!v || !(*v > 0 && *v <= 1000)) {
+          UsageError(platform::Format(
+              "--scan-speed needs samples per second above 0 and up to 1000, not \"%s\"", optarg));
+        }
+        s.scanSpeed = *v;
+        break;
+      }
+      case kUnpaced:
+        s.pacing = sim::Pacing::Unpaced;
+        break;
       case ':':
         UsageError(std::string(name) + " needs a value");
       default:
@@ -149,7 +181,8 @@ int main(int argc, char** argv) {
   const std::uint32_t pace = settings.pace;
   const std::uint32_t rate = settings.rate;
 
-  auto controller = std::make_unique<sim::SimulatedInstrument>();
+  auto controller = std::make_unique<sim::SimulatedInstrument>(settings.pacing);
+  controller->SetScanSpeed(settings.scanSpeed);
   controller->SetFaults(faults);
   controller->SetLineRate(rate);
   sim::PtyServer server(std::move(controller));

@@ -17,9 +17,9 @@ namespace {
 using platform::Format;
 
 // Options that take a value; every other option of ours is a switch.
-constexpr const char* kValueOptions[] = {"config",       "port",   "log",        "firmware",
-                                         "check-config", "write",  "screenshot", "export-graph",
-                                         "print-pdf",    "sweeps", "seconds",    "page"};
+constexpr const char* kValueOptions[] = {
+    "config",       "port",      "log",    "firmware", "check-config", "write",   "screenshot",
+    "export-graph", "print-pdf", "sweeps", "seconds",  "page",         "convert", "to"};
 constexpr const char* kSwitches[] = {"headless", "simulate", "force-download", "version"};
 
 // The options QGuiApplication and QApplication take from their command line.
@@ -68,6 +68,9 @@ const std::vector<HelpSection>& HelpSections() {
         {"--force-download", "download firmware even when the controller has it"},
         {"", "Each sweep prints a line on standard output; SIGINT and SIGTERM end"},
         {"", "the run cleanly. Lines into the systemd journal carry a priority."}}},
+      {"Recordings",
+       {{"--convert=DATAFILE", "write a recorded data file as a table for analysis"},
+        {"--to=OUT.csv", "the table: time_local,sweep,mass_amu,value_UNIT"}}},
       {"Configuration check",
        {{"--check-config=FILE", "read FILE as a sensor window would, print the log"},
         {"--write=OUT", "save the configuration read as OUT"}}},
@@ -81,6 +84,7 @@ constexpr const char* kHelpHead =
     "Usage: ostrimo [OPTION]... [FILE.cfg]...\n"
     "  or:  ostrimo --headless --config=FILE (--port=DEVICE|--simulate) [OPTION]...\n"
     "  or:  ostrimo --check-config=FILE [--write=OUT]\n"
+    "  or:  ostrimo --convert=DATAFILE --to=OUT.csv\n"
     "Operate residual gas analysers through their controllers on serial lines.\n"
     "\n"
     "Without --headless the windows open, each FILE.cfg in a sensor window of its\n"
@@ -91,8 +95,10 @@ constexpr const char* kHelpTail =
     "digits, with a fraction if need be, up to 2147483.\n"
     "\n"
     "Exit status:\n"
-    "  0  the run ended as asked (sweeps, seconds, a signal), or FILE loads\n"
-    "  1  the run could not start or measure, or FILE does not load\n"
+    "  0  the run ended as asked (sweeps, seconds, a signal), FILE loads, or the\n"
+    "     table was written\n"
+    "  1  the run could not start or measure, FILE does not load, or DATAFILE\n"
+    "     could not be converted\n"
     "  2  the command line is wrong\n"
     "  3  the --firmware file is no usable image; nothing was sent\n";
 
@@ -193,6 +199,8 @@ void TakeValues(const QCommandLineParser& parser, CommandLine& line) {
   line.screenshot = value("screenshot");
   line.exportGraph = value("export-graph");
   line.printPdf = value("print-pdf");
+  line.convert = value("convert");
+  line.convertTo = value("to");
   for (const QString& file : parser.positionalArguments()) line.files.push_back(file.toStdString());
   line.qtArguments = QtArguments(parser);
 }
@@ -206,6 +214,22 @@ std::optional<std::string> HeadlessProblem(const CommandLine& line) {
   if (line.headless.configFile.empty()) return "--headless needs --config FILE";
   if (!line.headless.simulate && line.headless.port.empty())
     return "name a port with --port DEVICE, or use --simulate";
+  return std::nullopt;
+}
+
+// A conversion is a command of its own: it needs both of its names and takes nothing else.
+std::optional<std::string> ConvertProblem(const QCommandLineParser& parser,
+                                          const CommandLine& line) {
+  const bool convert = parser.isSet("convert"), to = parser.isSet("to");
+  if (!convert && !to) return std::nullopt;
+  if (!convert) return "--to names the table of --convert DATAFILE";
+  if (line.convert.empty()) return "--convert needs the data file to read";
+  if (line.convertTo.empty()) return "--convert needs --to OUT.csv, the table to write";
+  for (const QString& name : parser.optionNames()) {
+    if (name != "convert" && name != "to")
+      return "--convert takes no other option than --to, not --" + name.toStdString();
+  }
+  if (!line.files.empty()) return "--convert reads one data file, not also " + line.files[0];
   return std::nullopt;
 }
 
@@ -255,6 +279,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine& 
   std::string error;
   if (!TakeNumbers(parser, line, &error)) return Usage(error);
   TakeValues(parser, line);
+  if (const auto problem = ConvertProblem(parser, line)) return Usage(*problem);
   if (line.checkConfig.empty() && line.headlessMode) {
     if (const auto problem = HeadlessProblem(line)) return Usage(*problem);
   }

@@ -19,6 +19,7 @@ struct CommandLine {
   HeadlessOptions headless;  // also the --sweeps and --seconds of the pictures
   bool headlessMode = false;
   std::string checkConfig, writeTo, logFile, screenshot, exportGraph, printPdf;
+  std::string convert, convertTo;  // --convert DATAFILE --to OUT.csv
   std::vector<std::string> files;  // the configurations named after the options
   int page = 0;
   // Qt's window options with their values, in the form the windows' application object takes.

@@ -13,6 +13,7 @@
 #include "app/CheckConfig.h"
 #include "app/CommandLine.h"
 #include "app/ConsoleLog.h"
+#include "app/ConvertRecording.h"
 #include "app/GuiMain.h"
 #include "app/HeadlessRunner.h"
 #include "config/DebugSettings.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     return parsed.status;
   }
   if (!o.checkConfig.empty()) return app::RunCheckConfig(o.checkConfig, o.writeTo);
+  if (!o.convert.empty()) return app::RunConvert(o.convert, o.convertTo);
   const char* program = argc > 0 ? argv[0] : "ostrimo";
   if (o.headlessMode) return RunHeadless(program, o);
   app::GuiOptions gui;

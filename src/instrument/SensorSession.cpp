@@ -1,5 +1,8 @@
 #include "instrument/SensorSession.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "config/ConfigurationReader.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/ConfigurationSelections.h"
@@ -78,11 +81,21 @@ void SensorSession::GatherConfiguration(config::SensorConfiguration& out) {
     return;
   }
   port = simulator_->SlavePath();
+  // A real head is set up by its user; the simulated one takes the speed from the window.
+  const double speed = out.scanParameters.ScanSpeed;
+  simulator_->WithController([speed](sim::SimController& c) {
+    static_cast<sim::SimulatedInstrument&>(c).SetScanSpeed(speed);
+  });
 }
 
 bool SensorSession::StartSimulator(std::string* error) {
   if (simulator_) return true;
-  auto simulator = std::make_unique<sim::PtyServer>(std::make_unique<sim::SimulatedInstrument>());
+  // OSTRIMO_SIM_UNPACED=1 has every sample of a sweep at once (test runs that need speed).
+  const char* unpaced = std::getenv("OSTRIMO_SIM_UNPACED");
+  const auto pacing =
+      unpaced && std::strcmp(unpaced, "1") == 0 ? sim::Pacing::Unpaced : sim::Pacing::ScanSpeed;
+  auto simulator =
+      std::make_unique<sim::PtyServer>(std::make_unique<sim::SimulatedInstrument>(pacing));
   if (options_.pacedSimulator) simulator->SetPacing(sim::PtyServer::kFollowLine);
   if (!simulator->Start(error)) return false;
   simulator_ = std::move(simulator);

@@ -48,6 +48,12 @@ TEST(CommandLine, ArgumentListsThatRun) {
   }
   {
     CommandLine l;
+    ASSERT_TRUE(Parse({"--convert", "run.csv", "--to=table.csv"}, l).proceed);
+    EXPECT_EQ(l.convert, "run.csv");
+    EXPECT_EQ(l.convertTo, "table.csv");
+  }
+  {
+    CommandLine l;
     ASSERT_TRUE(
         Parse({"--headless", "--config", "a.cfg", "--port", "/dev/ttyUSB0", "--seconds", "1.5"}, l)
             .proceed);
@@ -83,6 +89,13 @@ TEST(CommandLine, WrongListsAreUsageErrorsThatNameTheProblem) {
        "--headless runs the one configuration named by --config"},
       {{"--headless", "--config", "a.cfg", "--simulate", "-platform", "offscreen"},
        "-platform is for the windows; --headless opens none"},
+      {{"--convert", "run.csv"}, "--convert needs --to OUT.csv, the table to write"},
+      {{"--to", "t.csv"}, "--to names the table of --convert DATAFILE"},
+      {{"--convert=", "--to", "t.csv"}, "--convert needs the data file to read"},
+      {{"--convert", "run.csv", "--to", "t.csv", "--simulate"},
+       "--convert takes no other option than --to, not --simulate"},
+      {{"--convert", "run.csv", "--to", "t.csv", "more.csv"},
+       "--convert reads one data file, not also more.csv"},
   };
   for (const auto& c : cases) {
     CommandLine l;
@@ -107,7 +120,7 @@ TEST(CommandLine, HelpNamesEveryOptionOnALineOfItsOwn) {
        {"--headless", "--config=FILE", "--port=DEVICE", "--simulate", "--sweeps=N", "--seconds=S",
         "--log=FILE", "--firmware=FILE", "--force-download", "--check-config=FILE", "--write=OUT",
         "--screenshot=OUT.png", "--export-graph=OUT", "--print-pdf=OUT.pdf", "--page=N",
-        "-h, --help", "--version"}) {
+        "--convert=DATAFILE", "--to=OUT.csv", "-h, --help", "--version"}) {
     // An option line: the option, at least two blanks, its description.
     const std::string line = std::string(option) + "  ";
     EXPECT_NE(r.out.find("  " + line), std::string::npos) << option;

@@ -25,7 +25,9 @@ done <<'CASES'
 --late 0.1 1e3|--late needs a whole number in decimal digits, not "1e3"
 --drop 2|--drop needs a probability from 0 to 1, not "2"
 --flip|--flip needs a value
+--scan-speed 0|--scan-speed needs samples per second above 0 and up to 1000, not "0"
+--scan-speed=fast|--scan-speed needs samples per second above 0 and up to 1000, not "fast"
 --bogus|unknown option --bogus
 extra|unexpected argument extra
 CASES
-echo "sim command line: --version, --help and 9 refusals checked"
+echo "sim command line: --version, --help and 11 refusals checked"

@@ -246,3 +246,80 @@ TEST_F(SimulatedInstrumentTest, OperatingStatusDecodesToPlausibleReadBacks) {
 
 }  // namespace
 }  // namespace ostrimo::data
+
+namespace ostrimo::data {
+namespace {
+
+// A head measures a sweep over time: the reply to a request for samples it has not measured yet
+// leaves once the last of them has been measured, counted from the start of the sweep.
+TEST_F(SimulatedInstrumentTest, SamplesAreMeasuredAtTheScanSpeedFromTheSweepsStart) {
+  auto holdMs = [this](sim::SimulatedInstrument& instrument, DeviceCommand command,
+                       std::uint32_t p1 = 0, std::uint32_t p2 = 0) {
+    device::DevicePacket packet;
+    if (command == DeviceCommand::load_operating_params) {
+      block.Build(c);
+      block.samples = static_cast<std::uint16_t>(PointsPerSweep(c));
+      const auto bytes = block.Encode();
+      device::BuildPacket(command, 0, 0, sleepToggle, bytes.data(),
+                          static_cast<std::uint32_t>(bytes.size()), ++serial, 1000, 115200, 0, 0,
+                          packet);
+    } else {
+      device::BuildPacket(command, p1, p2, sleepToggle, nullptr, 0, ++serial, 1000, 115200, p2, 0,
+                          packet);
+    }
+    const auto out = instrument.Receive(packet.request.data(), packet.Request().Length());
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? -1 : out[0].delayMs;
+  };
+
+  // 500 points at 100 samples per second: five seconds a sweep.
+  sim.SetScanSpeed(100);
+  EXPECT_EQ(holdMs(sim, DeviceCommand::load_operating_params), 0);
+  now = 10;
+  EXPECT_EQ(holdMs(sim, DeviceCommand::start_sweep), 0);
+  const struct {
+    double now;
+    std::uint32_t start, count;
+    int holdMs;
+  } reads[] = {
+      {10.0, 0, 100, 1000},  {10.4, 0, 100, 600},    {11.0, 0, 100, 0},   {11.0, 100, 200, 2000},
+      {14.0, 300, 150, 500}, {14.0, 450, 375, 1000}, {30.0, 400, 100, 0},
+  };
+  for (const auto& r : reads) {
+    now = r.now;
+    EXPECT_EQ(holdMs(sim, DeviceCommand::read_sweep_data, r.start, r.count), r.holdMs)
+        << "at " << r.now << " s: " << r.start << " + " << r.count;
+  }
+
+  // Zeroing every sample doubles the time; unpaced, every sample is there at once.
+  c.operatingParameters.Selections.AutoZeroId = 138;
+  holdMs(sim, DeviceCommand::load_operating_params);
+  now = 40;
+  holdMs(sim, DeviceCommand::start_sweep);
+  EXPECT_EQ(holdMs(sim, DeviceCommand::read_sweep_data, 0, 100), 2000);
+  sim::SimulatedInstrument unpaced(sim::Pacing::Unpaced);
+  unpaced.SetClock([this] { return now; });
+  holdMs(unpaced, DeviceCommand::load_operating_params);
+  holdMs(unpaced, DeviceCommand::start_sweep);
+  EXPECT_EQ(holdMs(unpaced, DeviceCommand::read_sweep_data, 0, 375), 0);
+
+  // A mass table: each row dwells its own time (5 samples of its rate), pass after pass.
+  c.operatingParameters.Selections.AutoZeroId = 136;
+  c.operatingParameters.Selections.ModeCode = 2;
+  c.operatingParameters.Selections.ModeTextId = 149;
+  c.massTableParameters.Samples = 2;
+  c.massTableParameters.Rows.assign(2, config::MassTableRow{});
+  for (auto& row : c.massTableParameters.Rows) row.Enabled = 1;
+  c.massTableParameters.Rows[0].Mass = 18;
+  c.massTableParameters.Rows[0].DwellIndex = 9;  // 10 samples per second: 0.5 s
+  c.massTableParameters.Rows[1].Mass = 28;
+  c.massTableParameters.Rows[1].DwellIndex = 0;  // 1000 per second: 5 ms
+  holdMs(sim, DeviceCommand::load_operating_params);
+  now = 50;
+  holdMs(sim, DeviceCommand::start_sweep);
+  EXPECT_EQ(holdMs(sim, DeviceCommand::read_sweep_data, 0, 1), 500);
+  EXPECT_EQ(holdMs(sim, DeviceCommand::read_sweep_data, 0, 4), 1010);
+}
+
+}  // namespace
+}  // namespace ostrimo::data

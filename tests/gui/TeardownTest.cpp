@@ -74,7 +74,7 @@ class Teardown : public ::testing::Test {
 TEST_F(Teardown, ASessionEndsItsThreadsBeforeItsControl) {
   device::FirmwareImage image;
   ASSERT_EQ(device::ParseFirmwareImage(device::kEmbeddedFirmware, image, nullptr), 0u);
-  auto controller = std::make_unique<sim::SimulatedInstrument>();
+  auto controller = std::make_unique<sim::SimulatedInstrument>(sim::Pacing::Unpaced);
   controller->SetRunningImage({image.bytes.begin(), image.bytes.begin() + image.length});
   sim::PtyServer server(std::move(controller));
   ASSERT_TRUE(server.Start());

@@ -95,7 +95,7 @@ class Download : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(ParseFirmwareImage(kEmbeddedFirmware, demo, nullptr), 0u);
-    auto c = std::make_unique<sim::SimulatedInstrument>();
+    auto c = std::make_unique<sim::SimulatedInstrument>(sim::Pacing::Unpaced);
     server = std::make_unique<sim::PtyServer>(std::move(c));
     ASSERT_TRUE(server->Start());
     thread = std::make_unique<CSerialThread>(0.5);

@@ -33,7 +33,7 @@ class Instrument : public ::testing::Test {
   void SetUp() override {
     device::FirmwareImage image;
     ASSERT_EQ(device::ParseFirmwareImage(device::kEmbeddedFirmware, image, nullptr), 0u);
-    auto controller = std::make_unique<sim::SimulatedInstrument>();
+    auto controller = std::make_unique<sim::SimulatedInstrument>(sim::Pacing::Unpaced);
     instrument = controller.get();
     controller->SetRunningImage({image.bytes.begin(), image.bytes.begin() + image.length});
     // The controller runs that firmware at the configured rate.

@@ -63,7 +63,7 @@ class Owner : public QObject {
 class Link : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto controller = std::make_unique<sim::SimulatedInstrument>();
+    auto controller = std::make_unique<sim::SimulatedInstrument>(sim::Pacing::Unpaced);
     instrument = controller.get();
     server = std::make_unique<sim::PtyServer>(std::move(controller));
     ASSERT_TRUE(server->Start());
@@ -233,7 +233,7 @@ TEST_F(Link, SetControllerBaudSwitchesThePortOnlyWhenTheControllerAgreed) {
 }
 
 TEST(LinkOpen, PortHeldByAnotherProgramReportsAccessDenied) {
-  sim::PtyServer server(std::make_unique<sim::SimulatedInstrument>());
+  sim::PtyServer server(std::make_unique<sim::SimulatedInstrument>(sim::Pacing::Unpaced));
   ASSERT_TRUE(server.Start());
   SerialPort other;
   ASSERT_TRUE(other.Open(server.SlavePath()));

@@ -30,7 +30,7 @@ TEST(Soak, FaultyLineNeverStalls) {
   test::TraceCapture capture;
   device::FirmwareImage image;
   ASSERT_EQ(device::ParseFirmwareImage(device::kEmbeddedFirmware, image, nullptr), 0u);
-  auto controller = std::make_unique<sim::SimulatedInstrument>();
+  auto controller = std::make_unique<sim::SimulatedInstrument>(sim::Pacing::Unpaced);
   controller->SetRunningImage({image.bytes.begin(), image.bytes.begin() + image.length});
   sim::SimFaults faults;
   faults.flipBitRate = 0.02;
