@@ -10,6 +10,9 @@ bash scripts/build.sh release ostrimo page_shots parameter_page_shots strip_shot
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
 export XDG_CONFIG_HOME="$settings" QT_QPA_PLATFORM=offscreen
+# The built-in simulator measures at the scan speed; a trend of 100 passes would take minutes per
+# sweep, and the pictures show the same spectra either way.
+export OSTRIMO_SIM_UNPACED=1
 for name in mass-sweep trend calibration; do
   build/release/bin/ostrimo --simulate "examples/$name.cfg" --sweeps 3 --seconds 40 \
     --screenshot "docs/$name.png" >/dev/null 2>&1
