@@ -37,7 +37,8 @@ void ChunkWorker::Post(std::function<void()> task) {
 void ChunkWorker::Drain() {
   // Posted events are handled in order: this one returns after all earlier ones.
   if (QThread::currentThread() == thread_->Worker()->thread()) return;
-  QMetaObject::invokeMethod(thread_->Worker(), [] {}, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      thread_->Worker(), [] {}, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace ostrimo::data
