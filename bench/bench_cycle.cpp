@@ -1,7 +1,8 @@
 // The measurement cycle against the simulated controller on a pseudo-terminal, through the real
 // communications thread and instrument control:
 //  - cycle turnaround: from the last byte of a reply to the first byte of the next request, as
-//    the controller sees them (line not paced);
+//    the controller sees them (line not paced); once with the outputs counted only, once with
+//    the document's real outputs recording to a file and streaming to a reading client;
 //  - line utilisation: line time of every byte exchanged during sweeps over the wall time, with
 //    the line paced at 115200 baud;
 //  - the lowest line utilisation of sixteen instruments paced at 115200 baud at once, without
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -21,10 +23,13 @@
 #include <vector>
 
 #include "Headline.h"
+#include "StreamReader.h"
 #include "config/ConfigurationReader.h"
+#include "data/XmlStreamServer.h"
 #include "device/FirmwareImage.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/ConfigurationSelections.h"
+#include "instrument/DocumentOutputs.h"
 #include "instrument/InstrumentControl.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
@@ -44,10 +49,11 @@ long ResidentKiB() {
   return -1;
 }
 
-// One instrument running its cycle against the simulator.
+// One instrument running its cycle against the simulator; with recordTo set, through the
+// document's real outputs, recording to that file and streaming under the name "bench".
 class Rig {
  public:
-  explicit Rig(std::uint32_t pacing) {
+  explicit Rig(std::uint32_t pacing, const std::string& recordTo = {}) {
     device::FirmwareImage image;
     device::ParseFirmwareImage(device::kEmbeddedFirmware, image, nullptr);
     auto controller = std::make_unique<sim::SimulatedInstrument>(sim::Pacing::Unpaced);
@@ -59,7 +65,18 @@ class Rig {
     std::string error;
     instrument::DeriveSelections(host.pages, error);
     host.pages.communicationParameters.Port = server->SlavePath();
-    control = std::make_unique<instrument::InstrumentControl>(doc, host.Sinks(), outputs);
+    instrument::CycleOutputs* cycleOutputs = &outputs;
+    if (!recordTo.empty()) {
+      auto& log = host.pages.logFileParameters;
+      log.Present = 1;
+      log.Mode = 1;
+      log.FileName = recordTo;
+      log.FileRecordingOn = 1;
+      host.pages.communicationParameters.NamedPort = "bench";
+      realOutputs = std::make_unique<instrument::DocumentOutputs>(doc, nullptr, host, host.graphs);
+      cycleOutputs = realOutputs.get();
+    }
+    control = std::make_unique<instrument::InstrumentControl>(doc, host.Sinks(), *cycleOutputs);
     control->Setup();
     control->NewConfiguration(true);
     WaitFor([&] { return host.statusRefreshes >= 1; }, 60000);
@@ -78,6 +95,7 @@ class Rig {
   test::FakeHost host;
   test::FakeOutputs outputs;
   instrument::CPelcorDoc doc;
+  std::unique_ptr<instrument::DocumentOutputs> realOutputs;
   std::unique_ptr<instrument::InstrumentControl> control;
   std::unique_ptr<sim::PtyServer> server;
 };
@@ -113,6 +131,8 @@ void Sixteen() {
 }
 
 int main(int argc, char** argv) {
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
   QCoreApplication app(argc, argv);
   // "sixteen" runs only the sixteen-instrument part.
   if (argc > 1 && std::string(argv[1]) == "sixteen") {
@@ -127,6 +147,18 @@ int main(int argc, char** argv) {
     std::printf("turnaround: %zu samples\n", t.size());
     bench::Headline("cycle_turnaround_p50", Percentile(t, 0.50), "us");
     bench::Headline("cycle_turnaround_p99", Percentile(t, 0.99), "us");
+  }
+  {
+    bench::StreamReader client(data::StreamSocketPath("bench"));
+    Rig rig(0, runtime.filePath("bench.csv").toStdString());
+    rig.RunUntilRequests(rig.Requests() + 500);  // the client is in
+    rig.server->SetTurnaroundLog(true);
+    rig.RunUntilRequests(rig.Requests() + 5000);
+    auto t = rig.server->Turnarounds();
+    std::printf("turnaround with recording and a stream client: %zu samples, %llu bytes streamed\n",
+                t.size(), static_cast<unsigned long long>(client.Bytes()));
+    bench::Headline("chunk_turnaround_p50_outputs_on", Percentile(t, 0.50), "us");
+    bench::Headline("chunk_turnaround_p99_outputs_on", Percentile(t, 0.99), "us");
   }
   {
     Rig rig(115200);

@@ -9,6 +9,7 @@
 //  - resident memory per extra sensor window (1 window against 16).
 // The built-in controllers are unpaced (OSTRIMO_SIM_UNPACED=1: every sample of a sweep at once),
 // so that the line, the windows and the graphs are what is measured, not the head's scan time.
+// Every window records to a file of its own and streams to a client that reads everything.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,10 +22,13 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Headline.h"
+#include "StreamReader.h"
+#include "data/XmlStreamServer.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/SensorSession.h"
 #include "platform/MessageCatalogue.h"
@@ -102,14 +106,18 @@ class ReplotCounter : public QObject {
   std::vector<std::pair<ui::graph::CGraph*, long>> graphs_;
 };
 
-// The example mass sweep, without its XML stream (sixteen windows would fight over one
-// socket name) and without recording.
-std::string Configuration(const QTemporaryDir& dir) {
+// The example mass sweep of window i: streaming under the name "bench<i>" and recording to
+// "data-<i>.csv" (each window its own socket and file).
+std::string Configuration(const QTemporaryDir& dir, std::size_t i) {
   QFile in(OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg");
   if (!in.open(QIODevice::ReadOnly)) return {};
   QByteArray text = in.readAll();
-  text.replace("NamedPort=\"ostrimo\"", "NamedPort=\"\"");
-  const QString path = dir.filePath("windows.cfg");
+  const QByteArray n = QByteArray::number(static_cast<qulonglong>(i));
+  text.replace("NamedPort=\"ostrimo\"", "NamedPort=\"bench" + n + "\"");
+  text.replace("FileName=\"\"", "FileName=\"" + dir.filePath("data-" + n + ".csv").toUtf8() + "\"");
+  text.replace("FileRecordingOn=\"0\"", "FileRecordingOn=\"1\"");
+  text.replace("<LogFileParameters\r\n      Mode=\"0\"", "<LogFileParameters\r\n      Mode=\"1\"");
+  const QString path = dir.filePath("windows-" + n + ".cfg");
   QFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) return {};
   return path.toStdString();
@@ -117,7 +125,8 @@ std::string Configuration(const QTemporaryDir& dir) {
 
 class Windows {
  public:
-  explicit Windows(std::string file) : file_(std::move(file)) {
+  // file(i): the configuration of window i.
+  explicit Windows(std::function<std::string(std::size_t)> file) : file_(std::move(file)) {
     ui::SetMessageBoxHandler([](QWidget*, const std::string& text, ui::BoxButtons, ui::BoxIcon) {
       std::fprintf(stderr, "message box: %s\n", text.c_str());
       return ui::kAnswerOk;
@@ -145,11 +154,11 @@ class Windows {
 
   // Opens windows until there are n, and waits until each has finished a sweep.
   bool Open(std::size_t n) {
-    if (!app_->MainFrame() && !app_->InitInstance(file_)) return false;
+    if (!app_->MainFrame() && !app_->InitInstance(file_(0))) return false;
     app_->MainFrame()->resize(1280, 900);
     app_->MainFrame()->show();
     while (Views().size() < n) {
-      if (!app_->MainFrame()->NewSensorWindow(file_)) return false;
+      if (!app_->MainFrame()->NewSensorWindow(file_(Views().size()))) return false;
     }
     return RunEvents(kStartTimeoutMs, [&] {
       const auto views = Views();
@@ -167,7 +176,7 @@ class Windows {
   }
 
  private:
-  std::string file_;
+  std::function<std::string(std::size_t)> file_;
   std::unique_ptr<ui::CPelcorApp> app_;
 };
 
@@ -255,12 +264,19 @@ int main(int argc, char** argv) {
   qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
   QApplication app(argc, argv);
-  const std::string file = Configuration(home);
-  if (file.empty()) {
-    std::fprintf(stderr, "cannot write the configuration\n");
-    return 1;
+  std::vector<std::string> files;
+  // Every window records and streams to a client that reads all it gets.
+  std::vector<std::unique_ptr<bench::StreamReader>> clients;
+  for (std::size_t i = 0; i < 16; ++i) {
+    files.push_back(Configuration(home, i));
+    if (files.back().empty()) {
+      std::fprintf(stderr, "cannot write the configuration\n");
+      return 1;
+    }
+    clients.push_back(
+        std::make_unique<bench::StreamReader>(data::StreamSocketPath("bench" + std::to_string(i))));
   }
-  Windows windows(file);
+  Windows windows([&files](std::size_t i) { return files[i % files.size()]; });
   if (!windows.Open(1)) {
     std::fprintf(stderr, "the first window did not sweep\n");
     return 1;
@@ -284,5 +300,8 @@ int main(int argc, char** argv) {
   const long rss16 = ResidentKiB();
   std::printf("resident memory: %ld KiB with 1 window, %ld KiB with 16\n", rss1, rss16);
   bench::Headline("rss_per_window", static_cast<double>(rss16 - rss1) / 15 / 1024, "MiB");
+  std::uint64_t streamed = 0;
+  for (const auto& c : clients) streamed += c->Bytes();
+  std::printf("stream clients read %llu bytes\n", static_cast<unsigned long long>(streamed));
   return 0;
 }

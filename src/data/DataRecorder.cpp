@@ -78,12 +78,6 @@ bool IsConfigured(const config::LogFileParameters& s) {
          ((s.Mode == 1 && !s.FileName.empty()) || (s.Mode == 2 && !s.DirectoryName.empty()));
 }
 
-bool SameSettings(const config::LogFileParameters& a, const config::LogFileParameters& b) {
-  return a.Mode == b.Mode && a.FileName == b.FileName && a.DirectoryName == b.DirectoryName &&
-         a.CreationOption == b.CreationOption && a.NSweeps == b.NSweeps &&
-         a.FileRecordingOn == b.FileRecordingOn;
-}
-
 // The extension of data files (the text of kIdFileExtension).
 constexpr std::string_view kDataExtension = ".csv";
 
@@ -140,7 +134,36 @@ bool HoldsDataFile(int fd, const std::string& start) {
          StartsWithTimeStamp(std::string_view(text).substr(end + kEnd.size()));
 }
 
+std::uint32_t ClampedCount(const SampleArray& samples, std::uint32_t start, std::uint32_t count) {
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{start} + count, samples.Size());
+  return end > start ? static_cast<std::uint32_t>(end - start) : 0;
+}
+
 }  // namespace
+
+bool SameRecordingSettings(const config::LogFileParameters& a, const config::LogFileParameters& b) {
+  return a.Mode == b.Mode && a.FileName == b.FileName && a.DirectoryName == b.DirectoryName &&
+         a.CreationOption == b.CreationOption && a.NSweeps == b.NSweeps &&
+         a.FileRecordingOn == b.FileRecordingOn;
+}
+
+std::size_t MassTableTiming::Rows() const {
+  std::size_t rows = 0;
+  while (rows < masses.size() && masses[rows] != 0) ++rows;
+  return rows;
+}
+
+double MassTableTiming::DwellSeconds(std::size_t row) const {
+  const auto rate = device::DwellRate(dwellCodes[row]);
+  return rate ? (autoZero ? 10.0 : 5.0) / *rate : 0.0;
+}
+
+void MassTableTiming::Advance(std::uint64_t start, std::uint32_t count,
+                              double& elapsedSeconds) const {
+  const std::size_t rows = Rows();
+  if (rows == 0) return;
+  for (std::uint64_t i = start; i < start + count; ++i) elapsedSeconds += DwellSeconds(i % rows);
+}
 
 std::string ResolveRecordingName(const std::string& name, const std::string& base) {
   namespace fs = std::filesystem;
@@ -258,7 +281,8 @@ bool DataRecorder::Configured() const {
 
 void DataRecorder::Configure(const config::LogFileParameters& block, int fileNumber,
                              const std::string& baseFolder) {
-  if (SameSettings(block, settings_) && fileNumber == fileNumber_ && baseFolder == baseFolder_)
+  if (SameRecordingSettings(block, settings_) && fileNumber == fileNumber_ &&
+      baseFolder == baseFolder_)
     return;
   CloseFile();
   ready_ = false;
@@ -570,13 +594,26 @@ void DataRecorder::AppendLine(LocalTicks ticks, double mass, float value) {
 
 bool DataRecorder::WriteMassSweep(const SampleArray& samples, std::uint32_t start,
                                   std::uint32_t count, const MassSweepTiming& timing) {
+  return WriteMassSweep(samples.Data() + std::min<std::size_t>(start, samples.Size()), start,
+                        ClampedCount(samples, start, count), timing);
+}
+
+bool DataRecorder::WriteMassTable(const SampleArray& samples, std::uint32_t start,
+                                  std::uint32_t count, const MassTableTiming& timing,
+                                  double& elapsedSeconds) {
+  return WriteMassTable(samples.Data() + std::min<std::size_t>(start, samples.Size()), start,
+                        ClampedCount(samples, start, count), timing, elapsedSeconds);
+}
+
+bool DataRecorder::WriteMassSweep(const float* values, std::uint32_t start, std::uint32_t count,
+                                  const MassSweepTiming& timing) {
   if (!Begin()) return false;
   if (LinesWanted()) {
     double t = timing.scanSpeed > 0 ? 1.0 / timing.scanSpeed : 0.0;
     if (timing.zeroPerSample) t *= 2;
     const int perAmu = timing.samplesPerAmu > 0 ? timing.samplesPerAmu : 1;
     const std::int64_t c = (perAmu - 1) / 2;
-    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{start} + count, samples.Size());
+    const std::uint64_t end = std::uint64_t{start} + count;
     lines_.clear();
     for (std::uint64_t i = start; i < end; ++i) {
       // A scan speed from a file can make this any size; it is held where the sum still fits.
@@ -584,7 +621,7 @@ bool DataRecorder::WriteMassSweep(const SampleArray& samples, std::uint32_t star
                                                    std::floor(static_cast<double>(i) * t * 1e7)));
       const double mass =
           timing.lowMass + static_cast<double>(static_cast<std::int64_t>(i) - c) / perAmu;
-      AppendLine(timing.sweepStart + offset, mass, samples[i]);
+      AppendLine(timing.sweepStart + offset, mass, values[i - start]);
     }
     Append(lines_, true);  // a line that cannot be written is lost; the next chunk tries again
   }
@@ -592,25 +629,21 @@ bool DataRecorder::WriteMassSweep(const SampleArray& samples, std::uint32_t star
   return true;
 }
 
-bool DataRecorder::WriteMassTable(const SampleArray& samples, std::uint32_t start,
-                                  std::uint32_t count, const MassTableTiming& timing,
-                                  double& elapsedSeconds) {
+bool DataRecorder::WriteMassTable(const float* values, std::uint32_t start, std::uint32_t count,
+                                  const MassTableTiming& timing, double& elapsedSeconds) {
   if (!Begin()) return false;
   const bool write = LinesWanted();
-  std::size_t rows = 0;
-  while (rows < timing.masses.size() && timing.masses[rows] != 0) ++rows;
+  const std::size_t rows = timing.Rows();
   if (rows > 0) {
-    const double readings = timing.autoZero ? 10.0 : 5.0;
-    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{start} + count, samples.Size());
+    const std::uint64_t end = std::uint64_t{start} + count;
     lines_.clear();
     for (std::uint64_t i = start; i < end; ++i) {
       const std::size_t r = i % rows;
-      if (const auto rate = device::DwellRate(timing.dwellCodes[r]))
-        elapsedSeconds += readings / *rate;
+      elapsedSeconds += timing.DwellSeconds(r);
       if (!write) continue;
       const auto offset = std::min(
           kMaxOffset, platform::TruncateClamped<LocalTicks>(std::floor(elapsedSeconds * 1e7)));
-      AppendLine(timing.sweepStart + offset, timing.masses[r], samples[i]);
+      AppendLine(timing.sweepStart + offset, timing.masses[r], values[i - start]);
     }
     if (write) Append(lines_, true);
   }

@@ -9,7 +9,8 @@
 // lie in the folder of the configuration, files it creates end in ".csv", and nothing is written
 // into hidden files or folders of the home folder. Writers exclude each other through a lock on
 // a companion "<file>.lock" that only its owner may open.
-// One per sensor document; lives on the GUI thread.
+// One per sensor document; used on its document's chunk worker thread (set up on the GUI thread
+// before that thread starts).
 
 #include <array>
 #include <climits>
@@ -60,6 +61,9 @@ std::string HeaderFileName(const std::string& path, const std::string& home);
 // How every data file begins: the header's text up to its root element.
 std::string DataFileStart(const std::string& header);
 
+// Mode, FileName, DirectoryName, CreationOption, NSweeps and FileRecordingOn all equal.
+bool SameRecordingSettings(const config::LogFileParameters& a, const config::LogFileParameters& b);
+
 // What the lines of a mass sweep are stamped and labelled with.
 struct MassSweepTiming {
   LocalTicks sweepStart = 0;
@@ -75,6 +79,13 @@ struct MassTableTiming {
   std::array<std::uint16_t, device::kMassTableEntries> masses{};
   std::array<std::uint16_t, device::kMassTableEntries> dwellCodes{};
   bool autoZero = false;  // the zeroing code sent was not 0
+
+  // The leading non-zero masses.
+  std::size_t Rows() const;
+  // The time one value of that row takes.
+  double DwellSeconds(std::size_t row) const;
+  // Adds the time of values start .. start + count - 1, as writing their lines does.
+  void Advance(std::uint64_t start, std::uint32_t count, double& elapsedSeconds) const;
 
   static MassTableTiming From(const device::OperatingParameterBlock& block, LocalTicks start);
 };
@@ -118,6 +129,11 @@ class DataRecorder {
                       const MassSweepTiming& timing);
   // Advances elapsedSeconds by each value's dwell time.
   bool WriteMassTable(const SampleArray& samples, std::uint32_t start, std::uint32_t count,
+                      const MassTableTiming& timing, double& elapsedSeconds);
+  // The same for a chunk's own copy: values[k] is element start + k.
+  bool WriteMassSweep(const float* values, std::uint32_t start, std::uint32_t count,
+                      const MassSweepTiming& timing);
+  bool WriteMassTable(const float* values, std::uint32_t start, std::uint32_t count,
                       const MassTableTiming& timing, double& elapsedSeconds);
 
   // The last chunk of a sweep was handled, or the cycle stops: the file is closed until the

@@ -2,8 +2,8 @@
 // Where the processing of sweep data hands its results: the audio tone, the XML stream, the
 // data file, the graph and the status panel. The sensor view and the headless runner implement
 // it with their real outputs. Called on the GUI thread, in the order the methods are listed for
-// each chunk. Failures of an output never stop the measurement: implementations report their
-// own errors and return.
+// each chunk (ChunkConverted stands for the stream, record and indicator calls). Failures of an
+// output never stop the measurement: implementations report their own errors and return.
 
 #include <cstdint>
 #include <string>
@@ -32,6 +32,14 @@ class SweepOutputs {
                            std::uint32_t count) = 0;
   // Called after RecordChunk handled lines while recording is switched on.
   virtual void StepRecordingIndicator() = 0;
+  // One converted chunk for the stream and the data file (recordingOn: FileRecordingOn). By
+  // default the calls above in their order; outputs that do this work on another thread take
+  // the chunk at once and step the indicator themselves once its lines were handled.
+  virtual void ChunkConverted(RecordKind kind, const SampleArray& samples, std::uint32_t start,
+                              std::uint32_t count, bool recordingOn) {
+    StreamChunk(samples, start, count);
+    if (RecordChunk(kind, samples, start, count) && recordingOn) StepRecordingIndicator();
+  }
   // The whole array; points never exceeds samples.Size().
   virtual void GraphUpdate(const SampleArray& samples, std::uint32_t points) = 0;
   // The progress marker's new position.

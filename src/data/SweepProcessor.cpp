@@ -60,8 +60,8 @@ int SoundedRow(const config::MassTableParameters& table) {
 
 void Record(RecordKind kind, const SweepChunk& chunk, const config::SensorConfiguration& c,
             const SampleArray& samples, SweepOutputs& outputs) {
-  const bool handled = outputs.RecordChunk(kind, samples, chunk.start, chunk.count);
-  if (handled && c.logFileParameters.FileRecordingOn) outputs.StepRecordingIndicator();
+  outputs.ChunkConverted(kind, samples, chunk.start, chunk.count,
+                         c.logFileParameters.FileRecordingOn != 0);
 }
 
 void UpdateGraph(const config::SensorConfiguration& c, const SampleArray& samples,
@@ -99,7 +99,6 @@ bool ProcessSweepChunk(const SweepChunk& chunk, const config::SensorConfiguratio
       const std::uint64_t at = static_cast<std::uint64_t>(chunk.start) + (r < 0 ? 0 : r);
       if (r >= 0 && at < samples.Size()) outputs.PlayTone(samples[at]);
     }
-    outputs.StreamChunk(samples, chunk.start, chunk.count);
     Record(RecordKind::MassTable, chunk, c, samples, outputs);
     UpdateGraph(c, samples, outputs);
     const int rows = table.EnabledCount();
@@ -107,7 +106,6 @@ bool ProcessSweepChunk(const SweepChunk& chunk, const config::SensorConfiguratio
     return true;
   }
 
-  outputs.StreamChunk(samples, chunk.start, chunk.count);
   Record(RecordKind::MassSweep, chunk, c, samples, outputs);
   UpdateGraph(c, samples, outputs);
   outputs.LineUpdate(end);

@@ -1,5 +1,6 @@
 #include "instrument/DocumentOutputs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -7,6 +8,7 @@
 
 #include "config/ConfigurationWriter.h"
 #include "config/EnumerationTexts.h"
+#include "data/ChunkWorker.h"
 #include "data/DataStrings.h"
 #include "data/SoundPlayer.h"
 #include "data/XmlDataItem.h"
@@ -29,6 +31,69 @@ constexpr unsigned long kStreamEndMs = 2000;
 
 }  // namespace
 
+// Feeds the document's recorder on the chunk worker thread.
+class DocumentOutputs::RecordingConsumer : public data::ChunkConsumer {
+ public:
+  explicit RecordingConsumer(DocumentOutputs& owner) : owner_(owner) {}
+
+  void OnChunk(const data::ChunkPtr& chunk) override {
+    const data::Chunk& c = *chunk;
+    if (!c.record) return;
+    const auto count = static_cast<std::uint32_t>(c.values.size());
+    bool handled = false;
+    if (c.kind == data::RecordKind::MassTable) {
+      double elapsed = c.elapsedBefore;
+      handled =
+          owner_.recorder_.WriteMassTable(c.values.data(), c.start, count, c.massTable, elapsed);
+    } else {
+      handled = owner_.recorder_.WriteMassSweep(c.values.data(), c.start, count, c.massSweep);
+    }
+    if (handled && c.recordingOn) {
+      QMetaObject::invokeMethod(
+          &owner_, [o = &owner_] { o->status_.StepRecordingIndicator(); }, Qt::QueuedConnection);
+    }
+  }
+  void OnSweepEnded() override { owner_.recorder_.EndOfSweep(); }
+  void OnStop() override { owner_.recorder_.Close(); }
+
+ private:
+  DocumentOutputs& owner_;
+};
+
+// Feeds the current XML stream on the chunk worker thread, so that its items, sweep ends and
+// close requests reach the stream thread in the order of the chunks.
+class DocumentOutputs::StreamConsumer : public data::ChunkConsumer {
+ public:
+  void SetServer(std::shared_ptr<data::XmlStreamServer> server) {
+    server_ = std::move(server);
+    sweepStreamed_ = false;
+  }
+  // Closes the open element and ends the stream.
+  void Close() {
+    if (server_) server_->PostClose();
+    SetServer(nullptr);
+  }
+
+  void OnChunk(const data::ChunkPtr& chunk) override {
+    const data::Chunk& c = *chunk;
+    if (!c.stream || !server_ || !server_->Connected()) return;
+    // A sweep that broke off without its end (a failed exchange) is closed before the next one
+    // begins, so that no element holds samples of two sweeps.
+    if (c.start == 0 && sweepStreamed_) server_->PostEndOfSweep();
+    server_->PostData(std::make_unique<data::XmlDataItem>(c.fields, c.values));
+    sweepStreamed_ = true;
+  }
+  void OnSweepEnded() override {
+    if (server_) server_->PostEndOfSweep();
+    sweepStreamed_ = false;
+  }
+  void OnStop() override { Close(); }
+
+ private:
+  std::shared_ptr<data::XmlStreamServer> server_;
+  bool sweepStreamed_ = false;
+};
+
 DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound, StatusDisplay& status,
                                  GraphDisplay& graph, QObject* log, QObject* parent)
     : QObject(parent),
@@ -37,31 +102,51 @@ DocumentOutputs::DocumentOutputs(CPelcorDoc& doc, data::SoundPlayer* sound, Stat
       log_(log),
       status_(status),
       graph_(graph),
-      recorder_(log) {
-  recorder_.SetHeaderSource([this] {
-    config::SensorConfiguration copy = doc_.configuration;
-    auto& file = copy.configurationParameters.Filename;
-    file = data::HeaderFileName(file, QDir::homePath().toStdString());
-    return config::WriteConfigurationText(copy);
+      recorder_(log),
+      recording_(std::make_unique<RecordingConsumer>(*this)),
+      streaming_(std::make_unique<StreamConsumer>()),
+      worker_(std::make_unique<data::ChunkWorker>()) {
+  recorder_.SetHeaderSource([header = std::string()] { return header; });
+  // Said on the worker thread; shown by the GUI thread.
+  recorder_.SetStopNotice([this](const std::string& why) {
+    QMetaObject::invokeMethod(
+        this, [this, text = QString::fromStdString(why)] { emit RecordingStopped(text); },
+        Qt::QueuedConnection);
   });
-  recorder_.SetStopNotice(
-      [this](const std::string& why) { emit RecordingStopped(QString::fromStdString(why)); });
+  worker_->AddConsumer(streaming_.get());
+  worker_->AddConsumer(recording_.get());
 }
 
 DocumentOutputs::~DocumentOutputs() {
   EndStreams();
+  worker_.reset();
+}
+
+void DocumentOutputs::Drain() {
+  worker_->Drain();
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void DocumentOutputs::RefreshHeader() {
+  config::SensorConfiguration copy = doc_.configuration;
+  auto& file = copy.configurationParameters.Filename;
+  file = data::HeaderFileName(file, QDir::homePath().toStdString());
+  worker_->Post([this, header = config::WriteConfigurationText(copy)] {
+    recorder_.SetHeaderSource([header] { return header; });
+  });
 }
 
 void DocumentOutputs::EndStreams() {
   // Each stream closes its element and ends by itself; one that does not is ended when deleted.
   CloseStream();
+  worker_->Drain();
   for (auto& s : streams_) s->Wait(kStreamEndMs);
   streams_.clear();
 }
 
 void DocumentOutputs::SetLog(QObject* log) {
   log_ = log;
-  recorder_.SetLog(log);
+  worker_->Post([this, log] { recorder_.SetLog(log); });
 }
 
 // ---- sweep outputs ----
@@ -74,31 +159,57 @@ void DocumentOutputs::PlayTone(float value) {
 
 void DocumentOutputs::StreamChunk(const data::SampleArray& samples, std::uint32_t start,
                                   std::uint32_t count) {
-  if (!stream_ || !stream_->Connected()) return;
-  // A sweep that broke off without its end (a failed exchange) is closed before the next one
-  // begins, so that no element holds samples of two sweeps.
-  if (start == 0 && sweepStreamed_) stream_->PostEndOfSweep();
-  stream_->PostData(std::make_unique<data::XmlDataItem>(
-      data::XmlDataItem::FromChunk(doc_.configuration, samples, start, count)));
-  sweepStreamed_ = true;
+  Deliver(data::RecordKind::MassSweep, samples, start, count, true, false);
 }
 
+// The lines are written on the chunk worker, which steps the recording indicator once they were
+// handled; nothing is handled here.
 bool DocumentOutputs::RecordChunk(data::RecordKind kind, const data::SampleArray& samples,
                                   std::uint32_t start, std::uint32_t count) {
-  if (kind == data::RecordKind::MassTable) {
-    return recorder_.WriteMassTable(samples, start, count,
-                                    data::MassTableTiming::From(doc_.parameterBlock, SweepStart()),
-                                    doc_.ElapsedSeconds);
+  Deliver(kind, samples, start, count, false, true);
+  return false;
+}
+
+void DocumentOutputs::ChunkConverted(data::RecordKind kind, const data::SampleArray& samples,
+                                     std::uint32_t start, std::uint32_t count, bool) {
+  Deliver(kind, samples, start, count, true, true);
+}
+
+void DocumentOutputs::Deliver(data::RecordKind kind, const data::SampleArray& samples,
+                              std::uint32_t start, std::uint32_t count, bool stream, bool record) {
+  stream = stream && stream_ != nullptr;
+  if (!stream && !record) return;
+  auto chunk = std::make_shared<data::Chunk>();
+  chunk->kind = kind;
+  chunk->start = start;
+  const std::size_t from = std::min<std::size_t>(start, samples.Size());
+  const std::size_t to = std::min<std::size_t>(std::size_t{start} + count, samples.Size());
+  chunk->values.assign(samples.Data() + from, samples.Data() + to);
+  const data::LocalTicks sweepStart = SweepStart();
+  chunk->sweep = sweep_;
+  if (stream) {
+    chunk->stream = true;
+    chunk->fields = data::XmlDataFields::From(doc_.configuration, static_cast<int>(start));
   }
-  const auto& scan = doc_.configuration.scanParameters;
-  data::MassSweepTiming timing;
-  timing.sweepStart = SweepStart();
-  timing.scanSpeed = scan.ScanSpeed;
-  timing.samplesPerAmu = scan.SamplesPerAMU;
-  timing.lowMass = scan.LowMass;
-  timing.zeroPerSample =
-      doc_.configuration.operatingParameters.Selections.AutoZeroId == config::kIdAutoZeroPerSample;
-  return recorder_.WriteMassSweep(samples, start, count, timing);
+  if (record) {
+    chunk->record = true;
+    chunk->recordingOn = doc_.configuration.logFileParameters.FileRecordingOn != 0;
+    if (kind == data::RecordKind::MassTable) {
+      chunk->massTable = data::MassTableTiming::From(doc_.parameterBlock, sweepStart);
+      chunk->elapsedBefore = doc_.ElapsedSeconds;
+      chunk->massTable.Advance(start, static_cast<std::uint32_t>(to - from), doc_.ElapsedSeconds);
+    } else {
+      const auto& scan = doc_.configuration.scanParameters;
+      auto& timing = chunk->massSweep;
+      timing.sweepStart = sweepStart;
+      timing.scanSpeed = scan.ScanSpeed;
+      timing.samplesPerAmu = scan.SamplesPerAMU;
+      timing.lowMass = scan.LowMass;
+      timing.zeroPerSample = doc_.configuration.operatingParameters.Selections.AutoZeroId ==
+                             config::kIdAutoZeroPerSample;
+    }
+  }
+  worker_->Deliver(std::move(chunk));
 }
 
 void DocumentOutputs::StepRecordingIndicator() {
@@ -114,12 +225,11 @@ void DocumentOutputs::LineUpdate(std::uint32_t position) {
 }
 
 void DocumentOutputs::StreamSweepEnded() {
-  if (stream_) stream_->PostEndOfSweep();
-  sweepStreamed_ = false;
+  worker_->Post([this] { streaming_->OnSweepEnded(); });
 }
 
 void DocumentOutputs::RecordingSweepEnded() {
-  recorder_.EndOfSweep();
+  worker_->Post([this] { recording_->OnSweepEnded(); });
 }
 
 void DocumentOutputs::TotalPressureUpdated(float value, const std::string& text) {
@@ -133,6 +243,7 @@ void DocumentOutputs::PiraniPressureUpdated(float value, const std::string& text
 data::LocalTicks DocumentOutputs::SweepStart() {
   if (doc_.SweepStartTime != sweepStartMs_) {
     sweepStartMs_ = doc_.SweepStartTime;
+    ++sweep_;
     sweepStartTicks_ = data::LocalTicksFromEpochMs(sweepStartMs_);
   }
   return sweepStartTicks_;
@@ -142,7 +253,6 @@ data::LocalTicks DocumentOutputs::SweepStart() {
 
 void DocumentOutputs::ConfigureRecorder(const config::SensorConfiguration& configuration) {
   const auto& settings = configuration.logFileParameters;
-  if (!settings.FileRecordingOn) recorder_.Close();
   const auto& identity = configuration.configurationParameters;
   // Relative data file names lie beside the configuration file (or in the home folder when the
   // configuration came from no file), whichever folder the program was started in.
@@ -150,16 +260,29 @@ void DocumentOutputs::ConfigureRecorder(const config::SensorConfiguration& confi
   const std::string base =
       file.empty() ? std::string()
                    : QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
-  recorder_.Configure(settings,
-                      identity.Present ? identity.Serial : data::DataRecorder::kNoFileNumber, base);
+  const int number = identity.Present ? identity.Serial : data::DataRecorder::kNoFileNumber;
+  // Called before every sweep: the header is taken again only when the recorder may start over.
+  const bool changed = !data::SameRecordingSettings(settings, recorderSettings_) ||
+                       number != recorderFileNumber_ || base != recorderBase_;
+  if (changed) {
+    recorderSettings_ = settings;
+    recorderFileNumber_ = number;
+    recorderBase_ = base;
+    if (settings.FileRecordingOn) RefreshHeader();
+  }
+  worker_->Post([this, settings, number, base] {
+    if (!settings.FileRecordingOn) recorder_.Close();
+    recorder_.Configure(settings, number, base);
+  });
 }
 
 void DocumentOutputs::RecorderHeaderNeeded() {
-  recorder_.MarkHeaderNeeded();
+  if (recorderSettings_.FileRecordingOn) RefreshHeader();
+  worker_->Post([this] { recorder_.MarkHeaderNeeded(); });
 }
 
 void DocumentOutputs::RecorderSweepBoundary() {
-  recorder_.SweepBoundary();
+  worker_->Post([this] { recorder_.SweepBoundary(); });
 }
 
 // ---- XML stream ----
@@ -173,9 +296,8 @@ void DocumentOutputs::EnsureStream(const config::SensorConfiguration& configurat
 }
 
 void DocumentOutputs::CloseStream() {
-  if (stream_) stream_->PostClose();
+  if (stream_) worker_->Post([this] { streaming_->Close(); });
   stream_ = nullptr;
-  sweepStreamed_ = false;
   busyName_.clear();
 }
 
@@ -196,14 +318,19 @@ void DocumentOutputs::StartStream(const std::string& name, bool quiet) {
   }
   refusedName_.clear();
   // A stream of the same name that is still ending holds the socket until its thread is gone.
-  for (auto& s : streams_) {
-    if (s->Name() == name) s->Wait(kStreamEndMs);
+  const auto sameName = [&name](const auto& s) { return s->Name() == name; };
+  if (std::any_of(streams_.begin(), streams_.end(), sameName)) {
+    worker_->Drain();  // its close request has reached it
+    for (auto& s : streams_) {
+      if (sameName(s)) s->Wait(kStreamEndMs);
+    }
   }
-  auto server = std::make_unique<data::XmlStreamServer>(log_);
+  auto server = std::make_shared<data::XmlStreamServer>(log_);
   server->SetQuietRefusal(quiet);
   server->Start();
   server->PostOpen(name, this);
   stream_ = server.get();
+  worker_->Post([this, server] { streaming_->SetServer(server); });
   streams_.push_back(std::move(server));
 }
 
@@ -224,7 +351,7 @@ void DocumentOutputs::OnStreamClosed(data::XmlStreamServer* server, bool failed)
   const bool listened = server->Listened();
   if (current) {
     stream_ = nullptr;
-    sweepStreamed_ = false;
+    worker_->Post([this] { streaming_->SetServer(nullptr); });
   }
   (*it)->Wait();
   streams_.erase(it);

@@ -3,18 +3,22 @@
 // recorder and the XML stream server of the document, drives the application's sound player,
 // and hands the graph and progress calls to the graph display and the indicator and pressure
 // calls to the status display. Lives on the GUI thread; it is the report window of its stream
-// threads, which have ended when it is destroyed.
+// threads, which have ended when it is destroyed. The data recorder works on the document's
+// chunk worker thread: each converted chunk is handed over as an immutable copy, and the
+// recorder's notices come back to the GUI thread as queued calls.
 
 #include <QObject>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "data/ChunkConsumer.h"
 #include "data/DataRecorder.h"
 #include "data/ToneFrequency.h"
 #include "instrument/CycleOutputs.h"
 
 namespace ostrimo::data {
+class ChunkWorker;
 class SoundPlayer;
 class XmlStreamServer;
 }  // namespace ostrimo::data
@@ -38,12 +42,18 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   void SetToneAxis(const data::ToneAxis& axis) { toneAxis_ = axis; }
   const data::ToneAxis& ToneAxis() const { return toneAxis_; }
 
+  // The recorder works on the chunk worker: touch it only before the first chunk or after
+  // Drain().
   data::DataRecorder& Recorder() { return recorder_; }
+  // Returns once the chunk worker has done everything handed to it so far, and the notices it
+  // sent back (recording indicator steps, a stop of recording) have been delivered.
+  void Drain();
   // The current stream, or null.
   data::XmlStreamServer* Stream() const { return stream_; }
   // Stops the stream (the document is closing).
   void StopStream();
-  // Closes the stream and waits for every stream thread to end (they trace to the log target).
+  // Closes the stream and waits for every stream thread to end (they trace to the log target),
+  // and lets the chunk worker finish what it was given.
   void EndStreams();
 
   // SweepOutputs
@@ -52,6 +62,8 @@ class DocumentOutputs : public QObject, public CycleOutputs {
                    std::uint32_t count) override;
   bool RecordChunk(data::RecordKind kind, const data::SampleArray& samples, std::uint32_t start,
                    std::uint32_t count) override;
+  void ChunkConverted(data::RecordKind kind, const data::SampleArray& samples, std::uint32_t start,
+                      std::uint32_t count, bool recordingOn) override;
   void StepRecordingIndicator() override;
   void GraphUpdate(const data::SampleArray& samples, std::uint32_t points) override;
   void LineUpdate(std::uint32_t position) override;
@@ -78,11 +90,19 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   bool event(QEvent* e) override;
 
  private:
+  class RecordingConsumer;
+  class StreamConsumer;
+
+  // Hands a copy of the chunk to the worker, for the stream (while one runs) and the recorder.
+  void Deliver(data::RecordKind kind, const data::SampleArray& samples, std::uint32_t start,
+               std::uint32_t count, bool stream, bool record);
   void StartStream(const std::string& name, bool quiet = false);
   // The name is served by another window or program: tried again later, less often each time.
   void RetryLater(const std::string& name);
   void OnStreamClosed(data::XmlStreamServer* server, bool failed);
   data::LocalTicks SweepStart();
+  // The header the recorder writes, taken from the document's configuration now.
+  void RefreshHeader();
 
   CPelcorDoc& doc_;
   data::SoundPlayer* sound_;
@@ -91,15 +111,24 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   GraphDisplay& graph_;
   data::ToneAxis toneAxis_ = data::InitialToneAxis();
   data::DataRecorder recorder_;
+  std::unique_ptr<RecordingConsumer> recording_;
+  std::unique_ptr<StreamConsumer> streaming_;
+  // The recorder's settings last handed over, to tell when the header must be taken again.
+  config::LogFileParameters recorderSettings_;
+  int recorderFileNumber_ = -1;
+  std::string recorderBase_;
+  // Ends before the recorder and its consumer.
+  std::unique_ptr<data::ChunkWorker> worker_;
 
   data::XmlStreamServer* stream_ = nullptr;  // the current stream, one of streams_
-  // Every stream thread not yet reported closed; deleted when it reports.
-  std::vector<std::unique_ptr<data::XmlStreamServer>> streams_;
-  bool sweepStreamed_ = false;  // chunks of the current sweep went to the stream
-  std::string refusedName_;     // a service port name already reported as unusable
-  std::string busyName_;        // a name another stream serves, retried by a timer
+  // Every stream thread not yet reported closed; forgotten when it reports. The stream consumer
+  // shares the current one.
+  std::vector<std::shared_ptr<data::XmlStreamServer>> streams_;
+  std::string refusedName_;  // a service port name already reported as unusable
+  std::string busyName_;     // a name another stream serves, retried by a timer
   int retryMs_ = 0;
 
+  std::uint64_t sweep_ = 0;
   std::int64_t sweepStartMs_ = -1;
   data::LocalTicks sweepStartTicks_ = 0;
 };

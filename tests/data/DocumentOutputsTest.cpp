@@ -273,17 +273,18 @@ class RecordingTest : public OutputsTest {
 
 TEST_F(RecordingTest, LinesFromTheDocumentsSweepAfterItsConfiguration) {
   outputs.ConfigureRecorder(doc.configuration);
-  EXPECT_TRUE(outputs.RecordChunk(data::RecordKind::MassSweep, doc.SampleArray, 1, 2));
+  outputs.RecordChunk(data::RecordKind::MassSweep, doc.SampleArray, 1, 2);
   outputs.RecordingSweepEnded();
 
   doc.parameterBlock.MassTable = {28, 44};
   doc.parameterBlock.ScanSpeedTable = {0, 9};
   doc.parameterBlock.autozero = 1;
   doc.ElapsedSeconds = 0;
-  EXPECT_TRUE(outputs.RecordChunk(data::RecordKind::MassTable, doc.SampleArray, 0, 2));
+  outputs.RecordChunk(data::RecordKind::MassTable, doc.SampleArray, 0, 2);
   outputs.RecordingSweepEnded();
   EXPECT_DOUBLE_EQ(doc.ElapsedSeconds, 1.01);
 
+  outputs.Drain();
   const std::string text = ReadFile(path);
   ASSERT_EQ(
       text.rfind("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\r\n<ConfigurationData>\r\n", 0),
@@ -305,11 +306,13 @@ TEST_F(RecordingTest, CalibrationSweepsWriteNothingOtherSweepsStepTheIndicator) 
   doc.configuration.operatingParameters.Selections.ModeCode = data::kModeCalibration;
   ASSERT_TRUE(data::ProcessSweepChunk(chunk, doc.configuration, doc.SampleArray, outputs, nullptr));
   outputs.RecordingSweepEnded();
+  outputs.Drain();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 
   doc.configuration.operatingParameters.Selections.ModeCode = data::kModeMassSweep;
   ASSERT_TRUE(data::ProcessSweepChunk(chunk, doc.configuration, doc.SampleArray, outputs, nullptr));
   outputs.RecordingSweepEnded();
+  outputs.Drain();
   const std::string text = ReadFile(path);
   EXPECT_EQ(CountOf(text, ",\r\n"), 10);
   EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "step"), 1);

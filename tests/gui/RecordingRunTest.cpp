@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "GuiTestSupport.h"
@@ -103,9 +104,13 @@ class RecordingWindow {
   RecordingWindow(const RecordingWindow&) = delete;
   RecordingWindow& operator=(const RecordingWindow&) = delete;
 
-  // The stand-in clock; while ticking, each reading is a second later than the one before.
-  config::SystemTime now = Time(2024, 1, 31, 13, 5, 7);
-  bool ticking = false;
+  // The stand-in clock, read by the recorder on its worker thread; while ticking, each reading
+  // is a second later than the one before.
+  void SetClock(const config::SystemTime& time, bool tick = false) {
+    std::lock_guard hold(clockLock_);
+    now_ = time;
+    ticking_ = tick;
+  }
 
   template <class T = QWidget>
   T* Get(int id) {
@@ -160,11 +165,15 @@ class RecordingWindow {
 
  private:
   config::SystemTime Now() {
-    config::SystemTime t = now;
-    if (ticking) t.second = static_cast<std::uint16_t>(t.second + readings_++ % 50);
+    std::lock_guard hold(clockLock_);
+    config::SystemTime t = now_;
+    if (ticking_) t.second = static_cast<std::uint16_t>(t.second + readings_++ % 50);
     return t;
   }
 
+  std::mutex clockLock_;
+  config::SystemTime now_ = Time(2024, 1, 31, 13, 5, 7);
+  bool ticking_ = false;
   QTemporaryDir work_, data_;
   int readings_ = 0;
   test::MessageBoxRecorder boxes_{ui::kAnswerNo};  // closing does not save the example
@@ -200,7 +209,7 @@ TEST(RecordingRun, OncePerScanAndAfterNSweepsBeginAFileEveryNthSweep) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.option);
     RecordingWindow run;
-    run.ticking = true;  // a new name for every file
+    run.SetClock(Time(2024, 1, 31, 13, 5, 7), true);  // a new name for every file
     run.ChooseSeries(k.option, k.n - 1);
     run.RunSweeps(5);
     run.Stop();
@@ -239,11 +248,11 @@ TEST(RecordingRun, OnTheHourAndAtMidnightBeginAFileWhenTheClockGetsThere) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.option);
     RecordingWindow run;
-    run.now = k.start;
+    run.SetClock(k.start);
     run.ChooseSeries(k.option);
     run.RunSweeps(2);
     EXPECT_EQ(run.Files().size(), 1);
-    run.now = k.later;
+    run.SetClock(k.later);
     run.RunSweeps(2);
     run.Stop();
     ASSERT_EQ(run.Files(), (QStringList{run.Named(k.first), run.Named(k.second)}));

@@ -1,8 +1,11 @@
 // The headless instrument with its outputs against the simulated controller: the data file
 // holds what the controller measured, a stream client sees every sweep, and a data file on a
-// full device does not stop the measurement.
+// full device does not stop the measurement, nor do a full file system and a client that never
+// reads slow the cycle down.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -40,6 +44,8 @@ using device::DeviceCommand;
 // sweep or each chunk of data back until something is ready.
 class RecordingInstrument : public sim::SimulatedInstrument {
  public:
+  // Unpaced: the line, not the head's scan time, sets the pace these tests measure.
+  RecordingInstrument() : SimulatedInstrument(sim::Pacing::Unpaced) {}
   std::function<void()> beforeSweep;  // runs on the simulator's thread
   std::function<void()> beforeData;   // likewise, before each chunk is read out
 
@@ -326,6 +332,90 @@ TEST_F(EndToEnd, TheClientSeesEachSweepClosedBeforeTheNextOneStarts) {
   attach.join();
   ASSERT_TRUE(attached);
   EXPECT_EQ(closedAtStart, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// A file system of 64 KiB mounted over a folder and filled to the last block, taken down again
+// at the end. Mounting needs root (as in CI).
+class FullFileSystem {
+ public:
+  explicit FullFileSystem(const QString& folder) : folder_(folder.toStdString()) {
+    QDir().mkpath(folder);
+    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted_) return;
+    QFile filler(folder + "/filler");
+    if (filler.open(QIODevice::WriteOnly)) {
+      const QByteArray block(4096, 'x');
+      while (filler.write(block) == block.size() && filler.flush()) {
+      }
+    }
+  }
+  ~FullFileSystem() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  FullFileSystem(const FullFileSystem&) = delete;
+  FullFileSystem& operator=(const FullFileSystem&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+class PacedEndToEnd : public EndToEnd {
+ protected:
+  // The share of the line's time spent on bytes between the start of the second sweep and the
+  // start of the last of sweeps sweeps, with the line paced at 115200 baud.
+  double LineUtilisation(const std::string& configuration, int sweeps) {
+    pty->SetPacing(115200);
+    int started = 0;
+    double line0 = 0, line1 = 0;
+    std::chrono::steady_clock::time_point t0, t1;
+    instrument->beforeSweep = [&] {
+      ++started;
+      if (started == 2) {
+        t0 = std::chrono::steady_clock::now();
+        line0 = pty->LineSeconds();
+      } else if (started == sweeps) {
+        t1 = std::chrono::steady_clock::now();
+        line1 = pty->LineSeconds();
+      }
+    };
+    EXPECT_EQ(Run(configuration, sweeps), 0);
+    instrument->beforeSweep = {};
+    const double wall = std::chrono::duration<double>(t1 - t0).count();
+    return wall > 0 ? 100.0 * (line1 - line0) / wall : 0.0;
+  }
+};
+
+TEST_F(PacedEndToEnd, AFullFileSystemAndAClientThatNeverReadsLeaveTheLineAsBusyAsWithout) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting the full file system needs root";
+  FullFileSystem full(dir.filePath("full"));
+  if (!full.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted here";
+  constexpr int kSweeps = 5;
+
+  const double without = LineUtilisation(
+      Configuration("",
+                    [](QByteArray& text) {
+                      text.replace("NamedPort=\"e2e\"", "NamedPort=\"\"");
+                      text.replace("FileRecordingOn=\"1\"", "FileRecordingOn=\"0\"");
+                    }),
+      kSweeps);
+
+  const std::string csv = dir.filePath("full/data.csv").toStdString();
+  test::StreamClient client;
+  std::thread attach([&] { client.Connect(data::StreamSocketPath("e2e"), 60000, 4096); });
+  const double with = LineUtilisation(Configuration(csv), kSweeps);
+  attach.join();
+
+  std::printf("line utilisation: %.1f %% without, %.1f %% with the full disk and stalled client\n",
+              without, with);
+  EXPECT_GT(without, 50.0);
+  EXPECT_NEAR(with, without, 2.0);
+  // The recording met the full file system and the stream its stalled client.
+  QFile file(QString::fromStdString(csv));
+  ASSERT_TRUE(file.exists());
+  EXPECT_EQ(file.size(), 0);
+  EXPECT_GE(traces.Count("XML client slow to respond, started discarding packets"), 1);
 }
 
 }  // namespace
