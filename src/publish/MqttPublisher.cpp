@@ -39,7 +39,9 @@ std::string ErrorWords(int rc) {
     return "the TLS handshake failed: the broker's certificate is not signed by a trusted "
            "authority (see the CA file setting) or does not name this host";
   }
-  return mosquitto_strerror(rc);
+  std::string words = mosquitto_strerror(rc);
+  if (words.ends_with('.')) words.pop_back();  // the log line goes on after it
+  return words;
 }
 
 // A CONNACK's reason: MQTT 5 codes from 128, or the older protocol's codes below.
@@ -83,8 +85,9 @@ bool MqttPublisher::Start(const PublishSettings& settings, int serialNumber, std
   const std::string instrument = SanitiseTopicLevel(
       settings.instrument.empty() ? InstrumentNameOf(serialNumber) : settings.instrument);
   if (problem.empty() && (site.empty() || instrument.empty())) {
-    problem = "the MQTT site and instrument names must contain a character other than "
-              "+ # / _ . white space and control characters";
+    problem =
+        "the MQTT site and instrument names must contain a character other than "
+        "+ # / _ . white space and control characters";
   }
   settings_ = settings;
   password_ = std::move(password);
@@ -119,10 +122,10 @@ bool MqttPublisher::Configure() {
     return false;
   }
   mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-  mosquitto_connect_v5_callback_set(mosq_, [](mosquitto*, void* self, int rc, int,
-                                              const mosquitto_property*) {
-    static_cast<MqttPublisher*>(self)->OnConnect(rc);
-  });
+  mosquitto_connect_v5_callback_set(
+      mosq_, [](mosquitto*, void* self, int rc, int, const mosquitto_property*) {
+        static_cast<MqttPublisher*>(self)->OnConnect(rc);
+      });
   mosquitto_publish_v5_callback_set(
       mosq_, [](mosquitto*, void* self, int mid, int, const mosquitto_property*) {
         static_cast<MqttPublisher*>(self)->OnPublish(mid);
@@ -266,7 +269,8 @@ void MqttPublisher::SetRetained(const std::string& suffix, QByteArray payload, i
 
 void MqttPublisher::Wake() {
   const std::uint64_t one = 1;
-  if (wakeFd_ >= 0) [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+  if (wakeFd_ >= 0) [[maybe_unused]]
+    auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void MqttPublisher::Log(bool error, const std::string& text) {
@@ -347,9 +351,9 @@ void MqttPublisher::Serve() {
     ConnectionLost(MOSQ_ERR_NO_CONN);
     return;
   }
-  pollfd fds[2] = {{wakeFd_, POLLIN, 0},
-                   {sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)),
-                    0}};
+  pollfd fds[2] = {
+      {wakeFd_, POLLIN, 0},
+      {sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0}};
   if (::poll(fds, 2, 1000) < 0 && errno != EINTR) return;
   if (fds[0].revents & POLLIN) {
     std::uint64_t n;
@@ -415,9 +419,9 @@ void MqttPublisher::Pump() {
     bool sent = false;
     if (!mosquitto_want_write(mosq_)) {
       const QByteArray json = SpectrumJson(s);
-      sent = mosquitto_publish_v5(mosq_, nullptr, spectrumTopic.c_str(),
-                                  static_cast<int>(json.size()), json.constData(), 0, false,
-                                  nullptr) == MOSQ_ERR_SUCCESS;
+      sent =
+          mosquitto_publish_v5(mosq_, nullptr, spectrumTopic.c_str(), static_cast<int>(json.size()),
+                               json.constData(), 0, false, nullptr) == MOSQ_ERR_SUCCESS;
     }
     std::lock_guard lock(mutex_);
     ++(sent ? status_.spectraSent : status_.spectraDropped);
@@ -442,8 +446,8 @@ void MqttPublisher::ConnectionLost(int rc) {
   if (stop_) return;
   const std::string words = ErrorWords(rc);
   if (was) {
-    Log(true, Format("MQTT: disconnected from %s: %s; trying again", Where().c_str(),
-                     words.c_str()));
+    Log(true,
+        Format("MQTT: disconnected from %s: %s; trying again", Where().c_str(), words.c_str()));
   } else if (!refused_) {
     {
       std::lock_guard lock(mutex_);
@@ -480,7 +484,8 @@ void MqttPublisher::OnConnect(int reason) {
   }
   retryMs_ = 0;
   std::string text = Format("MQTT: connected to %s as %s", Where().c_str(), clientId_.c_str());
-  if (dropped > 0) text += Format("; %llu spectra were dropped", static_cast<unsigned long long>(dropped));
+  if (dropped > 0)
+    text += Format("; %llu spectra were dropped", static_cast<unsigned long long>(dropped));
   Log(false, text);
 }
 

@@ -42,7 +42,7 @@ namespace ostrimo::publish {
 
 struct PublisherOptions {
   int keepAliveSeconds = 30;
-  int firstRetryMs = 1000;   // first wait after a failed connect; doubles up to maxRetryMs
+  int firstRetryMs = 1000;  // first wait after a failed connect; doubles up to maxRetryMs
   int maxRetryMs = 30000;
   std::size_t eventBound = 1000;  // events waiting for the broker
   std::size_t spectrumBound = 4;  // spectra waiting for the network thread
@@ -55,13 +55,13 @@ const char* LinkText(LinkState state);
 // What a status icon shows.
 struct PublisherStatus {
   LinkState link = LinkState::Off;
-  std::uint64_t connects = 0;        // successful connects
+  std::uint64_t connects = 0;  // successful connects
   std::uint64_t spectraSent = 0;
   std::uint64_t spectraDropped = 0;
-  std::uint64_t eventsSent = 0;      // acknowledged by the broker
-  std::uint64_t eventsDropped = 0;   // the queue was full
-  std::size_t eventsQueued = 0;      // waiting or not yet acknowledged
-  std::string lastError;             // the latest connect failure or refusal in words
+  std::uint64_t eventsSent = 0;     // acknowledged by the broker
+  std::uint64_t eventsDropped = 0;  // the queue was full
+  std::size_t eventsQueued = 0;     // waiting or not yet acknowledged
+  std::string lastError;            // the latest connect failure or refusal in words
 };
 
 class MqttPublisher {

@@ -34,8 +34,8 @@ QJsonValue FloatValue(float v) {
 QByteArray MetaJson(const Meta& m) {
   QJsonArray channels;
   for (const auto& c : m.channels) {
-    channels.append(QJsonObject{
-        {"n", c.number}, {"mass", c.mass}, {"description", Q(c.description)}});
+    channels.append(
+        QJsonObject{{"n", c.number}, {"mass", c.mass}, {"description", Q(c.description)}});
   }
   const QJsonObject o{
       {"serial", m.serialNumber},
@@ -58,12 +58,9 @@ QByteArray SpectrumJson(const Spectrum& s) {
   QJsonArray values;
   for (float v : s.values) values.append(FloatValue(v));
   const QJsonObject o{
-      {"time", UtcText(s.timeMs)},
-      {"seq", static_cast<qint64>(s.sequence)},
-      {"firstMass", s.firstMass},
-      {"step", s.step},
-      {"unit", Q(s.unit)},
-      {"values", values},
+      {"time", UtcText(s.timeMs)}, {"seq", static_cast<qint64>(s.sequence)},
+      {"firstMass", s.firstMass},  {"step", s.step},
+      {"unit", Q(s.unit)},         {"values", values},
   };
   return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }

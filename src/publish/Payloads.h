@@ -18,14 +18,14 @@ struct Meta {
   struct Channel {
     int number = 0;  // from 1, as in masstable/<n>/
     double mass = 0;
-    std::string description;
+    std::string description{};
   };
   int serialNumber = 0;
-  std::string model, firmware, programVersion, mode;
+  std::string model{}, firmware{}, programVersion{}, mode{};
   int lowMass = 0, highMass = 0, pointsPerAmu = 0;
-  std::string detector, units;
-  std::string configurationFile, configurationSha256;
-  std::vector<Channel> channels;
+  std::string detector{}, units{};
+  std::string configurationFile{}, configurationSha256{};
+  std::vector<Channel> channels{};
 };
 
 // One complete sweep.
@@ -34,8 +34,8 @@ struct Spectrum {
   std::uint64_t sequence = 0;
   double firstMass = 0;
   double step = 0;  // mass units between points
-  std::string unit;
-  std::vector<float> values;
+  std::string unit{};
+  std::vector<float> values{};
 };
 
 // One row's value of a mass table pass.

@@ -26,8 +26,9 @@ std::string Text(QSettings& s, const char* key) {
 // The INI file keeps no types: an explicit yes in any of the usual spellings.
 bool Flag(QSettings& s, const char* key) {
   const QVariant v = s.value(QString::fromLatin1(key));
-  const QString t = v.metaType().id() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray())
-                                                                : v.toString();
+  const QString t = v.metaType().id() == QMetaType::QByteArray
+                        ? QString::fromLatin1(v.toByteArray())
+                        : v.toString();
   const QString x = t.trimmed().toLower();
   return x == "1" || x == "true" || x == "yes" || x == "on";
 }
@@ -55,13 +56,15 @@ std::string ReadableFile(const char* what, const std::string& path) {
   if (path.empty()) return {};
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    return Format("the MQTT %s \"%s\" cannot be used: %s", what, path.c_str(), std::strerror(errno));
+    return Format("the MQTT %s \"%s\" cannot be used: %s", what, path.c_str(),
+                  std::strerror(errno));
   }
   if (!S_ISREG(st.st_mode)) {
     return Format("the MQTT %s \"%s\" is not a regular file", what, path.c_str());
   }
   if (::access(path.c_str(), R_OK) != 0) {
-    return Format("the MQTT %s \"%s\" cannot be read: %s", what, path.c_str(), std::strerror(errno));
+    return Format("the MQTT %s \"%s\" cannot be read: %s", what, path.c_str(),
+                  std::strerror(errno));
   }
   return {};
 }
@@ -115,15 +118,17 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string*
     a.tls = true;
     a.port = kDefaultTlsPort;
   } else {
-    *error = Format("the MQTT broker \"%s\" is not a URL of the form mqtt://host:port or "
-                    "mqtts://host:port",
-                    url.c_str());
+    *error = Format(
+        "the MQTT broker \"%s\" is not a URL of the form mqtt://host:port or "
+        "mqtts://host:port",
+        url.c_str());
     return std::nullopt;
   }
   if (rest.ends_with('/')) rest.pop_back();
   if (rest.find('@') != std::string::npos) {
-    *error = "the MQTT broker URL must not carry a user or password: set the user name and a "
-             "password file instead";
+    *error =
+        "the MQTT broker URL must not carry a user or password: set the user name and a "
+        "password file instead";
     return std::nullopt;
   }
   std::string port;
@@ -151,8 +156,8 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string*
   if (!port.empty() || rest.ends_with(':')) {
     const auto p = PortOf(port);
     if (!p) {
-      *error = Format("the MQTT broker \"%s\" has no port from 1 to 65535 after the colon",
-                      url.c_str());
+      *error =
+          Format("the MQTT broker \"%s\" has no port from 1 to 65535 after the colon", url.c_str());
       return std::nullopt;
     }
     a.port = *p;
@@ -194,13 +199,15 @@ std::optional<std::string> ReadPasswordFile(const std::string& path, std::string
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     refusal = Format("the MQTT password file \"%s\" is not a regular file", path.c_str());
   } else if (st.st_uid != ::geteuid()) {
-    refusal = Format("the MQTT password file \"%s\" is refused: it belongs to another user; "
-                     "it must be your own file",
-                     path.c_str());
+    refusal = Format(
+        "the MQTT password file \"%s\" is refused: it belongs to another user; "
+        "it must be your own file",
+        path.c_str());
   } else if ((st.st_mode & 077) != 0) {
-    refusal = Format("the MQTT password file \"%s\" is refused: other users may read or change it "
-                     "(mode %04o); make it private with: chmod 600 \"%s\"",
-                     path.c_str(), static_cast<unsigned>(st.st_mode & 07777), path.c_str());
+    refusal = Format(
+        "the MQTT password file \"%s\" is refused: other users may read or change it "
+        "(mode %04o); make it private with: chmod 600 \"%s\"",
+        path.c_str(), static_cast<unsigned>(st.st_mode & 07777), path.c_str());
   } else if (st.st_size > 4096) {
     refusal = Format("the MQTT password file \"%s\" is refused: it is longer than 4096 bytes",
                      path.c_str());

@@ -28,20 +28,20 @@ inline constexpr int kDefaultTlsPort = 8883;
 
 // What the user set; empty texts are "not set". The password itself is never part of it.
 struct PublishSettings {
-  std::string brokerUrl;  // mqtt://host[:port] or mqtts://host[:port]; empty: publishing off
-  std::string site;
-  std::string instrument;  // empty: "sn" and the controller's serial number
-  std::string user;
-  std::string passwordFile;
-  std::string caFile;  // mqtts: the authorities to trust; empty: the system's
-  std::string certificateFile;
-  std::string keyFile;
+  std::string brokerUrl{};  // mqtt://host[:port] or mqtts://host[:port]; empty: publishing off
+  std::string site{};
+  std::string instrument{};  // empty: "sn" and the controller's serial number
+  std::string user{};
+  std::string passwordFile{};
+  std::string caFile{};  // mqtts: the authorities to trust; empty: the system's
+  std::string certificateFile{};
+  std::string keyFile{};
   bool insecure = false;  // mqtts: accept any broker certificate (explicit choice only)
 };
 
 // A broker URL taken apart.
 struct BrokerAddress {
-  std::string host;
+  std::string host{};
   int port = kDefaultPort;
   bool tls = false;
 };

@@ -3,8 +3,8 @@
 // A real mosquitto broker on a free loopback port, run from a configuration file written here,
 // and a subscriber on it (libmosquitto, its own network thread) that records what arrives.
 
-#include <mosquitto.h>
 #include <fcntl.h>
+#include <mosquitto.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -103,7 +103,8 @@ class Broker {
     // Run as whoever runs the test: started by root, mosquitto would otherwise become the user
     // "mosquitto", who may not read the test's private folder.
     const passwd* me = ::getpwuid(::getuid());
-    std::string conf = "per_listener_settings false\nuser " + std::string(me ? me->pw_name : "root") + "\n";
+    std::string conf =
+        "per_listener_settings false\nuser " + std::string(me ? me->pw_name : "root") + "\n";
     conf += "listener " + std::to_string(port_) + " 127.0.0.1\n" + extra;
     conf += persistence ? "persistence true\npersistence_location " + Dir() + "/\n"
                         : "persistence false\n";
@@ -162,7 +163,8 @@ class Subscriber {
     if (!user.empty()) mosquitto_username_pw_set(m_, user.c_str(), password.c_str());
     mosquitto_reconnect_delay_set(m_, 1, 1, false);
     mosquitto_connect_callback_set(m_, [](mosquitto* m, void* self, int rc) {
-      if (rc == 0) mosquitto_subscribe(m, nullptr, static_cast<Subscriber*>(self)->filter_.c_str(), 1);
+      if (rc == 0)
+        mosquitto_subscribe(m, nullptr, static_cast<Subscriber*>(self)->filter_.c_str(), 1);
     });
     mosquitto_message_callback_set(m_, [](mosquitto*, void* self, const mosquitto_message* msg) {
       static_cast<Subscriber*>(self)->Add(msg);
@@ -208,10 +210,10 @@ class Subscriber {
  private:
   void Add(const mosquitto_message* msg) {
     std::lock_guard lock(mutex_);
-    messages_.push_back({msg->topic,
-                           std::string(static_cast<const char*>(msg->payload),
-                                       static_cast<size_t>(msg->payloadlen)),
-                         msg->retain, msg->qos, NowMicros()});
+    messages_.push_back(
+        {msg->topic,
+         std::string(static_cast<const char*>(msg->payload), static_cast<size_t>(msg->payloadlen)),
+         msg->retain, msg->qos, NowMicros()});
   }
 
   std::string filter_;

@@ -147,8 +147,12 @@ TEST(PublishSettings, StoreRoundTripKeepsNoPassword) {
   EXPECT_EQ(r.keyFile, v.keyFile);
   EXPECT_TRUE(r.insecure);
   // Hand-written files say yes in many ways; anything else is no.
-  for (const auto& [text, yes] : {std::pair{"true", true}, {"1", true}, {"Yes", true},
-                                  {"0", false}, {"no", false}, {"", false}}) {
+  for (const auto& [text, yes] : {std::pair{"true", true},
+                                  {"1", true},
+                                  {"Yes", true},
+                                  {"0", false},
+                                  {"no", false},
+                                  {"", false}}) {
     s.setValue("MQTT/Insecure", text);
     EXPECT_EQ(LoadPublishSettings(s).insecure, yes) << text;
   }
@@ -156,9 +160,15 @@ TEST(PublishSettings, StoreRoundTripKeepsNoPassword) {
 
 TEST(PublishTopics, NamesAreSingleLevels) {
   const std::pair<const char*, const char*> cases[] = {
-      {"hall-2", "hall-2"},     {"a/b", "a_b"},       {"x+y#z", "x_y_z"},
-      {"line\nbreak", "line_break"}, {"tab\there", "tab_here"}, {"/lead", "lead"},
-      {"+", ""},                {"..", ""},           {"Café", "Café"},
+      {"hall-2", "hall-2"},
+      {"a/b", "a_b"},
+      {"x+y#z", "x_y_z"},
+      {"line\nbreak", "line_break"},
+      {"tab\there", "tab_here"},
+      {"/lead", "lead"},
+      {"+", ""},
+      {"..", ""},
+      {"Café", "Café"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(SanitiseTopicLevel(in), out) << in;
   EXPECT_EQ(TopicRoot("hall/2", InstrumentNameOf(1234)), "ostrimo/v1/hall_2/sn1234/");

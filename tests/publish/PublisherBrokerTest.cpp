@@ -9,10 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <random>
 
 #include "Broker.h"
 #include "publish/MqttPublisher.h"
+#include "publish/SpectrumAssembler.h"
 #include "support/TraceCapture.h"
 
 namespace ostrimo::publish {
@@ -74,8 +77,8 @@ TEST(MqttPublisher, LateSubscriberGetsTheRetainedState) {
   ASSERT_TRUE(broker.Start());
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error,
-                              Quick()))
+  ASSERT_TRUE(
+      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()))
       << error;
   EXPECT_EQ(publisher.Root(), kRoot);
   publisher.PublishStatus(InstrumentState::Online);
@@ -117,8 +120,8 @@ TEST(MqttPublisher, SpectraArriveEqualAndInOrder) {
   ASSERT_TRUE(broker.Start());
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error,
-                              Quick()));
+  ASSERT_TRUE(
+      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()));
   publisher.PublishStatus(InstrumentState::Scanning);
   Subscriber sub(broker.Port(), kRoot + "#");
   ASSERT_TRUE(sub.WaitForPayload(kRoot + "status", "scanning"));
@@ -143,14 +146,16 @@ TEST(MqttPublisher, SpectraArriveEqualAndInOrder) {
       << sub.On(kRoot + "spectrum").size();
   const auto got = sub.On(kRoot + "spectrum");
   for (std::size_t n = 0; n < sent.size(); ++n) {
-    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(got[n].payload)).object();
+    const QJsonObject o =
+        QJsonDocument::fromJson(QByteArray::fromStdString(got[n].payload)).object();
     EXPECT_EQ(o["seq"].toInteger(), static_cast<qint64>(n + 1));
     EXPECT_EQ(got[n].qos, 0);
     EXPECT_FALSE(got[n].retained);
     const QJsonArray values = o["values"].toArray();
     ASSERT_EQ(values.size(), 1000);
     int unequal = 0;
-    for (int i = 0; i < 1000; ++i) unequal += static_cast<float>(values[i].toDouble()) != sent[n][i];
+    for (int i = 0; i < 1000; ++i)
+      unequal += static_cast<float>(values[i].toDouble()) != sent[n][i];
     EXPECT_EQ(unequal, 0) << "spectrum " << n;
   }
   EXPECT_EQ(publisher.Status().spectraSent, sent.size());
@@ -179,8 +184,8 @@ TEST(MqttPublisher, BrokerRestartIsFollowedByReconnectAndRetainedTopics) {
   ASSERT_TRUE(broker.Start());
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error,
-                              Quick()));
+  ASSERT_TRUE(
+      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()));
   publisher.PublishStatus(InstrumentState::Scanning);
   publisher.PublishMeta(SomeMeta());
   ASSERT_TRUE(WaitUntil([&] { return publisher.Status().connects == 1; }));
@@ -201,8 +206,8 @@ TEST(MqttPublisher, EventSequenceHasNoGapsAcrossABrokerRestart) {
   ASSERT_TRUE(broker.Start());
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error,
-                              Quick()));
+  ASSERT_TRUE(
+      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()));
   publisher.PublishStatus(InstrumentState::Scanning);
   Subscriber sub(broker.Port(), kRoot + "#", "event-watcher", false);
   ASSERT_TRUE(sub.WaitForPayload(kRoot + "status", "scanning"));
@@ -250,11 +255,9 @@ TEST(MqttPublisher, WrongPasswordIsRefusedInWordsAndNothingIsPublished) {
   ::chmod(wrongFile.c_str(), 0600);
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(publisher.Start({.brokerUrl = broker.Url(),
-                               .site = "hall2",
-                               .user = "rga",
-                               .passwordFile = wrongFile},
-                              kSerial, &error, Quick()));
+  ASSERT_TRUE(publisher.Start(
+      {.brokerUrl = broker.Url(), .site = "hall2", .user = "rga", .passwordFile = wrongFile},
+      kSerial, &error, Quick()));
   publisher.PublishStatus(InstrumentState::Online);
   publisher.PublishEvent("restart");
   ASSERT_TRUE(WaitUntil([&] { return AnyLine(trace, "refused the connection"); }))
@@ -270,7 +273,8 @@ TEST(MqttPublisher, WrongPasswordIsRefusedInWordsAndNothingIsPublished) {
   EXPECT_TRUE(sub.On(kRoot + "status").empty());
   // Said once, although the publisher keeps trying.
   int refusals = 0;
-  for (const auto& m : trace.Messages()) refusals += m.find("refused the connection") != std::string::npos;
+  for (const auto& m : trace.Messages())
+    refusals += m.find("refused the connection") != std::string::npos;
   EXPECT_EQ(refusals, 1);
   publisher.Stop();
 
@@ -330,9 +334,9 @@ TEST(MqttPublisher, UntrustedBrokerCertificateIsRefused) {
     test::TraceCapture trace;
     MqttPublisher publisher;
     std::string error;
-    ASSERT_TRUE(publisher.Start(
-        {.brokerUrl = url, .site = "hall2", .caFile = c.ca, .insecure = c.insecure}, kSerial,
-        &error, Quick()))
+    ASSERT_TRUE(
+        publisher.Start({.brokerUrl = url, .site = "hall2", .caFile = c.ca, .insecure = c.insecure},
+                        kSerial, &error, Quick()))
         << error;
     publisher.PublishStatus(InstrumentState::Online);
     if (c.connects) {
@@ -379,8 +383,8 @@ TEST(MqttPublisher, StalledOrStoppedBrokerNeverBlocksTheCaller) {
   std::string error;
   PublisherOptions options = Quick();
   options.eventBound = 200;
-  ASSERT_TRUE(publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error,
-                              options));
+  ASSERT_TRUE(
+      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, options));
   ASSERT_TRUE(WaitUntil([&] { return publisher.Status().link == LinkState::Connected; }));
 
   broker.Pause();  // accepts nothing more: the socket fills up
@@ -410,6 +414,48 @@ TEST(MqttPublisher, StalledOrStoppedBrokerNeverBlocksTheCaller) {
   const std::int64_t t0 = test::NowMicros();
   publisher.Stop();
   EXPECT_LT(test::NowMicros() - t0, 2000000);
+}
+
+TEST(MqttPublisher, ChunksOfASweepArriveAsOneSpectrumAndAnEvent) {
+  Broker broker;
+  ASSERT_TRUE(broker.Start());
+  MqttPublisher publisher;
+  std::string error;
+  ASSERT_TRUE(
+      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()));
+  publisher.PublishStatus(InstrumentState::Scanning);
+  Subscriber sub(broker.Port(), kRoot + "#");
+  ASSERT_TRUE(sub.WaitForPayload(kRoot + "status", "scanning"));
+
+  SpectrumAssembler assembler(publisher);
+  const float first[] = {1e-9f, 2e-9f, 3e-9f};
+  const float second[] = {4e-9f, 5e-9f, 6e-9f};  // one point past the sweep's end
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    assembler.BeginSweep(1700000000000, 2, 0.5, "Torr", 6);
+    assembler.Chunk(0, first);
+    assembler.Chunk(4, second);  // point 3 never comes
+    EXPECT_EQ(assembler.EndSweep(), static_cast<std::uint64_t>(sweep + 1));
+  }
+  EXPECT_EQ(assembler.EndSweep(), 0u);  // no sweep open
+  ASSERT_TRUE(sub.WaitFor([&] { return sub.On(kRoot + "event").size() == 2; }));
+  ASSERT_TRUE(sub.WaitFor([&] { return sub.On(kRoot + "spectrum").size() == 2; }));
+  const QJsonObject o =
+      QJsonDocument::fromJson(QByteArray::fromStdString(sub.On(kRoot + "spectrum")[1].payload))
+          .object();
+  EXPECT_EQ(o["seq"].toInteger(), 2);
+  EXPECT_EQ(o["firstMass"].toDouble(), 2);
+  EXPECT_EQ(o["unit"].toString(), "Torr");
+  const QJsonArray v = o["values"].toArray();
+  ASSERT_EQ(v.size(), 6);
+  EXPECT_EQ(static_cast<float>(v[2].toDouble()), 3e-9f);
+  EXPECT_TRUE(v[3].isNull());
+  EXPECT_EQ(static_cast<float>(v[5].toDouble()), 5e-9f);
+  const QJsonObject e =
+      QJsonDocument::fromJson(QByteArray::fromStdString(sub.On(kRoot + "event")[1].payload))
+          .object();
+  EXPECT_EQ(e["kind"].toString(), "sweep-end");
+  EXPECT_EQ(e["sweep"].toInteger(), 2);
+  EXPECT_EQ(e["seq"].toInteger(), 2);
 }
 
 }  // namespace
