@@ -29,9 +29,9 @@ struct Setup {
   bool ok = false;
   Setup() {
     std::string error;
-    ok = broker.Start() &&
-         publisher.Start({.brokerUrl = broker.Url(), .site = "bench"}, 1, &error);
-    for (int i = 0; ok && i < 500 && publisher.Status().link != publish::LinkState::Connected; ++i) {
+    ok = broker.Start() && publisher.Start({.brokerUrl = broker.Url(), .site = "bench"}, 1, &error);
+    for (int i = 0; ok && i < 500 && publisher.Status().link != publish::LinkState::Connected;
+         ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ok = ok && publisher.Status().link == publish::LinkState::Connected;
@@ -54,8 +54,12 @@ void BM_PublishSpectrumCall(benchmark::State& state) {
   const std::vector<float> values = SweepValues();
   std::uint64_t seq = 0;
   for (auto _ : state) {
-    s.publisher.PublishSpectrum(
-        {.timeMs = 0, .sequence = ++seq, .firstMass = 1, .step = 0.1, .unit = "Pa", .values = values});
+    s.publisher.PublishSpectrum({.timeMs = 0,
+                                 .sequence = ++seq,
+                                 .firstMass = 1,
+                                 .step = 0.1,
+                                 .unit = "Pa",
+                                 .values = values});
   }
 }
 BENCHMARK(BM_PublishSpectrumCall)->Unit(benchmark::kMicrosecond);
@@ -92,9 +96,8 @@ void BM_SweepLatency(benchmark::State& state) {
   sub.WaitFor([&] { return sub.Messages().size() >= kSweeps; }, 2000);
   std::vector<double> ms;
   for (const auto& m : sub.Messages()) {
-    const auto seq = QJsonDocument::fromJson(QByteArray::fromStdString(m.payload))
-                         .object()["seq"]
-                         .toInteger();
+    const auto seq =
+        QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object()["seq"].toInteger();
     ms.push_back(static_cast<double>(m.micros - sentAt[static_cast<std::uint64_t>(seq)]) / 1000.0);
   }
   g_latencyReceived = static_cast<int>(ms.size());

@@ -8,12 +8,13 @@ namespace ostrimo::publish {
 
 void SpectrumAssembler::BeginSweep(std::int64_t timeMs, double firstMass, double step,
                                    std::string unit, std::uint32_t points) {
-  spectrum_ = Spectrum{.timeMs = timeMs,
-                       .sequence = sweeps_ + 1,
-                       .firstMass = firstMass,
-                       .step = step,
-                       .unit = std::move(unit),
-                       .values = std::vector<float>(points, std::numeric_limits<float>::quiet_NaN())};
+  spectrum_ =
+      Spectrum{.timeMs = timeMs,
+               .sequence = sweeps_ + 1,
+               .firstMass = firstMass,
+               .step = step,
+               .unit = std::move(unit),
+               .values = std::vector<float>(points, std::numeric_limits<float>::quiet_NaN())};
   open_ = true;
 }
 
