@@ -21,6 +21,8 @@ set(OSTRIMO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ostrimo)
 install(DIRECTORY examples/ DESTINATION ${OSTRIMO_DOC_DIR}/examples)
 install(FILES README.md docs/user-guide.md resources/debian/copyright DESTINATION ${OSTRIMO_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${OSTRIMO_DOC_DIR} FILES_MATCHING PATTERN "*.png")
+# The example service unit for headless instances is documentation: the administrator copies it.
+install(FILES packaging/systemd/ostrimo@.service DESTINATION ${OSTRIMO_DOC_DIR}/examples/systemd)
 install(FILES resources/desktop/com.morvik.ostrimo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES resources/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME ostrimo)

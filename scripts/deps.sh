@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   libexpat1-dev
+  libmosquitto-dev mosquitto mosquitto-clients
   file dpkg-dev shared-mime-info libglib2.0-bin python3 python3-pandas
   lintian help2man desktop-file-utils appstream
   libgtest-dev libgmock-dev googletest libbenchmark-dev
