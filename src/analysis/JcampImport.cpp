@@ -69,7 +69,7 @@ struct Reader {
     if (key == "PEAKTABLE" || key == "XYDATA") {
       if (tableDone) return Fail("a second data table is not read");
       if (LabelKey(value) != "(XY..XY)")
-        return Fail("only the (XY..XY) form of " + key + " is read, not " + value);
+        return Fail(Format("only the (XY..XY) form of %s is read, not %s", key.c_str(), value.c_str()));
       table = key == "PEAKTABLE" ? Table::Peaks : Table::Profile;
       return true;
     }
@@ -115,8 +115,8 @@ struct Reader {
       const std::size_t end = std::min(numbers.find(' ', i), numbers.size());
       const auto v = platform::ParseDouble(numbers.substr(i, end - i));
       if (!v || !std::isfinite(*v))
-        return Fail("\"" + numbers.substr(i, std::min<std::size_t>(end - i, 40)) +
-                    "\" is not a number (compressed data are not read)");
+        return Fail(Format("\"%s\" is not a number (compressed data are not read)",
+                           numbers.substr(i, std::min<std::size_t>(end - i, 40)).c_str()));
       i = end;
       if (std::isnan(pendingX)) {
         pendingX = *v;
@@ -157,7 +157,7 @@ std::string NameFromTitle(const std::string& title) {
 bool ParseJcamp(const std::string& text, const std::string& fileName, const std::string& name,
                 const GasLibrary& library, GasEntry* entry, std::string* error) {
   if (text.size() > static_cast<std::size_t>(kMaxLibraryBytes)) {
-    *error = fileName + ":1: the file is larger than 4 MiB";
+    *error = Format("%s:1: the file is larger than 4 MiB", fileName.c_str());
     return false;
   }
   Reader r;
@@ -182,7 +182,8 @@ bool ParseJcamp(const std::string& text, const std::string& fileName, const std:
   const GasEntry* known = library.Find(e.name);
   e.title = known ? known->title : r.labels["TITLE"];
   e.sensitivity = known ? known->sensitivity : 1.0;
-  e.source = "imported from " + QFileInfo(QString::fromStdString(fileName)).fileName().toStdString();
+  e.source = Format("imported from %s",
+                    QFileInfo(QString::fromStdString(fileName)).fileName().toStdString().c_str());
   for (const char* key : {"ORIGIN", "OWNER"}) {
     if (!r.labels[key].empty()) e.source += Format("; %s %s", key, r.labels[key].c_str());
   }
@@ -193,7 +194,7 @@ bool ParseJcamp(const std::string& text, const std::string& fileName, const std:
     if (top > 0 && v > 0) e.pattern.push_back({mass, v * 100.0 / top});
   }
   if (const std::string why = EntryProblem(e); !why.empty()) {
-    *error = fileName + ": cannot import: " + why;
+    *error = Format("%s: cannot import: %s", fileName.c_str(), why.c_str());
     return false;
   }
   *entry = std::move(e);
@@ -204,7 +205,7 @@ bool ImportJcampFile(const std::string& path, const std::string& name, const Gas
                      GasEntry* entry, std::string* error) {
   QFile file(QString::fromStdString(path));
   if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
-    *error = path + ": cannot be read (not a regular file, or no permission)";
+    *error = Format("%s: cannot be read (not a regular file, or no permission)", path.c_str());
     return false;
   }
   const QByteArray bytes = file.read(kMaxLibraryBytes + 1);

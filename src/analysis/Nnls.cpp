@@ -8,19 +8,40 @@ namespace ostrimo::analysis {
 
 namespace {
 
-// Least squares on the passive columns only; the others stay 0. Column-pivoting QR keeps a
-// nearly dependent passive set solvable.
+// The normal equations square the condition number: below this reciprocal condition their
+// rounding error could reach 1e-10 of the solution, and the columns themselves are solved.
+constexpr double kNormalRcond = 1e-6;
+
+// Least squares on the passive columns only; the others stay 0. The small normal equations
+// (from the Gram matrix computed once) are solved when they are well conditioned, which is fast;
+// otherwise column-pivoting QR on the columns themselves keeps a nearly dependent passive set
+// accurate.
 Eigen::VectorXd PassiveSolution(const Eigen::MatrixXd& a, const Eigen::VectorXd& b,
+                                const Eigen::MatrixXd& gram, const Eigen::VectorXd& atb,
                                 const std::vector<bool>& passive) {
-  std::vector<int> columns;
-  for (int j = 0; j < static_cast<int>(passive.size()); ++j) {
-    if (passive[j]) columns.push_back(j);
+  std::vector<Eigen::Index> columns;
+  for (Eigen::Index j = 0; j < static_cast<Eigen::Index>(passive.size()); ++j) {
+    if (passive[static_cast<std::size_t>(j)]) columns.push_back(j);
   }
-  Eigen::MatrixXd ap(a.rows(), static_cast<Eigen::Index>(columns.size()));
-  for (std::size_t k = 0; k < columns.size(); ++k) ap.col(static_cast<Eigen::Index>(k)) = a.col(columns[k]);
-  const Eigen::VectorXd zp = ap.colPivHouseholderQr().solve(b);
+  const auto k = static_cast<Eigen::Index>(columns.size());
+  Eigen::MatrixXd g(k, k);
+  Eigen::VectorXd rhs(k);
+  for (Eigen::Index r = 0; r < k; ++r) {
+    rhs(r) = atb(columns[static_cast<std::size_t>(r)]);
+    for (Eigen::Index c = 0; c < k; ++c)
+      g(r, c) = gram(columns[static_cast<std::size_t>(r)], columns[static_cast<std::size_t>(c)]);
+  }
+  Eigen::VectorXd zp;
+  const Eigen::LDLT<Eigen::MatrixXd> ldlt(g);
+  if (ldlt.info() == Eigen::Success && ldlt.isPositive() && ldlt.rcond() > kNormalRcond) {
+    zp = ldlt.solve(rhs);
+  } else {
+    Eigen::MatrixXd ap(a.rows(), k);
+    for (Eigen::Index c = 0; c < k; ++c) ap.col(c) = a.col(columns[static_cast<std::size_t>(c)]);
+    zp = ap.colPivHouseholderQr().solve(b);
+  }
   Eigen::VectorXd z = Eigen::VectorXd::Zero(a.cols());
-  for (std::size_t k = 0; k < columns.size(); ++k) z(columns[k]) = zp(static_cast<Eigen::Index>(k));
+  for (Eigen::Index c = 0; c < k; ++c) z(columns[static_cast<std::size_t>(c)]) = zp(c);
   return z;
 }
 
@@ -42,7 +63,9 @@ NnlsResult SolveNnls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b) {
                            a.cwiseAbs().colwise().sum().maxCoeff() *
                            static_cast<double>(std::max(a.rows(), n));
   const int limit = 3 * static_cast<int>(n);
-  Eigen::VectorXd w = a.transpose() * (b - a * r.x);
+  const Eigen::MatrixXd gram = a.transpose() * a;
+  const Eigen::VectorXd atb = a.transpose() * b;
+  Eigen::VectorXd w = atb;
   while (r.iterations < limit) {
     // The most promising column not yet in the passive set.
     Eigen::Index t = -1;
@@ -56,7 +79,7 @@ NnlsResult SolveNnls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b) {
     if (t < 0) break;
     passive[t] = true;
     while (r.iterations++ < limit) {
-      const Eigen::VectorXd z = PassiveSolution(a, b, passive);
+      const Eigen::VectorXd z = PassiveSolution(a, b, gram, atb, passive);
       if (passive[t] && z(t) <= 0 && r.x(t) == 0) {
         // Rounding made the new column look useful; it is not.
         passive[t] = false;
@@ -81,7 +104,7 @@ NnlsResult SolveNnls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b) {
         if (!passive[j]) r.x(j) = 0;
       }
     }
-    w = a.transpose() * (b - a * r.x);
+    w = a.transpose() * (b - a * r.x);  // from the columns: exact where x fits b closely
   }
   r.converged = r.iterations < limit;
   for (Eigen::Index j = 0; j < n; ++j) {
