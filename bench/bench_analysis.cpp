@@ -27,8 +27,8 @@ struct Sweep {
     const analysis::CompositionFitter model(library, masses, all);
     Eigen::VectorXd p = Eigen::VectorXd::Zero(model.Model().cols());
     const std::vector<std::pair<const char*, double>> mixture = {
-        {"H2O", 6e-8}, {"N2", 3e-8}, {"O2", 8e-9}, {"Ar", 4e-10}, {"CO2", 2e-9}, {"H2", 2e-8},
-        {"Pump oil", 5e-10}};
+        {"H2O", 6e-8}, {"N2", 3e-8}, {"O2", 8e-9},       {"Ar", 4e-10},
+        {"CO2", 2e-9}, {"H2", 2e-8}, {"Pump oil", 5e-10}};
     for (const auto& [name, pressure] : mixture) {
       for (std::size_t j = 0; j < model.GasNames().size(); ++j) {
         if (model.GasNames()[j] == name) p(static_cast<Eigen::Index>(j)) = pressure;
@@ -55,8 +55,8 @@ void BM_CompositionFit(benchmark::State& state) {
   for (int m = kLow; m <= kHigh; ++m) masses.push_back(m);
   const analysis::CompositionFitter fitter(sweep.library, masses);
   for (auto _ : state) {
-    const analysis::MeasuredPeaks peaks = analysis::PeaksFromSweep(
-        sweep.samples.data(), sweep.samples.size(), kLow, kHigh, kPerAmu);
+    const analysis::MeasuredPeaks peaks =
+        analysis::PeaksFromSweep(sweep.samples.data(), sweep.samples.size(), kLow, kHigh, kPerAmu);
     analysis::CompositionResult r = fitter.Fit(peaks.heights);
     benchmark::DoNotOptimize(r);
   }

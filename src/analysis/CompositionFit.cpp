@@ -13,8 +13,9 @@ namespace ostrimo::analysis {
 namespace {
 
 // The floor of the weights, relative to the largest peak: a peak is never trusted more than
-// one a thousandth of the largest.
-constexpr double kRelativeFloor = 1e-3;
+// one a hundredth of the largest. Tabulated patterns are good to a few percent of their base
+// peak at best, so a minor fragment a pattern predicts must not outweigh the major peaks.
+constexpr double kRelativeFloor = 1e-2;
 // Estimates less correlated than this are told apart by the data.
 constexpr double kMinimumCorrelation = 0.2;
 // A gas with less of the total pressure than this is not worth a warning.
@@ -55,11 +56,12 @@ MeasuredPeaks PeaksFromSweep(const float* samples, std::size_t count, int lowMas
   if (samplesPerAmu < 1 || highMass < lowMass) return peaks;
   const int c = (samplesPerAmu - 1) / 2;
   for (int mass = std::max(lowMass, 1); mass <= highMass; ++mass) {
-    // Points within half an amu: |lowMass + (i - c) / s - mass| <= 0.5.
-    const double centre = static_cast<double>(mass - lowMass) * samplesPerAmu + c;
-    const double half = 0.5 * samplesPerAmu;
-    const long first = std::max(0L, static_cast<long>(std::ceil(centre - half)));
-    const long last = std::min(static_cast<long>(count) - 1, static_cast<long>(std::floor(centre + half)));
+    // Points within half an amu: |lowMass + (i - c) / s - mass| < 0.5. A point half-way
+    // between two masses belongs to neither: it lies on both peaks' flanks.
+    const long centre = static_cast<long>(mass - lowMass) * samplesPerAmu + c;
+    const long reach = (samplesPerAmu - 1) / 2;  // the largest i - centre with |i - centre| < s / 2
+    const long first = std::max(0L, centre - reach);
+    const long last = std::min(static_cast<long>(count) - 1, centre + reach);
     if (first > last) continue;
     double top = -HUGE_VAL;
     for (long i = first; i <= last; ++i) {
@@ -127,7 +129,8 @@ CompositionFitter::CompositionFitter(const GasLibrary& library, std::vector<int>
     }
   }
   const double n2 = N2BasePeakFraction(library);
-  model_.resize(static_cast<Eigen::Index>(masses_.size()), static_cast<Eigen::Index>(chosen.size()));
+  model_.resize(static_cast<Eigen::Index>(masses_.size()),
+                static_cast<Eigen::Index>(chosen.size()));
   for (std::size_t j = 0; j < chosen.size(); ++j) {
     names_.push_back(chosen[j]->name);
     for (std::size_t i = 0; i < masses_.size(); ++i) {
@@ -174,11 +177,12 @@ CompositionResult CompositionFitter::Fit(const std::vector<double>& heights) con
   // Active gases: the inverse normal matrix restricted to the active set; the others: their
   // own column's standard error (how large an amount would have to be to show).
   Eigen::MatrixXd ap(m, active);
-  for (Eigen::Index k = 0; k < active; ++k) ap.col(k) = aw.col(nnls.passive[static_cast<std::size_t>(k)]);
+  for (Eigen::Index k = 0; k < active; ++k)
+    ap.col(k) = aw.col(nnls.passive[static_cast<std::size_t>(k)]);
   const Eigen::MatrixXd normal = ap.transpose() * ap;
-  const Eigen::MatrixXd inverse = active > 0
-                                      ? Eigen::MatrixXd(normal.completeOrthogonalDecomposition().pseudoInverse())
-                                      : Eigen::MatrixXd();
+  const Eigen::MatrixXd inverse =
+      active > 0 ? Eigen::MatrixXd(normal.completeOrthogonalDecomposition().pseudoInverse())
+                 : Eigen::MatrixXd();
   for (Eigen::Index j = 0; j < n; ++j) {
     r.gases[static_cast<std::size_t>(j)].pressure = std::max(nnls.x(j), 0.0);
     const double norm = aw.col(j).norm();
@@ -195,8 +199,8 @@ CompositionResult CompositionFitter::Fit(const std::vector<double>& heights) con
 }
 
 std::vector<std::pair<int, int>> CompositionFitter::Confused(const std::vector<int>& active,
-                                                            const Eigen::MatrixXd& inverse,
-                                                            const CompositionResult& r) const {
+                                                             const Eigen::MatrixXd& inverse,
+                                                             const CompositionResult& r) const {
   // An active gas whose amount is within 3 u of zero could as well be part of the gas its
   // estimate is most correlated with. Amounts too small to matter are not named.
   std::vector<std::pair<int, int>> pairs;
@@ -269,8 +273,7 @@ void CompositionFitter::Indistinguishable(const Eigen::MatrixXd& weighted,
     }
   }
   // Pairs the fit itself could not separate at this noise.
-  for (const auto& [i, j] : confused)
-    group[static_cast<std::size_t>(root(j))] = root(i);
+  for (const auto& [i, j] : confused) group[static_cast<std::size_t>(root(j))] = root(i);
   std::string groups, missing;
   for (Eigen::Index i = 0; i < n; ++i) {
     const auto& name = names_[static_cast<std::size_t>(i)];

@@ -27,8 +27,8 @@ struct MeasuredPeaks {
   std::vector<double> heights;
 };
 
-// A mass sweep: per integer mass from lowMass to highMass the largest sample within half an amu
-// of it (point i lies at lowMass + (i - c) / samplesPerAmu, c = (samplesPerAmu - 1) / 2).
+// A mass sweep: per integer mass from lowMass to highMass the largest sample less than half an
+// amu from it (point i lies at lowMass + (i - c) / samplesPerAmu, c = (samplesPerAmu - 1) / 2).
 MeasuredPeaks PeaksFromSweep(const float* samples, std::size_t count, int lowMass, int highMass,
                              int samplesPerAmu);
 // A mass table: the enabled rows' masses, each with its value of the last complete pass.

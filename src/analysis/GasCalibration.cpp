@@ -25,8 +25,8 @@ bool LearnGas(const MeasuredPeaks& peaks, const std::string& name, const std::st
   e.sensitivity = known ? known->sensitivity : 1.0;
   e.learned = date;
   e.serial = serial;
-  e.source = platform::Format("learned from a sweep on instrument %s on %s", serial.c_str(),
-                              date.c_str());
+  e.source =
+      platform::Format("learned from a sweep on instrument %s on %s", serial.c_str(), date.c_str());
   for (std::size_t i = 0; i < peaks.masses.size(); ++i) {
     const double percent = peaks.heights[i] * 100.0 / top;
     if (std::isfinite(percent) && percent >= minimumPercent)

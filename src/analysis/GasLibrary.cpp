@@ -29,8 +29,8 @@ bool PlainText(const std::string& text) {
 }
 
 bool NameCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("+-_.,()[] ").find(c) !=
-                                                            std::string_view::npos;
+  return std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("+-_.,()[] ").find(c) != std::string_view::npos;
 }
 
 // "M:I M:I ..." into fragments; "" or why not.
@@ -79,8 +79,8 @@ std::string Attribute(const QXmlStreamAttributes& a, const char* name) {
 // One <gas> element into entry; "" or why it is refused.
 std::string ReadGas(const QXmlStreamAttributes& a, GasEntry& entry) {
   for (const auto& attribute : a) {
-    static const std::set<QString> known = {"name",    "title",   "sensitivity", "peaks",
-                                            "source",  "enabled", "learned",     "serial"};
+    static const std::set<QString> known = {"name",   "title",   "sensitivity", "peaks",
+                                            "source", "enabled", "learned",     "serial"};
     if (!known.count(attribute.name().toString()))
       return "unknown attribute \"" + attribute.name().toString().toStdString() + "\"";
   }

@@ -11,20 +11,20 @@
 namespace ostrimo::analysis {
 
 struct Fragment {
-  int mass = 0;            // amu
-  double intensity = 0;    // relative to the strongest fragment (100)
+  int mass = 0;          // amu
+  double intensity = 0;  // relative to the strongest fragment (100)
 };
 
 struct GasEntry {
-  std::string name;       // unique key, e.g. "N2"
-  std::string title;      // readable name, e.g. "Nitrogen"
-  double sensitivity = 1; // ionisation probability relative to N2
+  std::string name;               // unique key, e.g. "N2"
+  std::string title;              // readable name, e.g. "Nitrogen"
+  double sensitivity = 1;         // ionisation probability relative to N2
   std::vector<Fragment> pattern;  // ascending masses, strongest 100
-  std::string source;     // where the values come from
-  bool enabled = true;    // offered to the fit when no gases are chosen
-  std::string learned;    // date a sweep gave the pattern (empty for tabulated entries)
-  std::string serial;     // instrument serial of a learned pattern
-  std::string file;       // file and line the entry was read from (for messages)
+  std::string source;             // where the values come from
+  bool enabled = true;            // offered to the fit when no gases are chosen
+  std::string learned;            // date a sweep gave the pattern (empty for tabulated entries)
+  std::string serial;             // instrument serial of a learned pattern
+  std::string file;               // file and line the entry was read from (for messages)
   int line = 0;
 
   // The intensity at mass, 0 when the pattern has no fragment there.

@@ -69,7 +69,8 @@ struct Reader {
     if (key == "PEAKTABLE" || key == "XYDATA") {
       if (tableDone) return Fail("a second data table is not read");
       if (LabelKey(value) != "(XY..XY)")
-        return Fail(Format("only the (XY..XY) form of %s is read, not %s", key.c_str(), value.c_str()));
+        return Fail(
+            Format("only the (XY..XY) form of %s is read, not %s", key.c_str(), value.c_str()));
       table = key == "PEAKTABLE" ? Table::Peaks : Table::Profile;
       return true;
     }
@@ -81,8 +82,7 @@ struct Reader {
     if (++points > kMaxJcampPoints) return Fail(Format("more than %zu points", kMaxJcampPoints));
     const double factorX = Factor("XFACTOR"), factorY = Factor("YFACTOR");
     const double mass = x * factorX, intensity = y * factorY;
-    if (!std::isfinite(mass) || !std::isfinite(intensity))
-      return Fail("a value is out of range");
+    if (!std::isfinite(mass) || !std::isfinite(intensity)) return Fail("a value is out of range");
     const long rounded = std::lround(mass);
     if (rounded < 1 || rounded > kMaxFragmentMass) {
       // A profile may begin below mass 1 (the baseline); a peak table names real peaks.
@@ -104,8 +104,9 @@ struct Reader {
 
   bool Data(const std::string& text) {
     std::string numbers = text;
-    std::replace_if(numbers.begin(), numbers.end(),
-                    [](char c) { return c == ',' || c == ';' || c == '\t'; }, ' ');
+    std::replace_if(
+        numbers.begin(), numbers.end(), [](char c) { return c == ',' || c == ';' || c == '\t'; },
+        ' ');
     std::size_t i = 0;
     while (i < numbers.size()) {
       if (numbers[i] == ' ') {

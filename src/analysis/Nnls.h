@@ -12,7 +12,7 @@ struct NnlsResult {
   double residualNorm = 0;   // |A x - b|
   std::vector<int> passive;  // the columns with x > 0, ascending
   int iterations = 0;
-  bool converged = true;     // false when the iteration limit (3 n) was reached
+  bool converged = true;  // false when the iteration limit (3 n) was reached
 };
 
 NnlsResult SolveNnls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b);

@@ -104,8 +104,7 @@ void CompositionOutput::WriteSweep() {
   if (warning != lastWarning_ && !warning.empty())
     PrintLine(stderr, Priority::Warning, "ostrimo: composition: " + warning, true);
   lastWarning_ = warning;
-  const std::string time =
-      QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString();
+  const std::string time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString();
   std::fprintf(file_, "%s\r\n", Row(time, result).c_str());
   std::fflush(file_);
   ++lines_;

@@ -85,8 +85,8 @@ TEST(CompositionFit, RecoversNoisyMixturesWithHonestUncertainties) {
       if (group) {
         fittedSum = presentSum = 0;
         for (const auto& member : *group) {
-          const auto k = static_cast<std::size_t>(
-              std::find(names.begin(), names.end(), member) - names.begin());
+          const auto k = static_cast<std::size_t>(std::find(names.begin(), names.end(), member) -
+                                                  names.begin());
           fittedSum += r.gases[k].pressure;
           presentSum += truth(static_cast<Eigen::Index>(k));
         }
@@ -155,7 +155,8 @@ TEST(CompositionFit, NeverNegativeAndSaysWhyItCannotFit) {
   const CompositionResult r = fitter.Fit(b);
   for (const GasAmount& g : r.gases) EXPECT_GE(g.pressure, 0.0) << g.name;
   EXPECT_FALSE(fitter.Fit({1.0, 2.0}).problem.empty());  // not one height per mass
-  EXPECT_FALSE(CompositionFitter(library, MassRange(1, 50), Only({"Unobtainium"})).Problems().empty());
+  EXPECT_FALSE(
+      CompositionFitter(library, MassRange(1, 50), Only({"Unobtainium"})).Problems().empty());
 }
 
 TEST(CompositionFit, TransmissionScalesTheHeavyMasses) {
@@ -177,8 +178,10 @@ TEST(CompositionFit, PeakHeightsFromASweepAndAMassTable) {
   std::vector<float> sweep(50, 0.f);
   sweep[14] = 3;   // mass 2.0
   sweep[18] = 5;   // mass 2.4: still mass 2
+  sweep[19] = 11;  // mass 2.5: half-way, on the flanks of both
   sweep[20] = 7;   // mass 2.6: mass 3
-  sweep[49] = 9;   // mass 5.5: the edge of mass 5
+  sweep[48] = 9;   // mass 5.4
+  sweep[49] = 13;  // mass 5.5: beyond the sweep's last mass
   const MeasuredPeaks peaks = PeaksFromSweep(sweep.data(), sweep.size(), 1, 5, 10);
   EXPECT_EQ(peaks.masses, (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(peaks.heights, (std::vector<double>{0, 5, 7, 0, 9}));

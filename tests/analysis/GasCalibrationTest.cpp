@@ -42,8 +42,7 @@ TEST(GasCalibration, KnownPressureGivesTheSensitivity) {
   ASSERT_TRUE(SensitivityFromKnownPressure(peaks, argon, library, 2e-8, &s, &error)) << error;
   EXPECT_NEAR(s, 1.6, 1e-9);
   EXPECT_FALSE(SensitivityFromKnownPressure(peaks, argon, library, 0, &s, &error));
-  EXPECT_FALSE(
-      SensitivityFromKnownPressure(peaks, *library.Find("Kr"), library, 1e-8, &s, &error));
+  EXPECT_FALSE(SensitivityFromKnownPressure(peaks, *library.Find("Kr"), library, 1e-8, &s, &error));
 }
 
 }  // namespace

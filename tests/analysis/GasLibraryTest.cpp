@@ -27,9 +27,9 @@ TEST(GasLibrary, ShippedLibraryHasTheCommonGasesEachWithItsSource) {
   const GasLibrary library = ReadGasLibraryFile(":/analysis/gases.xml");
   ASSERT_TRUE(library.problems.empty()) << library.problems.front();
   EXPECT_GE(library.gases.size(), 25u);
-  for (const char* name : {"H2", "He", "CH4", "H2O", "NH3", "Ne", "N2", "CO", "C2H6", "O2", "Ar",
-                           "CO2", "N2O", "Acetone", "Methanol", "Ethanol", "Isopropanol",
-                           "Pump oil", "C3H8"})
+  for (const char* name :
+       {"H2", "He", "CH4", "H2O", "NH3", "Ne", "N2", "CO", "C2H6", "O2", "Ar", "CO2", "N2O",
+        "Acetone", "Methanol", "Ethanol", "Isopropanol", "Pump oil", "C3H8"})
     EXPECT_NE(library.Find(name), nullptr) << name;
   for (const GasEntry& g : library.gases) {
     EXPECT_NE(g.source.find("sensitivity"), std::string::npos) << g.name;
@@ -173,7 +173,8 @@ TEST(GasLibrary, HostileFilesGiveNoEntriesAndOneMessage) {
   }
   // Nested elements inside a gas are skipped with the gas's own checks.
   const GasLibrary nested = ParseGasLibrary(
-      Wrapped("<gas name=\"A\" sensitivity=\"1\" peaks=\"2:1\"><gas name=\"B\"/></gas>\n"), "n.xml");
+      Wrapped("<gas name=\"A\" sensitivity=\"1\" peaks=\"2:1\"><gas name=\"B\"/></gas>\n"),
+      "n.xml");
   EXPECT_EQ(nested.gases.size(), 1u);
 }
 

@@ -76,7 +76,9 @@ TEST(JcampImport, RefusesHostileFilesNamingTheLine) {
       {"##TITLE=x\nno label\n##PEAK TABLE=(XY..XY)\n3,0\n", "p.jdx: cannot import"},
       {"##TITLE\n", "p.jdx:1: a label line needs '='"},
       {std::string("##TITLE=x\n##PEAK TABLE=(XY..XY)\n3,\0 2\n", 38), "p.jdx:3: "},
-      {"##TITLE=a\x01" "b\n##PEAK TABLE=(XY..XY)\n3,2\n", "cannot import"},
+      {"##TITLE=a\x01"
+       "b\n##PEAK TABLE=(XY..XY)\n3,2\n",
+       "cannot import"},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
