@@ -17,9 +17,12 @@ foreach(size 16 24 32 48 64 128 256)
   install(FILES resources/desktop/ostrimo-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ostrimo.png)
 endforeach()
+# The shipped gas library, beside which a user's own goes into $XDG_DATA_HOME/ostrimo.
+install(FILES resources/analysis/gases.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/ostrimo)
 set(OSTRIMO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ostrimo)
 install(DIRECTORY examples/ DESTINATION ${OSTRIMO_DOC_DIR}/examples)
-install(FILES README.md docs/user-guide.md resources/debian/copyright DESTINATION ${OSTRIMO_DOC_DIR})
+install(FILES README.md docs/user-guide.md docs/gas-library.md resources/debian/copyright
+        DESTINATION ${OSTRIMO_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${OSTRIMO_DOC_DIR} FILES_MATCHING PATTERN "*.png")
 # The example service unit for headless instances is documentation: the administrator copies it.
 install(FILES packaging/systemd/ostrimo@.service DESTINATION ${OSTRIMO_DOC_DIR}/examples/systemd)

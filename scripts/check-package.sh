@@ -34,7 +34,7 @@ doc=usr/share/doc/ostrimo
 for f in usr/bin/ostrimo usr/bin/ostrimo-sim usr/share/applications/ostrimo.desktop \
   usr/share/mime/packages/ostrimo.xml usr/share/icons/hicolor/scalable/apps/ostrimo.svg \
   usr/share/icons/hicolor/48x48/apps/ostrimo.png usr/share/metainfo/com.morvik.ostrimo.metainfo.xml \
-  usr/share/man/man1/ostrimo.1.gz usr/share/man/man1/ostrimo-sim.1.gz \
+  usr/share/man/man1/ostrimo.1.gz usr/share/man/man1/ostrimo-sim.1.gz usr/share/ostrimo/gases.xml \
   $doc/copyright $doc/changelog.Debian.gz $doc/examples/mass-sweep.cfg; do
   [ -e "$root/$f" ] || fail "package lacks /$f"
 done

@@ -7,10 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqcustomplot-dev libgl-dev
-  libexpat1-dev
+  libexpat1-dev libeigen3-dev
   libmosquitto-dev mosquitto mosquitto-clients
   file dpkg-dev shared-mime-info libglib2.0-bin python3 python3-pandas
   lintian help2man desktop-file-utils appstream
+  python3-scipy
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   locales
   xvfb openbox xdotool imagemagick x11-utils

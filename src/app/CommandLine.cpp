@@ -19,7 +19,8 @@ using platform::Format;
 // Options that take a value; every other option of ours is a switch.
 constexpr const char* kValueOptions[] = {
     "config",       "port",      "log",    "firmware", "check-config", "write",   "screenshot",
-    "export-graph", "print-pdf", "sweeps", "seconds",  "page",         "convert", "to"};
+    "export-graph", "print-pdf", "sweeps", "seconds",  "page",         "convert", "to",
+    "composition"};
 constexpr const char* kSwitches[] = {"headless", "simulate", "force-download", "version"};
 
 // The options QGuiApplication and QApplication take from their command line.
@@ -66,6 +67,7 @@ const std::vector<HelpSection>& HelpSections() {
         {"--log=FILE", "append the log lines to FILE, not standard error"},
         {"--firmware=FILE", "download this section dump, not the built-in one"},
         {"--force-download", "download firmware even when the controller has it"},
+        {"--composition=FILE.csv", "append each sweep's gas composition to FILE"},
         {"", "Each sweep prints a line on standard output; SIGINT and SIGTERM end"},
         {"", "the run cleanly. Lines into the systemd journal carry a priority."}}},
       {"Recordings",
@@ -193,6 +195,7 @@ void TakeValues(const QCommandLineParser& parser, CommandLine& line) {
   line.headless.configFile = value("config");
   line.headless.port = value("port");
   line.headless.firmware = value("firmware");
+  line.headless.composition = value("composition");
   line.logFile = value("log");
   line.checkConfig = value("check-config");
   line.writeTo = value("write");
@@ -280,6 +283,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine& 
   if (!TakeNumbers(parser, line, &error)) return Usage(error);
   TakeValues(parser, line);
   if (const auto problem = ConvertProblem(parser, line)) return Usage(*problem);
+  if (!line.headless.composition.empty() && !line.headlessMode)
+    return Usage("--composition is for a --headless run");
   if (line.checkConfig.empty() && line.headlessMode) {
     if (const auto problem = HeadlessProblem(line)) return Usage(*problem);
   }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "app/CompositionOutput.h"
 #include "app/ConsoleLog.h"
 #include "app/TextProgress.h"
 #include "config/FilamentProtection.h"
@@ -42,16 +43,24 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options, QObject* parent)
   // The simulated controller answers at once: a headless run is not paced.
   instrument::SessionOptions session{options_.port, false};
   if (options_.simulate) session.port = instrument::kSimulatorPort;
+  instrument::GraphDisplay* graphs = &noGraphs_;
+  if (!options_.composition.empty()) {
+    composition_ = std::make_unique<CompositionOutput>(
+        options_.composition, [this]() -> const config::SensorConfiguration& {
+          return session_->Document().configuration;
+        });
+    graphs = composition_.get();
+  }
   session_ = std::make_unique<instrument::SensorSession>(
       std::make_unique<instrument::CPelcorDoc>(),
-      instrument::InstrumentSinks{*this, *this, printer_, noGraphs_}, sound_.get(),
+      instrument::InstrumentSinks{*this, *this, printer_, *graphs}, sound_.get(),
       std::move(session));
   deadline_.setSingleShot(true);
   connect(&deadline_, &QTimer::timeout, this, [this] { Shutdown(0); });
 }
 
 HeadlessRunner::~HeadlessRunner() {
-  session_.reset();  // before the sound player it plays on
+  session_.reset();  // before the sound player it plays on and the graphs it draws on
 }
 
 instrument::InstrumentControl& HeadlessRunner::Control() {
@@ -64,6 +73,7 @@ bool HeadlessRunner::Load(std::string* error) {
     return false;
   }
   if (!session_->LoadConfiguration(options_.configFile, error)) return false;
+  if (composition_ && !composition_->Open(error)) return false;
   if (const std::string why = NoPointsReason(session_->Loaded()); !why.empty()) {
     *error = Format("no sweep can come: %s", why.c_str());
     return false;

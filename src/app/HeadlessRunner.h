@@ -23,6 +23,8 @@ class SensorSession;
 
 namespace ostrimo::app {
 
+class CompositionOutput;
+
 // The exit status of a run whose --firmware file is not a usable image.
 inline constexpr int kExitFirmwareRefused = 3;
 
@@ -34,6 +36,7 @@ struct HeadlessOptions {
   double seconds = -1;    // stop after this long; -1: no limit
   std::string firmware;   // section dump to download; empty: the embedded image
   bool forceDownload = false;
+  std::string composition;  // CSV file for the gas composition of each sweep; empty: none
 };
 
 class HeadlessRunner : public QObject,
@@ -99,6 +102,7 @@ class HeadlessRunner : public QObject,
   std::unique_ptr<data::SoundPlayer> sound_;
   SweepPrinter printer_{*this};
   instrument::NullGraphDisplay noGraphs_;
+  std::unique_ptr<CompositionOutput> composition_;  // with --composition, in place of the graphs
   // The document, the data file, the XML stream and the tone, as the configuration says.
   std::unique_ptr<instrument::SensorSession> session_;
   QObject* progress_ = nullptr;

@@ -19,14 +19,16 @@ ParseResult Parse(std::vector<std::string> args, CommandLine& line) {
 TEST(CommandLine, ArgumentListsThatRun) {
   {
     CommandLine l;
-    ASSERT_TRUE(
-        Parse({"--headless", "--config=a.cfg", "--simulate", "--sweeps=16", "--log", "l.txt"}, l)
-            .proceed);
+    ASSERT_TRUE(Parse({"--headless", "--config=a.cfg", "--simulate", "--sweeps=16", "--log",
+                       "l.txt", "--composition=gases.csv"},
+                      l)
+                    .proceed);
     EXPECT_TRUE(l.headlessMode);
     EXPECT_EQ(l.headless.configFile, "a.cfg");
     EXPECT_TRUE(l.headless.simulate);
     EXPECT_EQ(l.headless.sweeps, 16);
     EXPECT_EQ(l.logFile, "l.txt");
+    EXPECT_EQ(l.headless.composition, "gases.csv");
   }
   {
     // After "--" every word is a file, even one that looks like an option.
@@ -79,6 +81,7 @@ TEST(CommandLine, WrongListsAreUsageErrorsThatNameTheProblem) {
       {{"--seconds", "2147484"}, "--seconds needs a positive number"},
       {{"--seconds", "0x10"}, "not \"0x10\""},
       {{"--page", "1.5"}, "--page needs a tab number from 1, not \"1.5\""},
+      {{"--simulate", "--composition=gases.csv"}, "--composition is for a --headless run"},
       {{"--page", "0"}, "--page needs a tab number from 1"},
       {{"--bogus"}, "unknown option 'bogus'"},
       {{"--config"}, "Missing value after '--config'"},
@@ -118,9 +121,10 @@ TEST(CommandLine, HelpNamesEveryOptionOnALineOfItsOwn) {
   EXPECT_EQ(r.out.rfind("Usage: ostrimo ", 0), 0u);
   for (const char* option :
        {"--headless", "--config=FILE", "--port=DEVICE", "--simulate", "--sweeps=N", "--seconds=S",
-        "--log=FILE", "--firmware=FILE", "--force-download", "--check-config=FILE", "--write=OUT",
-        "--screenshot=OUT.png", "--export-graph=OUT", "--print-pdf=OUT.pdf", "--page=N",
-        "--convert=DATAFILE", "--to=OUT.csv", "-h, --help", "--version"}) {
+        "--log=FILE", "--firmware=FILE", "--force-download", "--composition=FILE.csv",
+        "--check-config=FILE", "--write=OUT", "--screenshot=OUT.png", "--export-graph=OUT",
+        "--print-pdf=OUT.pdf", "--page=N", "--convert=DATAFILE", "--to=OUT.csv", "-h, --help",
+        "--version"}) {
     // An option line: the option, at least two blanks, its description.
     const std::string line = std::string(option) + "  ";
     EXPECT_NE(r.out.find("  " + line), std::string::npos) << option;

@@ -1,0 +1,1 @@
+ostrimo_bench(bench_analysis SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_analysis.cpp DEPS ostrimo_analysis)
