@@ -103,11 +103,11 @@ StatusPanel::~StatusPanel() = default;
 void StatusPanel::Build() {
   // One row in a wide window; the controls on the right move to a second row where the window
   // is too narrow for them.
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* lines = new QVBoxLayout(this);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(0);
   auto* strip = new QWidget(this);
-  column->addWidget(strip);
+  lines->addWidget(strip);
   auto* row = new WrappingRow(strip, 8, 2);
   row->setContentsMargins(4, 4, 4, 2);
 
@@ -119,7 +119,7 @@ void StatusPanel::Build() {
   connection_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   connection_->setFixedHeight(connection_->fontMetrics().height() + 4);
   connection_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  column->addWidget(connection_);
+  lines->addWidget(connection_);
 
   // Settings with the communication strip under it.
   auto* settingsColumn = Column(row, this, 1);
