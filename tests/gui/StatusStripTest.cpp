@@ -360,8 +360,14 @@ static void ExpectStripInsideView(CPelcorView* view, const std::string& when) {
     EXPECT_TRUE(view->rect().contains(r)) << when << " " << w->metaObject()->className();
     EXPECT_TRUE(stripRect.contains(r)) << when << " " << w->metaObject()->className();
   }
+  // The controls' row; the connection line lies under it.
+  QWidget* row = strip->findChild<QWidget*>("controls", Qt::FindDirectChildrenOnly);
+  ASSERT_NE(row, nullptr);
+  const QWidget* line = ui::FindById(strip, ui::kIdConnectionLine);
+  ASSERT_NE(line, nullptr);
+  EXPECT_GE(line->geometry().top(), row->geometry().bottom() + 1) << when;
   std::vector<QWidget*> items;
-  for (QWidget* w : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (w->isVisibleTo(view)) items.push_back(w);
   }
   ASSERT_GE(items.size(), 8u) << when;

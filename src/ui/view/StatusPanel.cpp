@@ -107,6 +107,7 @@ void StatusPanel::Build() {
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(0);
   auto* strip = new QWidget(this);
+  strip->setObjectName("controls");
   lines->addWidget(strip);
   auto* row = new WrappingRow(strip, 8, 2);
   row->setContentsMargins(4, 4, 4, 2);
