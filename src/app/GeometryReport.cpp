@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "ui/controls/ControlId.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/view/CPelcorView.h"
+#include "ui/view/StatusPanel.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PressurePanel.h"
 #include "ui/view/graph/SensorGraphs.h"
+#include "ui/view/graph/SensorViewIds.h"
 
 namespace ostrimo::app {
 
@@ -44,16 +47,44 @@ std::string GeometryLine(const ui::CMainFrame& mainFrame) {
   return line.toStdString();
 }
 
+std::vector<std::string> StateLines(const ui::CMainFrame& mainFrame) {
+  std::vector<std::string> lines;
+  int n = 0;
+  for (ui::CChildFrame* frame : mainFrame.ChildFrames()) {
+    ++n;
+    auto* view = qobject_cast<ui::CPelcorView*>(frame->View());
+    if (!view) continue;
+    ui::StatusPanel* status = view->Status();
+    const QString line =
+        QString(
+            "ostrimo-state: window%1 record=%2 filament=%3 off=%4 recordButton=%5 connection=%6")
+            .arg(n)
+            .arg(status->Recording() ? "on" : "off")
+            .arg(status->FilamentStateShown())
+            .arg(Place(ui::FindById(status, ui::kIdFilamentOff)),
+                 Place(ui::FindById(status, ui::kIdRecordButton)), status->ConnectionText());
+    lines.push_back(line.toStdString());
+  }
+  return lines;
+}
+
 void StartGeometryReport(ui::CMainFrame* mainFrame) {
   if (qEnvironmentVariableIntValue("OSTRIMO_GEOMETRY_REPORT") == 0) return;
   auto* timer = new QTimer(mainFrame);
   auto last = std::make_shared<std::string>();
-  QObject::connect(timer, &QTimer::timeout, mainFrame, [mainFrame, last] {
+  auto lastStates = std::make_shared<std::vector<std::string>>();
+  QObject::connect(timer, &QTimer::timeout, mainFrame, [mainFrame, last, lastStates] {
+    std::vector<std::string> states = StateLines(*mainFrame);
+    if (states != *lastStates) {
+      for (const std::string& state : states) std::fprintf(stderr, "%s\n", state.c_str());
+      *lastStates = std::move(states);
+    }
     std::string line = GeometryLine(*mainFrame);
-    if (line == *last) return;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    if (line != *last) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+      *last = std::move(line);
+    }
     std::fflush(stderr);
-    *last = std::move(line);
   });
   timer->start(kReportMs);
 }

@@ -5,6 +5,7 @@
 // shown or hidden. GUI thread.
 
 #include <string>
+#include <vector>
 
 namespace ostrimo::ui {
 class CMainFrame;
@@ -17,7 +18,12 @@ namespace ostrimo::app {
 // what is not shown.
 std::string GeometryLine(const ui::CMainFrame& mainFrame);
 
-// Starts the report when the environment asks for it.
+// One line per sensor window of what its status strip shows: "ostrimo-state: window1
+// record=on|off filament=N off=X,Y,WxH recordButton=X,Y,WxH connection=TEXT", the
+// connection line's text last (it holds blanks).
+std::vector<std::string> StateLines(const ui::CMainFrame& mainFrame);
+
+// Starts the report when the environment asks for it; the state lines come with it.
 void StartGeometryReport(ui::CMainFrame* mainFrame);
 
 }  // namespace ostrimo::app

@@ -93,6 +93,7 @@ class HeadlessRunner : public QObject,
   void PostCloseRequest() override;
   void StoreLastFileName(const std::string&) override {}
   void ConnectionResult(unsigned rc, bool measuring) override;
+  void ConnectionState(instrument::ConnectionPhase, const std::string&) override {}
 
   void Close();
   // The instrument cannot measure with this configuration: the run ends with status 1.

@@ -38,8 +38,14 @@ class CSerialThread::Worker : public QObject {
     log = owner;
     auto name = m.Take<std::string>();
     ErrorCode rc = kErrorSuccess;
-    if (!thread_.port_.Open(name ? *name : std::string())) rc = thread_.port_.LastError();
-    PostMessage(owner, UWM_PORT_OPEN, 0, static_cast<LParam>(rc), Hand(std::move(name)));
+    int err = 0;
+    if (!thread_.port_.Open(name ? *name : std::string())) {
+      rc = thread_.port_.LastError();
+      err = thread_.port_.LastSystemError();
+    }
+    // WPARAM carries the errno, from which the window tells its user what went wrong.
+    PostMessage(owner, UWM_PORT_OPEN, static_cast<WParam>(err), static_cast<LParam>(rc),
+                Hand(std::move(name)));
   }
 
   void SendPacket(MessageEvent& m) {

@@ -76,6 +76,13 @@ PortAccess ProbePort(const std::string& path) {
   return ::access(path.c_str(), R_OK | W_OK) == 0 ? PortAccess::Usable : PortAccess::NoPermission;
 }
 
+PathKind KindOfPath(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
+  if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+  return S_ISCHR(st.st_mode) ? PathKind::CharacterDevice : PathKind::NotCharacterDevice;
+}
+
 std::vector<PortEntry> ListSerialPorts(const std::string& devRoot, const std::string& sysRoot) {
   const std::filesystem::path root(devRoot);
   std::vector<std::string> candidates =

@@ -25,6 +25,10 @@ struct PortEntry {
 // device node's type and permissions only.
 PortAccess ProbePort(const std::string& path);
 
+enum class PathKind { Missing, Folder, NotCharacterDevice, CharacterDevice };
+// What a typed port path names; looks at the file's type only.
+PathKind KindOfPath(const std::string& path);
+
 // The ports under devRoot in the order ttyS, ttyUSB, ttyACM (each by number) as far as sysRoot's
 // class/tty lists them with a device (a ttyS without a UART, type 0, is a placeholder), then
 // the names under serial/by-id in name order.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -110,9 +111,31 @@ std::string SerialPort::DevicePath(const std::string& name) {
   return name;
 }
 
-bool SerialPort::Fail(ErrorCode code) {
+bool SerialPort::Fail(ErrorCode code, int err) {
   lastError_ = code;
+  lastErrno_ = err;
   return false;
+}
+
+std::string SerialPort::OpenProblem(const std::string& port, ErrorCode code, int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return port + " does not exist";
+    case EACCES:
+    case EPERM:
+      return port + ": " + std::strerror(err) +
+             " (add yourself to the dialout group, then log in again)";
+    case EBUSY:
+      return port + ": " + std::strerror(err) + " (another program holds it)";
+    case 0:
+      break;
+    default:
+      return port + ": " + std::strerror(err);
+  }
+  if (code == kErrorNotSerialDevice) return port + " is not a serial port";
+  const auto text = platform::SystemErrorText(code);
+  return port + ": " + text.value_or(Format("error %u", code));
 }
 
 bool SerialPort::Open(const std::string& requested) {
@@ -123,25 +146,27 @@ bool SerialPort::Open(const std::string& requested) {
   // Only a character device is opened at all: opening a file, FIFO or folder that a
   // configuration names as its port could have effects of its own.
   struct stat st {};
-  if (::stat(DevicePath(name).c_str(), &st) != 0) return Fail(FromErrno(errno));
+  if (::stat(DevicePath(name).c_str(), &st) != 0) return Fail(FromErrno(errno), errno);
   if (!S_ISCHR(st.st_mode)) return Fail(kErrorNotSerialDevice);
   int fd = ::open(DevicePath(name).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail(FromErrno(errno));
-  auto failWith = [&](ErrorCode code) {
+  if (fd < 0) return Fail(FromErrno(errno), errno);
+  auto failWith = [&](ErrorCode code, int err = 0) {
     ::close(fd);
-    return Fail(code);
+    return Fail(code, err);
   };
   if (!::isatty(fd)) return failWith(kErrorNotSerialDevice);
   // Someone types at a session's terminal; raw binary frames would garble it.
   if (IsControllingTerminal(fd)) return failWith(kErrorTerminalInUse);
   // TIOCEXCL keeps other users out, but root ignores it; the lock covers that case too.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    return failWith(errno == EWOULDBLOCK ? kErrorAccessDenied : FromErrno(errno));
+    // The lock is held: another program has the port (EWOULDBLOCK itself reads as a retry).
+    if (errno == EWOULDBLOCK) return failWith(kErrorAccessDenied, EBUSY);
+    return failWith(FromErrno(errno), errno);
   }
   ::ioctl(fd, TIOCEXCL);
 
   termios tio{};
-  if (::tcgetattr(fd, &tio) != 0) return failWith(FromErrno(errno));
+  if (::tcgetattr(fd, &tio) != 0) return failWith(FromErrno(errno), errno);
   saved_ = tio;
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
@@ -152,9 +177,9 @@ bool SerialPort::Open(const std::string& requested) {
   ::cfsetispeed(&tio, B115200);
   ::cfsetospeed(&tio, B115200);
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-    ErrorCode code = FromErrno(errno);
+    const int err = errno;
     ::ioctl(fd, TIOCNXCL);
-    return failWith(code);
+    return failWith(FromErrno(err), err);
   }
   // DTR and RTS held off; a pseudo-terminal has no modem lines and refuses, which is fine.
   int lines = TIOCM_DTR | TIOCM_RTS;
@@ -165,6 +190,7 @@ bool SerialPort::Open(const std::string& requested) {
   head_ = tail_ = 0;
   name_ = name;
   lastError_ = 0;
+  lastErrno_ = 0;
   return true;
 }
 

@@ -39,16 +39,23 @@ class SerialPort {
   const std::string& Name() const { return name_; }
   bool IsOpen() const { return fd_ >= 0; }
   ErrorCode LastError() const { return lastError_; }
+  // The errno behind the last failure (EBUSY for a port another program holds); 0 when the
+  // refusal was this class's own (not a serial device, a session's terminal).
+  int LastSystemError() const { return lastErrno_; }
   std::uint32_t Baud() const { return baud_; }
 
   static std::string DevicePath(const std::string& name);
+  // Why a port could not be opened, as its user reads it: the port, the system's own text for
+  // err and what usually mends it ("/dev/ttyUSB0 does not exist", "/dev/ttyUSB0: Permission
+  // denied (add yourself to the dialout group, then log in again)").
+  static std::string OpenProblem(const std::string& port, ErrorCode code, int err);
 
   static constexpr int kReadTimeoutMs = 100;
   static constexpr int kWritePerByteMs = 20;
   static constexpr int kWriteBaseMs = 500;
 
  private:
-  bool Fail(ErrorCode code);
+  bool Fail(ErrorCode code, int err = 0);
   void CloseHandle();
 
   std::string name_;
@@ -56,6 +63,7 @@ class SerialPort {
   termios saved_{};  // the device's line settings before Open
   std::uint32_t baud_ = 0;
   ErrorCode lastError_ = 0;
+  int lastErrno_ = 0;
   std::uint8_t buffer_[4096];
   std::size_t head_ = 0, tail_ = 0;
 };

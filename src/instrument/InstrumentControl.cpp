@@ -8,6 +8,7 @@
 #include "device/DeviceStrings.h"
 #include "device/FirmwareDownload.h"
 #include "device/ReplyHeader.h"
+#include "device/SerialPort.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/CycleOutputs.h"
 #include "instrument/GraphDisplay.h"
@@ -68,7 +69,8 @@ bool InstrumentControl::event(QEvent* e) {
     return true;
   }
   if (auto* m = AsMessage(e, UWM_PORT_OPEN)) {
-    OnPortOpen(m->Take<std::string>(), static_cast<ErrorCode>(m->lParam));
+    OnPortOpen(m->Take<std::string>(), static_cast<ErrorCode>(m->lParam),
+               static_cast<int>(m->wParam));
     return true;
   }
   if (auto* m = AsMessage(e, UWM_DOWNLOAD_COMPLETE)) {
@@ -335,15 +337,21 @@ void InstrumentControl::StartInstrument(bool forced) {
   download_ = std::move(request);
   downloadBusy_ = true;
   notices_.SetBusy(true);
+  portOpenFailed_ = false;
+  notices_.ConnectionState(ConnectionPhase::Connecting, "Connecting to " + com.Port);
   doc_.OpenConnection(com.Port, this);
 }
 
-void InstrumentControl::OnPortOpen(std::unique_ptr<std::string> name, ErrorCode rc) {
+void InstrumentControl::OnPortOpen(std::unique_ptr<std::string> name, ErrorCode rc, int err) {
   const std::string port = name ? *name : std::string();
+  connectingPort_ = port;
+  portOpenFailed_ = rc != kErrorSuccess;
   if (rc == kErrorSuccess) {
     Log<TraceFormatComment>(this, "Sucessfully opened connection %s", port.c_str());
     doc_.RequestDownload(std::move(download_), this);
     notices_.SetCommunicationsError("");
+    notices_.ConnectionState(ConnectionPhase::Connecting,
+                             "Connecting to " + port + ": checking the controller's firmware");
     return;
   }
   const std::string opened = Format("Unable to open communications port \"%s\"", port.c_str());
@@ -352,15 +360,33 @@ void InstrumentControl::OnPortOpen(std::unique_ptr<std::string> name, ErrorCode 
   constexpr const char* kAccessAdvice =
       "The serial port is in use by another program, or this user may not open it: "
       "serial ports need membership of the dialout group";
-  std::string box = trace::ErrorMessageText(rc) + "\n" + opened;
-  if (rc == kErrorAccessDenied) box += std::string("\n") + kAccessAdvice;
-  notices_.SetCommunicationsError(box);
+  const std::string problem = device::SerialPort::OpenProblem(port, rc, err);
+  notices_.SetCommunicationsError(problem + "\n" + opened);
+  notices_.ConnectionState(ConnectionPhase::NotConnected, "Not connected: " + problem);
   Log<trace::TraceError>(this, opened);
   Log<TraceFormatMessage>(this, rc);
   if (rc == kErrorAccessDenied) Log<TraceComment>(this, kAccessAdvice);
   PostMessage(this, UWM_DOWNLOAD_COMPLETE, 0, static_cast<LParam>(rc), Hand(std::move(download_)));
   downloadBusy_ = false;
   notices_.SetBusy(false);
+}
+
+// The window's connection line after the firmware check of a port that opened.
+void InstrumentControl::ReportConnection(ErrorCode rc, bool measuring) {
+  const std::string& port = connectingPort_;
+  if (rc == kErrorSuccess) {
+    notices_.ConnectionState(ConnectionPhase::Connected, "Connected to " + port + ", firmware OK");
+  } else if (measuring) {
+    notices_.ConnectionState(ConnectionPhase::Connected,
+                             "Connected to " + port + " (the controller did not answer its reset)");
+  } else if (rc == kErrorTimeout) {
+    notices_.ConnectionState(ConnectionPhase::NotConnected,
+                             "Not connected: the controller on " + port + " stopped answering");
+  } else {
+    notices_.ConnectionState(ConnectionPhase::NotConnected,
+                             "Not connected: no controller answers on " + port + " (" +
+                                 trace::ErrorMessageText(rc) + ")");
+  }
 }
 
 void InstrumentControl::OnDownloadComplete(ErrorCode rc, bool firmwareMayRun) {
@@ -390,6 +416,7 @@ void InstrumentControl::OnDownloadComplete(ErrorCode rc, bool firmwareMayRun) {
         "again with " +
         std::string(kReinitializeMenuPath) + ".");
   }
+  if (!portOpenFailed_) ReportConnection(rc, measuring);
   notices_.ConnectionResult(rc, measuring);
 }
 

@@ -85,7 +85,8 @@ class InstrumentControl : public QObject {
   void OnReadSweepData(std::unique_ptr<device::DevicePacket> packet, bool failed);
   void OnOperatingStatus(std::unique_ptr<device::DevicePacket> packet, bool failed);
   void OnStopSweep(std::unique_ptr<device::DevicePacket> packet, bool failed);
-  void OnPortOpen(std::unique_ptr<std::string> name, platform::ErrorCode rc);
+  void OnPortOpen(std::unique_ptr<std::string> name, platform::ErrorCode rc, int err);
+  void ReportConnection(platform::ErrorCode rc, bool measuring);
   void OnDownloadComplete(platform::ErrorCode rc, bool firmwareMayRun);
   void OnThreadTerminated(std::uint64_t noticeId);
 
@@ -110,6 +111,9 @@ class InstrumentControl : public QObject {
   bool configurationApplied_ = false;
   bool restartRequested_ = false;
   bool downloadBusy_ = false;
+  // The port of the last connection attempt, and whether it failed to open.
+  std::string connectingPort_;
+  bool portOpenFailed_ = false;
   int filamentState_ = -1;  // none yet
   int testState_ = 999;     // none yet
   platform::ErrorCode lastDownloadResult_ = 0;

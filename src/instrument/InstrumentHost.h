@@ -18,6 +18,8 @@ namespace ostrimo::instrument {
 class GraphDisplay;
 class StatusDisplay;
 
+enum class ConnectionPhase { Connecting, Connected, NotConnected };
+
 class InstrumentHost {
  public:
   virtual ~InstrumentHost() = default;
@@ -61,6 +63,9 @@ class InstrumentNotices {
   // measuring tells whether the cycle started (0, or 1460 when the reset went unanswered) or
   // the instrument stays idle until the user acts.
   virtual void ConnectionResult(unsigned rc, bool measuring) = 0;
+  // Where the connection stands, in words for the window ("Connected to /dev/ttyUSB0, firmware
+  // OK", "Not connected: /dev/ttyUSB0 does not exist").
+  virtual void ConnectionState(ConnectionPhase phase, const std::string& text) = 0;
 };
 
 // Everything the instrument control talks to besides its document and its cycle outputs.

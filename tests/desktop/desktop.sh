@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Usage: desktop.sh OSTRIMO SOURCE_DIR PICTURES_DIR windows|quit [expected|known-failure]
+# Usage: desktop.sh OSTRIMO SOURCE_DIR PICTURES_DIR windows|quit|connection|strip
+#        [expected|known-failure]
 # Ostrimo on a real X display (Xvfb) under a real window manager (openbox), started as a user
 # starts it, on the built-in simulated controller, driven by real key presses (xdotool).
 #   windows: on a 1280x1024 screen the first sensor window fills most of the main window's area
@@ -9,9 +10,19 @@
 #   quit:    Ctrl+Q, the question whether to save answered No, ends the program. With
 #            known-failure a program that does not end is reported and the test is skipped
 #            (exit 77) instead of failed.
+#   connection: a configuration naming a missing port shows "Not connected: PORT does not exist"
+#            in the sensor window; the pseudo-terminal of a running ostrimo-sim (OSTRIMO_SIM in
+#            the environment), typed into the communications page's port box and applied,
+#            connects and the window shows "Connected to PORT, firmware OK".
+#   strip:   Start Recording on the status strip without a data file leaves the strip not
+#            recording and a message box gives the reason; with the operating page made invalid
+#            (20 eV typed as the electron energy) the strip's filament OFF still reaches the
+#            simulated controller, whose filament the strip then shows off.
 # Sizes come from the program's geometry report (OSTRIMO_GEOMETRY_REPORT=1: the places of the
 # main window, its window area, the sensor windows and their graphs on standard error); the main
 # window's report is checked against the X server's own geometry of the window (xwininfo).
+# The state lines of the same report ("ostrimo-state: window1 record=... filament=... off=...
+# recordButton=... connection=TEXT") give what the status strip shows.
 # Pictures of the screen (import -window root) go to PICTURES_DIR.
 set -euo pipefail
 ostrimo=$(realpath "$1")
@@ -28,9 +39,11 @@ for tool in Xvfb openbox xdotool xwininfo xprop import; do
 done
 
 scratch=$(mktemp -d)
-server_pid="" wm_pid="" app_pid=""
+server_pid="" wm_pid="" app_pid="" sim_pid=""
+# What ostrimo is started with (in its home folder, where the example configuration is).
+ostrimo_args=(--simulate mass-sweep.cfg)
 cleanup() {
-  for pid in "$app_pid" "$wm_pid" "$server_pid"; do
+  for pid in "$app_pid" "$sim_pid" "$wm_pid" "$server_pid"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   done
   wait 2>/dev/null || true
@@ -83,6 +96,7 @@ start_ostrimo() {
   rm -rf "$scratch/home" && mkdir -p "$scratch/home/config" "$scratch/home/run"
   chmod 700 "$scratch/home/run"
   cp "$source/examples/mass-sweep.cfg" "$scratch/home/"
+  if declare -F start_ostrimo_hook >/dev/null; then start_ostrimo_hook; fi
   # The keyboard library of the X platform duplicates a counted, unterminated string with strndup,
   # which the sanitizers' strict string checks take for an overflow.
   local asan="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}strict_string_checks=0"
@@ -90,7 +104,7 @@ start_ostrimo() {
     exec env HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/config" \
       XDG_RUNTIME_DIR="$scratch/home/run" QT_QPA_PLATFORM=xcb OSTRIMO_GEOMETRY_REPORT=1 \
       ASAN_OPTIONS="$asan" "$@" \
-      "$ostrimo" --simulate mass-sweep.cfg >"$scratch/app.out" 2>"$scratch/app.err") &
+      "$ostrimo" "${ostrimo_args[@]}" >"$scratch/app.out" 2>"$scratch/app.err") &
   app_pid=$!
   main_window=""
   for ((i = 0; i < 300; i++)); do
@@ -147,6 +161,29 @@ check_graphs() {
     [ "$(height "graph$k")" -ge "$min" ] ||
       fail "graph $k is $(height "graph$k") pixels high, below $min: $report"
   done
+}
+
+# The first sensor window's state line, a field of it, and its connection line's text.
+state() { grep '^ostrimo-state: window1 ' "$scratch/app.err" | tail -1 || true; }
+state_field() { state | tr ' ' '\n' | sed -n "s/^$1=//p"; }
+connection() { state | sed -n 's/^.* connection=//p'; }
+
+# Waits up to $1 seconds for the connection line to read $2.
+wait_connection() {
+  local limit=$(($1 * 10))
+  for ((i = 0; i < limit; i++)); do
+    [ "$(connection)" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A left click in the middle of a place "X,Y,WxH" of the report.
+click_place() {
+  local x y w h
+  IFS=',x' read -r x y w h <<<"$1"
+  [ -n "$h" ] || fail "no place to click: \"$1\""
+  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
 }
 
 key() {
@@ -289,8 +326,93 @@ run_quit() {
   fail "$why"
 }
 
+run_connection() {
+  local sim=${OSTRIMO_SIM:-}
+  [ -x "$sim" ] || fail "OSTRIMO_SIM does not name the ostrimo-sim program: \"$sim\""
+  start_desktop 1280x1024x24
+  # The example configuration with its port replaced by one that is not there.
+  local gone="$scratch/home/ttyGONE"
+  sed "s|Port=\"/dev/ttyUSB0\"|Port=\"$gone\"|" "$source/examples/mass-sweep.cfg" \
+    >"$scratch/missing-port.cfg"
+  grep -q "Port=\"$gone\"" "$scratch/missing-port.cfg" || fail "the example names no /dev/ttyUSB0"
+  start_ostrimo_with_file "$scratch/missing-port.cfg"
+  wait_connection 20 "Not connected: $gone does not exist" ||
+    fail "the window does not say the port is missing; its connection line: \"$(connection)\""
+  echo "missing port: \"$(connection)\""
+  shot not-connected
+
+  # A simulated controller on a pseudo-terminal, typed into the port box and applied.
+  "$sim" >"$scratch/sim.out" 2>"$scratch/sim.err" &
+  sim_pid=$!
+  wait_for 10 test -s "$scratch/sim.out" || fail "ostrimo-sim printed no device"
+  local pts
+  pts=$(head -1 "$scratch/sim.out")
+  [ -c "$pts" ] || fail "ostrimo-sim's device \"$pts\" is not a character device"
+  key alt+v p c  # View > Setup Pages > Communications Parameters
+  sleep 1
+  key alt+p      # the port box
+  key ctrl+a
+  xdotool type --delay 30 "$pts"
+  key alt+a      # Apply
+  wait_connection 45 "Connected to $pts, firmware OK" ||
+    fail "the typed port $pts did not connect; the connection line: \"$(connection)\""
+  echo "typed port: \"$(connection)\""
+  shot connected-typed-port
+}
+
+run_strip() {
+  start_desktop 1280x1024x24
+  start_ostrimo
+  wait_for 40 sh -c "grep '^ostrimo-state: window1 ' '$scratch/app.err' | tail -1 |
+    grep -q ' filament=3 '" || fail "the simulated filament never showed on: $(state)"
+  # No data file in the example: the record button stays "not recording" and a box says why.
+  [ "$(state_field record)" = off ] || fail "recording before it was asked for: $(state)"
+  click_place "$(state_field recordButton)"
+  local box=""
+  for ((i = 0; i < 50; i++)); do
+    box=$(dialogs | head -1)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || fail "Start Recording without a data file showed no reason"
+  sleep 0.5
+  [ "$(state_field record)" = off ] || fail "the strip shows recording without a data file: $(state)"
+  echo "record without a file: a message box, the strip \"record=$(state_field record)\""
+  shot record-without-file
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers Return
+  wait_for 5 sh -c "[ -z \"\$(xdotool search --all --onlyvisible --pid $app_pid --name '^Ostrimo\$')\" ]" ||
+    fail "the message box did not close"
+
+  # The operating page refuses 20 eV at the example's emission; the strip's OFF still goes out.
+  key alt+v p o  # View > Setup Pages > Operating Parameters
+  sleep 1
+  key alt+e      # the electron energy
+  key ctrl+a
+  xdotool type --delay 30 "20.0"
+  sleep 0.5
+  shot operating-invalid
+  click_place "$(state_field off)"
+  wait_for 30 sh -c "grep '^ostrimo-state: window1 ' '$scratch/app.err' | tail -1 |
+    grep -q ' filament=0 '" || fail "the filament did not go off: $(state)"
+  echo "filament OFF with the operating page invalid: $(state_field filament)"
+  shot filament-off
+}
+
+# Starts ostrimo on a configuration file of the scratch folder (copied into its home).
+start_ostrimo_with_file() {
+  local file=$1
+  local name
+  name=$(basename "$file")
+  ostrimo_args=("$name")
+  start_ostrimo_hook() { cp "$file" "$scratch/home/"; }
+  start_ostrimo
+}
+
 case "$mode" in
   windows) run_windows ;;
   quit) run_quit ;;
-  *) echo "usage: $0 OSTRIMO SOURCE_DIR PICTURES_DIR windows|quit [expected|known-failure]" >&2; exit 2 ;;
+  connection) run_connection ;;
+  strip) run_strip ;;
+  *) echo "usage: $0 OSTRIMO SOURCE_DIR PICTURES_DIR windows|quit|connection|strip [expected|known-failure]" >&2; exit 2 ;;
 esac

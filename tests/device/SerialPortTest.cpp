@@ -113,6 +113,29 @@ TEST_F(Pty, OpenErrors) {
             (std::vector<std::string>{"Port handle closed", "Port handle closed"}));
 }
 
+// What the window tells its user when a port does not open: the system's own text for the real
+// failure and what usually mends it.
+TEST_F(Pty, OpenProblemsSayWhatWentWrongAndWhatMendsIt) {
+  SerialPort holder, second, missing, notATty;
+  ASSERT_TRUE(holder.Open(slave));
+  ASSERT_FALSE(second.Open(slave));
+  ASSERT_FALSE(missing.Open("/dev/ostrimo-no-such-port"));
+  ASSERT_FALSE(notATty.Open("/dev/null"));
+  auto problem = [](const std::string& port, const SerialPort& p) {
+    return SerialPort::OpenProblem(port, p.LastError(), p.LastSystemError());
+  };
+  EXPECT_EQ(problem(slave, second), slave + ": Device or resource busy (another program holds it)");
+  EXPECT_EQ(problem("/dev/ostrimo-no-such-port", missing),
+            "/dev/ostrimo-no-such-port does not exist");
+  EXPECT_EQ(problem("/dev/null", notATty), "/dev/null is not a serial port");
+  // Root opens any device node, so the refusal of a user outside the dialout group is given.
+  EXPECT_EQ(SerialPort::OpenProblem("/dev/ttyUSB0", platform::kErrorAccessDenied, EACCES),
+            "/dev/ttyUSB0: Permission denied (add yourself to the dialout group, then log in "
+            "again)");
+  EXPECT_EQ(SerialPort::OpenProblem("/dev/ttyUSB0", platform::FromErrno(EIO), EIO),
+            "/dev/ttyUSB0: Input/output error");
+}
+
 TEST(SerialPort, ClosedPortOperations) {
   test::TraceCapture capture;
   SerialPort port;

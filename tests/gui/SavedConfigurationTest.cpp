@@ -294,8 +294,8 @@ TEST_F(SavedConfigurationTest, EveryExampleSavesWhatItRead) {
     test::MessageBoxRecorder boxes(ui::kAnswerYes);
     Start(path, false);
     std::string problems = Problems();
-    const std::string noPort =
-        std::to_string(ui::page::kCommunications) + ": " + std::to_string(ui::kIdNoPort) + " ";
+    const std::string noPort = std::to_string(ui::page::kCommunications) + ": " +
+                               std::to_string(ui::kValidityPortUnusable) + " ";
     if (const auto at = problems.find(noPort); at != std::string::npos)
       problems.erase(at, noPort.size());
     EXPECT_EQ(problems, "");

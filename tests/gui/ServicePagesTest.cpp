@@ -2,9 +2,12 @@
 // found by its id inside its own page (several ids repeat across pages).
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "GuiTestSupport.h"
 #include "config/RegistrySettings.h"
@@ -15,6 +18,7 @@
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ScaledSpinButton.h"
 #include "ui/controls/ValidatingEdit.h"
+#include "ui/controls/ValidityLabel.h"
 #include "ui/pages/CComSetupPage.h"
 #include "ui/pages/CDiagnosticsPage.h"
 #include "ui/pages/COutputsPage.h"
@@ -280,7 +284,7 @@ TEST_F(Communications, InstrumentGetsTheAppliedSettingsOnly) {
   in.communicationParameters.Port = "/dev/ttyUSB9";
   in.communicationParameters.Baud = 19200;
   SendMessage(page, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&in));
-  EXPECT_EQ(page->ComputeValidity(), kIdNoPort);
+  EXPECT_EQ(page->ComputeValidity(), kValidityPortUnusable);
   SensorConfiguration out = in;
   SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&out), kGatherApplied);
   EXPECT_EQ(out.communicationParameters.Port, "/dev/ttyUSB9");
@@ -310,17 +314,86 @@ TEST_F(Communications, ScatterMapsOldPortNamesAndReplacesZeros) {
   EXPECT_EQ(out.communicationParameters.CommunicationsType, kLocalPort);
   EXPECT_EQ(out.communicationParameters.NamedPort, "lab-stream");
 
-  // A port that is not on this machine leaves no selection; a gather keeps the file's name.
+  // A port that is not on this machine is shown and marked; a gather keeps the file's name.
   com.Port = "/dev/ttyUSB9";
   com.Baud = 1200;
   SendMessage(page, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&in));
-  EXPECT_EQ(port->currentIndex(), -1);
+  EXPECT_EQ(port->currentText(), "/dev/ttyUSB9 (not present)");
   EXPECT_EQ(page->ComputeValidity(), 5018);
   SensorConfiguration kept;
   kept.communicationParameters.Port = "/dev/ttyUSB9";
   SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&kept));
   EXPECT_EQ(kept.communicationParameters.Port, "/dev/ttyUSB9");
   EXPECT_EQ(kept.communicationParameters.Baud, 0);
+  // With a speed it is the port that stands in the way, and the page says which and why.
+  In<CIDCombo>(page, kIdSpeedList)->SelectByData(9600);
+  EXPECT_EQ(page->ComputeValidity(), kValidityPortUnusable);
+  EXPECT_EQ(FindById<ValidityLabel>(page, kValidityLineId)->text(),
+            "/dev/ttyUSB9 is not present on this machine");
+  // Scattered again, the entry is found, not added twice.
+  SendMessage(page, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&in));
+  EXPECT_EQ(port->findData("/dev/ttyUSB9"), port->findText("/dev/ttyUSB9 (not present)"));
+  EXPECT_EQ(port->count(), 5);
+}
+
+// A port the list lacks is typed in; Apply takes it only when it names a character device.
+TEST_F(Communications, ATypedPortAppliesOnlyWhenItIsACharacterDevice) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("port.txt");
+  QFile(file).open(QIODevice::WriteOnly);
+  struct Case {
+    QString typed;
+    QString problem;  // empty: applies
+  };
+  const Case cases[] = {
+      {"/dev/null", ""},
+      {file, file + " is not a character device, so not a serial port"},
+      {dir.filePath("gone"), dir.filePath("gone") + " does not exist"},
+      {dir.path(), dir.path() + " is a folder, not a serial port"},
+  };
+  auto applied = [&] {
+    SensorConfiguration out;
+    SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&out), kGatherApplied);
+    return out.communicationParameters.Port;
+  };
+  auto* validity = FindById<ValidityLabel>(page, kValidityLineId);
+  for (const Case& c : cases) {
+    port->setCurrentIndex(0);  // a listed port applied first
+    BroadcastShallow(view->pages, UWM_APPLY);
+    const int restarts = view->restartCommunications;
+    port->lineEdit()->selectAll();
+    QTest::keyClicks(port->lineEdit(), c.typed);
+    EXPECT_EQ(port->currentText(), c.typed);
+    BroadcastShallow(view->pages, UWM_APPLY);
+    if (c.problem.isEmpty()) {
+      EXPECT_EQ(page->ComputeValidity(), 0) << c.typed.toStdString();
+      EXPECT_EQ(applied(), c.typed.toStdString());
+      EXPECT_EQ(view->restartCommunications, restarts + 1) << c.typed.toStdString();
+    } else {
+      EXPECT_EQ(page->ComputeValidity(), kValidityPortUnusable) << c.typed.toStdString();
+      EXPECT_EQ(validity->text(), c.problem);
+      EXPECT_EQ(page->LastMark(), kMarkInvalid);
+      EXPECT_EQ(applied(), "/dev/ttyS0") << c.typed.toStdString();
+      EXPECT_EQ(view->restartCommunications, restarts) << c.typed.toStdString();
+    }
+  }
+}
+
+// After a failed connection the user picks another port: Apply takes it and restarts
+// communications, while the error still stands for the port it was about.
+TEST_F(Communications, AnotherPortAppliesWhileTheErrorOfTheLastStands) {
+  port->setCurrentIndex(0);
+  BroadcastShallow(view->pages, UWM_APPLY);
+  ASSERT_EQ(view->restartCommunications, 1);
+  ShowError("/dev/ttyS0 does not exist\nUnable to open communications port \"/dev/ttyS0\"");
+  EXPECT_EQ(page->ComputeValidity(), kIdCommunicationsError);
+  port->setCurrentIndex(1);
+  EXPECT_EQ(page->ComputeValidity(), 0);
+  BroadcastShallow(view->pages, UWM_APPLY);
+  EXPECT_EQ(view->restartCommunications, 2);
+  SensorConfiguration out;
+  SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&out), kGatherApplied);
+  EXPECT_EQ(out.communicationParameters.Port, "/dev/ttyS2");
 }
 
 // ---- outputs ----

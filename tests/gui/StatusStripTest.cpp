@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 
 #include "GuiTestSupport.h"
@@ -24,12 +26,15 @@
 #include "instrument/InstrumentHost.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
+#include "sim/PtyServer.h"
+#include "sim/SimulatedInstrument.h"
 #include "support/EventLoop.h"
 #include "ui/controls/ControlId.h"
 #include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPage.h"
 #include "ui/pages/CSetupPages.h"
+#include "ui/pages/CommunicationsIds.h"
 #include "ui/pages/LogList.h"
 #include "ui/pages/OperatingIds.h"
 #include "ui/pages/PageIds.h"
@@ -355,8 +360,14 @@ static void ExpectStripInsideView(CPelcorView* view, const std::string& when) {
     EXPECT_TRUE(view->rect().contains(r)) << when << " " << w->metaObject()->className();
     EXPECT_TRUE(stripRect.contains(r)) << when << " " << w->metaObject()->className();
   }
+  // The controls' row; the connection line lies under it.
+  QWidget* row = strip->findChild<QWidget*>("controls", Qt::FindDirectChildrenOnly);
+  ASSERT_NE(row, nullptr);
+  const QWidget* line = ui::FindById(strip, ui::kIdConnectionLine);
+  ASSERT_NE(line, nullptr);
+  EXPECT_GE(line->geometry().top(), row->geometry().bottom() + 1) << when;
   std::vector<QWidget*> items;
-  for (QWidget* w : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (w->isVisibleTo(view)) items.push_back(w);
   }
   ASSERT_GE(items.size(), 8u) << when;
@@ -513,4 +524,56 @@ TEST_F(StatusStripTest, FilamentOffReachesTheControllerWhileTheOperatingPageIsIn
   EXPECT_EQ(
       LogLines(view, "Filament switched off with the operating parameters last applied").size(),
       1u);
+}
+
+// A configuration naming a missing port says so in the window, with no scan command pressed and
+// the readouts marked as not current; a port typed on the communications page and applied
+// connects, and the window says that too.
+TEST_F(StatusStripTest, TheWindowShowsItsConnectionAndAnAppliedPortReconnects) {
+  QTemporaryDir dir;
+  const QByteArray gone = dir.filePath("ttyGONE").toUtf8();
+  const QString path =
+      ExampleCopy(dir, {{"Port=\"/dev/ttyUSB0\"", "Port=\"" + gone + "\""},
+                        {"NamedPort=\"ostrimo\"", "NamedPort=\"" + StreamName("connect") + "\""}});
+  ASSERT_FALSE(path.isEmpty());
+  CPelcorView* view = Start(path.toStdString());
+  ui::StatusPanel* status = view->Status();
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return status->ConnectionText() == "Not connected: " + gone + " does not exist"; },
+      10000))
+      << status->ConnectionText().toStdString();
+  test::WaitFor([] { return false; }, 700);  // the menu's states are brought up to date
+  EXPECT_FALSE(Checked(ui::kCmdStartScan));
+  EXPECT_FALSE(Checked(ui::kCmdOneScan));
+  EXPECT_TRUE(status->TotalReadout()->Stale());
+  EXPECT_TRUE(status->PiraniReadout()->Stale());
+  EXPECT_EQ(status->StaleNote(), "No value read yet");
+
+  sim::PtyServer controller(std::make_unique<sim::SimulatedInstrument>());
+  ASSERT_TRUE(controller.Start());
+  const QString slave = QString::fromStdString(controller.SlavePath());
+  QWidget* communications = nullptr;
+  ui::CSetupPages* pages = view->SetupPages();
+  for (int i = 0; i < pages->PageCount(); ++i) {
+    if (pages->UserValue(i) == ui::page::kCommunications) communications = pages->PageAt(i);
+  }
+  ASSERT_NE(communications, nullptr);
+  auto* port = ui::FindById<QComboBox>(communications, ui::kIdPortList);
+  port->lineEdit()->selectAll();
+  QTest::keyClicks(port->lineEdit(), slave);
+  BroadcastShallow(pages, UWM_APPLY);
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return status->ConnectionText() == "Connected to " + slave + ", firmware OK"; }, 60000))
+      << status->ConnectionText().toStdString();
+  EXPECT_EQ(view->Document().configuration.communicationParameters.Port, slave.toStdString());
+  ASSERT_TRUE(test::WaitFor([&] { return view->Sweeps() >= 1; }, 30000));
+  EXPECT_TRUE(test::WaitFor([&] { return Checked(ui::kCmdStartScan); }));
+  EXPECT_FALSE(status->TotalReadout()->Stale());
+  EXPECT_EQ(status->StaleNote(), "");
+
+  // Stopped, the last values stay with the time they were read.
+  Frame()->Action(ui::kCmdStopScan)->trigger();
+  EXPECT_TRUE(test::WaitFor([&] { return status->TotalReadout()->Stale(); }, 10000));
+  EXPECT_EQ(status->StaleNote().left(14), "Last value at ");
+  app_.reset();  // the window lets go of the port before its controller goes
 }

@@ -409,12 +409,14 @@ TEST_F(Instrument, ThePortHeldElsewhereGetsTheSerialAdviceAndOnlyIt) {
   int dialout = 0;
   for (const auto& m : capture.Messages()) dialout += m.find("dialout") != std::string::npos;
   EXPECT_EQ(dialout, 1);
-  // The communications page's error box carries the advice as well.
-  EXPECT_NE(host.communicationsError.find("Unable to open communications port \"" +
-                                          server->SlavePath() + "\""),
-            std::string::npos);
-  EXPECT_NE(host.communicationsError.find("need membership of the dialout group"),
-            std::string::npos);
+  // The communications page's error box and the window's connection line say, in the system's
+  // words, what holds the port.
+  const std::string busy =
+      server->SlavePath() + ": Device or resource busy (another program holds it)";
+  EXPECT_EQ(host.communicationsError,
+            busy + "\nUnable to open communications port \"" + server->SlavePath() + "\"");
+  ASSERT_FALSE(host.connectionStates.empty());
+  EXPECT_EQ(host.connectionStates.back(), "Not connected: " + busy);
   holder.Close(nullptr);
 }
 

@@ -49,6 +49,10 @@ class FakeHost : public instrument::InstrumentHost,
     connectionResults.push_back(rc);
     measuring.push_back(cycleStarted);
   }
+  std::vector<std::string> connectionStates;  // the window's connection lines in order
+  void ConnectionState(instrument::ConnectionPhase, const std::string& text) override {
+    connectionStates.push_back(text);
+  }
 
   void StatusRefreshed(const config::Outputs&) override { ++statusRefreshes; }
 

@@ -110,6 +110,11 @@ QWidget* CComSetupPage::MakeSerialGroup(QWidget* parent) {
   auto* form = new QFormLayout(group);
   port_ = new CSmartDropdown(group);
   SetId(port_, kIdPortList);
+  // A port the list lacks (a pseudo-terminal, a network serial port, a name the scan missed) is
+  // typed in; it must name a character device before it applies.
+  port_->setEditable(true);
+  port_->setInsertPolicy(QComboBox::NoInsert);
+  port_->lineEdit()->setPlaceholderText("choose or type a device path");
   // The stable names under serial/by-id are long: the field keeps the page's width and the
   // opened list is as wide as its longest name.
   port_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -121,6 +126,7 @@ QWidget* CComSetupPage::MakeSerialGroup(QWidget* parent) {
   }
   port_->view()->setMinimumWidth(widest + 24);
   UpdateOn(port_, &QComboBox::currentIndexChanged);
+  UpdateOn(port_, &QComboBox::editTextChanged);
   speed_ = new CIDCombo(group);
   SetId(speed_, kIdSpeedList);
   for (int rate : {9600, 19200, 38400, 57600, 115200}) speed_->AddItem(QString::number(rate), rate);
@@ -188,7 +194,7 @@ void CComSetupPage::FillPorts() {
   QSignalBlocker block(port_);
   port_->clear();
   for (const device::PortEntry& entry : ports) {
-    port_->addItem(QString::fromStdString(entry.name));
+    port_->addItem(QString::fromStdString(entry.name), QString::fromStdString(entry.name));
     const int index = port_->count() - 1;
     if (entry.access == device::PortAccess::NoPermission) {
       port_->setItemData(index,
@@ -197,7 +203,7 @@ void CComSetupPage::FillPorts() {
                          Qt::ToolTipRole);
     }
   }
-  port_->addItem(instrument::kSimulatorPort);
+  port_->addItem(instrument::kSimulatorPort, QString(instrument::kSimulatorPort));
   port_->setItemData(port_->count() - 1, "The built-in simulated controller", Qt::ToolTipRole);
   port_->setCurrentIndex(-1);
 }
@@ -207,15 +213,48 @@ int CComSetupPage::PortIndex(const std::string& name) {
   // A port name from a Windows-era file ("COM3") stands for the serial device it maps to.
   const std::string wanted =
       name.rfind("COM", 0) == 0 ? device::SerialPort::DevicePath(name) : name;
-  const int index = port_->findText(QString::fromStdString(wanted), Qt::MatchExactly);
+  const QString path = QString::fromStdString(wanted);
+  const int index = port_->findData(path);
   if (index >= 0) return index;
-  // A tty the scan does not look for (a pseudo-terminal, a Bluetooth port) is offered as long
-  // as its device node is there (it is not opened before the user connects); a port that is
-  // gone leaves the list without a selection.
-  if (device::ProbePort(wanted) == device::PortAccess::Absent) return -1;
+  // A tty the scan does not look for (a pseudo-terminal, a Bluetooth port) is offered as it
+  // stands (it is not opened before the user connects); a port that is gone is still shown, so
+  // that the user sees which one the configuration wants, and marked as not present.
+  const bool present = device::ProbePort(wanted) != device::PortAccess::Absent;
   QSignalBlocker block(port_);
-  port_->insertItem(port_->count() - 1, QString::fromStdString(wanted));
+  port_->insertItem(port_->count() - 1, present ? path : path + kNotPresentNote, path);
   return port_->count() - 2;
+}
+
+std::string CComSetupPage::ChosenPort() const {
+  // A listed entry stands for the path it carries ("/dev/ttyUSB9 (not present)" for
+  // "/dev/ttyUSB9"); anything else is a typed path.
+  const int index = port_->findText(port_->currentText(), Qt::MatchExactly);
+  if (index >= 0) return port_->itemData(index).toString().toStdString();
+  return port_->currentText().trimmed().toStdString();
+}
+
+QString CComSetupPage::PortProblem() const {
+  // The listed ports were found on this machine; the configured one that was not is marked.
+  const int index = port_->findText(port_->currentText(), Qt::MatchExactly);
+  if (index >= 0) {
+    const QString listed = port_->itemData(index).toString();
+    return listed == port_->itemText(index) ? QString()
+                                            : listed + " is not present on this machine";
+  }
+  const std::string port = ChosenPort();
+  if (port.empty()) return {};
+  const QString path = QString::fromStdString(device::SerialPort::DevicePath(port));
+  switch (device::KindOfPath(path.toStdString())) {
+    case device::PathKind::Missing:
+      return path + " does not exist";
+    case device::PathKind::Folder:
+      return path + " is a folder, not a serial port";
+    case device::PathKind::NotCharacterDevice:
+      return path + " is not a character device, so not a serial port";
+    case device::PathKind::CharacterDevice:
+      break;
+  }
+  return {};
 }
 
 void CComSetupPage::ApplyPreset(int kind) {
@@ -235,13 +274,13 @@ void CComSetupPage::UpdatePage() {
   timeout_.SetEnabled(user);
   errorBox_->setVisible(!errorBox_->text().isEmpty());
   // The user can always retry or fix the port from here, whatever error the box shows.
-  restart_->setEnabled(port_->currentIndex() >= 0 && SettingsValidity() == 0);
+  restart_->setEnabled(!ChosenPort().empty() && SettingsValidity() == 0);
 }
 
 std::uint32_t CComSetupPage::GetPageState() {
   PageState state;
   if (!port_) return state.Value();
-  state.AbsorbCombo(*port_);
+  state.AbsorbText(ChosenPort());
   state.AbsorbInt(speed_->currentIndex() >= 0 ? speed_->SelectedData() : 0);
   state.AbsorbDouble(frequency_.Value());
   state.AbsorbDouble(timeout_.Value());
@@ -254,7 +293,8 @@ std::uint32_t CComSetupPage::GetPageState() {
 
 int CComSetupPage::SettingsValidity() {
   if (speed_->currentIndex() < 0) return kIdNoBaudRate;
-  if (port_->currentIndex() < 0) return kIdNoPort;
+  if (ChosenPort().empty()) return kIdNoPort;
+  if (!PortProblem().isEmpty()) return kValidityPortUnusable;
   // Both edits are checked even while a preset disables them.
   if (!frequency_.edit->IsValid()) return kIdPacketFrequencyInvalid;
   if (!timeout_.edit->IsValid()) return kIdPacketTimeoutInvalid;
@@ -264,20 +304,24 @@ int CComSetupPage::SettingsValidity() {
 int CComSetupPage::ComputeValidity() {
   if (!port_) return 0;
   if (const int v = SettingsValidity()) return v;
-  if (!restarting_ && !errorBox_->text().isEmpty()) return kIdCommunicationsError;
+  // The error is about the port last applied; another port chosen is the user's cure, and may
+  // be applied to try it.
+  const bool errorStands = applied_.Port.empty() || ChosenPort() == applied_.Port;
+  if (!restarting_ && !errorBox_->text().isEmpty() && errorStands) return kIdCommunicationsError;
   return 0;
 }
 
 void CComSetupPage::ShowValidity(int messageId) {
-  if (validity_)
-    validity_->SetMessage(messageId ? QString::fromUtf8(StringOrEmpty(messageId)) : QString());
+  if (!validity_) return;
+  if (messageId == kValidityPortUnusable) return validity_->SetMessage(PortProblem());
+  validity_->SetMessage(messageId ? QString::fromUtf8(StringOrEmpty(messageId)) : QString());
 }
 
 void CComSetupPage::Gather(config::SensorConfiguration& out) {
   config::CommunicationParameters& com = out.communicationParameters;
   com.Present = 1;
   com.Baud = speed_->currentIndex() >= 0 ? speed_->SelectedData() : 0;
-  if (port_->currentIndex() >= 0) com.Port = port_->currentText().trimmed().toStdString();
+  if (const std::string port = ChosenPort(); !port.empty()) com.Port = port;
   com.PacketFrequency = frequency_.Value();
   com.PacketTimeout = timeout_.Value();
   com.UserFrequency = userFrequency_;

@@ -60,6 +60,10 @@ class CComSetupPage : public CScrollableSetupPage {
   void FillPorts();
   // The port item whose text is name, adding it when it names a present tty the list lacks.
   int PortIndex(const std::string& name);
+  // The port the page shows: a listed entry's path or the typed text; empty for none.
+  std::string ChosenPort() const;
+  // Why the chosen port cannot be used, empty when it can (or is the simulator).
+  QString PortProblem() const;
   void ApplyPreset(int kind);
   // Checks 1 to 3 and the timeout: everything but the error box.
   int SettingsValidity();

@@ -13,4 +13,10 @@ inline constexpr int kIdConnectionType = 1158;
 inline constexpr int kIdRestartChannel = 1198;
 inline constexpr int kIdCommunicationsErrorBox = 1199;
 
+// The validity of a port the page cannot use (a typed path that is no character device, a
+// configured port not present); its text names the port and the reason.
+inline constexpr int kValidityPortUnusable = 95019;
+// The note after a configured port that is not on this machine.
+inline constexpr const char* kNotPresentNote = " (not present)";
+
 }  // namespace ostrimo::ui

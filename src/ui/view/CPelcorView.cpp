@@ -482,10 +482,11 @@ bool CPelcorView::CommandChecked(int id) const {
       return graphs_->Main()->GasLabels();
     case kCmdStopScan:
       return c.StopRequested();
+    // Scanning is shown only while a controller is connected to scan.
     case kCmdStartScan:
-      return !c.StopRequested() && !c.OneScan();
+      return Connected() && !c.StopRequested() && !c.OneScan();
     case kCmdOneScan:
-      return c.OneScan() && !c.StopRequested();
+      return Connected() && c.OneScan() && !c.StopRequested();
     case kCmdFilamentOn:
       return status_->FilamentSwitch();
     case kCmdFilamentOff:
@@ -644,6 +645,11 @@ void CPelcorView::ConnectionResult(unsigned rc, bool measuring) {
   // An instrument left idle until the user acts shows it on the communication strip; a cycle
   // that started has already turned it to measuring.
   if (!measuring) status_->SetCommActivity(0);
+}
+
+void CPelcorView::ConnectionState(instrument::ConnectionPhase phase, const std::string& text) {
+  connection_ = phase;
+  status_->SetConnectionState(phase, QString::fromStdString(text));
 }
 
 void CPelcorView::PostCloseRequest() {

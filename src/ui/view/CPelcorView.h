@@ -118,8 +118,10 @@ class CPelcorView : public QWidget,
   void PostCloseRequest() override;
   void StoreLastFileName(const std::string& path) override;
   void ConnectionResult(unsigned rc, bool measuring) override;
+  void ConnectionState(instrument::ConnectionPhase phase, const std::string& text) override;
   // The code of the last connection attempt (0 before any).
   unsigned LastConnectionResult() const { return connectionResult_; }
+  bool Connected() const { return connection_ == instrument::ConnectionPhase::Connected; }
 
  protected:
   bool event(QEvent* e) override;
@@ -162,6 +164,7 @@ class CPelcorView : public QWidget,
   std::optional<Qt::WindowStates> preSetupState_;
   bool extendedGraph_ = false;  // set by UWM_CONFIGURE_GRAPH_UI at start-up
   bool busy_ = false;
+  instrument::ConnectionPhase connection_ = instrument::ConnectionPhase::NotConnected;
   unsigned connectionResult_ = 0;
   bool layingOut_ = false;
 };

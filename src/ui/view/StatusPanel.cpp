@@ -82,6 +82,7 @@ StatusPanel::StatusPanel(Sources sources, QWidget* parent)
   pirani_->SetText(ReadoutText({}));
   SetFilamentSwitch(false);
   SetRecording(false);
+  SetConnectionState(instrument::ConnectionPhase::NotConnected, "Not connected");
   // The readouts and the stream picture follow the document every second.
   connect(&tick_, &QTimer::timeout, this, [this] {
     RefreshReadouts();
@@ -102,8 +103,24 @@ StatusPanel::~StatusPanel() = default;
 void StatusPanel::Build() {
   // One row in a wide window; the controls on the right move to a second row where the window
   // is too narrow for them.
-  auto* row = new WrappingRow(this, 8, 2);
+  auto* lines = new QVBoxLayout(this);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(0);
+  auto* strip = new QWidget(this);
+  strip->setObjectName("controls");
+  lines->addWidget(strip);
+  auto* row = new WrappingRow(strip, 8, 2);
   row->setContentsMargins(4, 4, 4, 2);
+
+  // The connection line keeps one line's height whatever it says, so the graph does not jump.
+  connection_ = new QLabel(this);
+  SetId(connection_, kIdConnectionLine);
+  connection_->setTextFormat(Qt::PlainText);
+  connection_->setContentsMargins(8, 0, 8, 2);
+  connection_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  connection_->setFixedHeight(connection_->fontMetrics().height() + 4);
+  connection_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lines->addWidget(connection_);
 
   // Settings with the communication strip under it.
   auto* settingsColumn = Column(row, this, 1);
@@ -274,6 +291,49 @@ bool StatusPanel::eventFilter(QObject* watched, QEvent* e) {
 
 void StatusPanel::SetCommActivity(int state) {
   commStrip_->SetState(state);
+  commState_ = state;
+  ShowStaleness();
+}
+
+void StatusPanel::SetConnectionState(instrument::ConnectionPhase phase, const QString& text) {
+  phase_ = phase;
+  // A mark before the words tells the state at a glance; the words are in the palette's colour.
+  const char* mark = phase == instrument::ConnectionPhase::Connected      ? "\u25CF "
+                     : phase == instrument::ConnectionPhase::NotConnected ? "\u2716 "
+                                                                          : "\u25CB ";
+  connection_->setText(QString::fromUtf8(mark) + text);
+  connection_->setToolTip(text);
+  QPalette p = palette();
+  if (phase == instrument::ConnectionPhase::NotConnected) {
+    // Red that reads on light and dark windows alike.
+    p.setColor(QPalette::WindowText, QColor(220, 50, 47));
+  }
+  connection_->setPalette(p);
+  QFont f = font();
+  f.setBold(phase == instrument::ConnectionPhase::NotConnected);
+  connection_->setFont(f);
+  ShowStaleness();
+}
+
+QString StatusPanel::ConnectionText() const {
+  const QString shown = connection_->text();
+  return shown.size() > 2 ? shown.mid(2) : QString();
+}
+
+QString StatusPanel::StaleNote() const {
+  if (!total_->Stale()) return {};
+  if (lastReading_.isNull()) return "No value read yet";
+  return "Last value at " + lastReading_.toString("hh:mm:ss");
+}
+
+// The readouts are current only while a connected controller is measuring.
+void StatusPanel::ShowStaleness() {
+  const bool stale = commState_ != 2 || phase_ != instrument::ConnectionPhase::Connected;
+  total_->SetStale(stale);
+  pirani_->SetStale(stale);
+  const QString note = StaleNote();
+  total_->setToolTip(note);
+  pirani_->setToolTip(note);
 }
 
 void StatusPanel::StepCommActivity() {
@@ -313,6 +373,8 @@ void StatusPanel::DegasDisplay(std::uint32_t degasWord) {
 
 void StatusPanel::StatusRefreshed(const config::Outputs&) {
   ++sweeps_;
+  lastReading_ = QTime::currentTime();
+  ShowStaleness();
   RefreshReadouts();
 }
 

@@ -5,12 +5,14 @@
 // and the pressure panel. It is the sensor's status display; what its controls ask for goes out
 // as signals to the view, which owns the instrument control and the pages. GUI thread.
 
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "instrument/InstrumentHost.h"
 #include "instrument/StatusDisplay.h"
 
 class QAbstractButton;
@@ -27,6 +29,9 @@ namespace ostrimo::ui {
 class ActivityIndicator;
 class ScientificReadout;
 class TipRelay;
+
+// The line under the strip that says where the connection to the controller stands.
+inline constexpr int kIdConnectionLine = 1190;
 
 class StatusPanel : public QWidget, public instrument::StatusDisplay {
   Q_OBJECT
@@ -57,6 +62,12 @@ class StatusPanel : public QWidget, public instrument::StatusDisplay {
   bool FilamentSwitch() const { return filamentOn_; }
   // The record button follows the data recording page.
   void SetRecording(bool on);
+  bool Recording() const { return recording_; }
+  // The connection line; the readouts count as current only while connected and measuring.
+  void SetConnectionState(instrument::ConnectionPhase phase, const QString& text);
+  QString ConnectionText() const;
+  // The readouts' note while they are stale ("Last value at 10:41:07"), empty while current.
+  QString StaleNote() const;
 
   // The readouts from the configuration's Outputs block, then ReadoutsRefreshed.
   void RefreshReadouts();
@@ -90,6 +101,7 @@ class StatusPanel : public QWidget, public instrument::StatusDisplay {
   void Build();
   void ShowPicture(QLabel* label, const QString& name, int pictureId, int side);
   void NextStreamFrame();
+  void ShowStaleness();
 
   Sources sources_;
   TipRelay* tips_;
@@ -123,6 +135,10 @@ class StatusPanel : public QWidget, public instrument::StatusDisplay {
   int degasSeconds_ = 0;
   bool filamentOn_ = false;
   bool recording_ = false;
+  QLabel* connection_ = nullptr;
+  instrument::ConnectionPhase phase_ = instrument::ConnectionPhase::NotConnected;
+  int commState_ = 0;
+  QTime lastReading_;  // null until a status was read
 };
 
 }  // namespace ostrimo::ui

@@ -105,6 +105,12 @@ void ScientificReadout::SetText(const std::string& text) {
   update();
 }
 
+void ScientificReadout::SetStale(bool stale) {
+  if (stale == stale_) return;
+  stale_ = stale;
+  update();
+}
+
 QSize ScientificReadout::sizeHint() const {
   const QFontMetrics m(font());
   // Room for the widest text the strip shows, with the indent on both sides.
@@ -116,7 +122,9 @@ QSize ScientificReadout::sizeHint() const {
 void ScientificReadout::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Button));
-  painter.setPen(palette().color(QPalette::ButtonText));
+  // The palette's own disabled colour stays readable on its button colour, light or dark.
+  painter.setPen(
+      palette().color(stale_ ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText));
   painter.setFont(font());
   DrawReadout(painter, rect(), QFontMetrics(font()).horizontalAdvance('0'), text_);
 }

@@ -52,6 +52,9 @@ class ScientificReadout : public QWidget {
 
   void SetText(const std::string& text);
   const std::string& Text() const { return text_; }
+  // A stale value (the instrument is not measuring) is drawn in the disabled text colour.
+  void SetStale(bool stale);
+  bool Stale() const { return stale_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -60,6 +63,7 @@ class ScientificReadout : public QWidget {
 
  private:
   std::string text_;
+  bool stale_ = false;
 };
 
 // Lays its items out left to right at their preferred sizes, each centred in the height of its
