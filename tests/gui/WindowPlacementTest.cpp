@@ -453,8 +453,9 @@ TEST_F(WindowPlacementTest, WindowsOpenTileAndCascadeNoSmallerThanTheirGraphsNee
   test::ProcessEvents();
   EXPECT_TRUE(Window()->isMaximized());
   EXPECT_EQ(Window()->geometry(), Viewport());
-  ASSERT_NE(Main()->NewSensorWindow(path.toStdString()), nullptr);
-  ASSERT_NE(Main()->NewSensorWindow(path.toStdString()), nullptr);
+  // Each window on a file of its own: a file another window has goes to that window.
+  ASSERT_NE(Main()->NewSensorWindow(ExampleWith({}, "second.cfg").toStdString()), nullptr);
+  ASSERT_NE(Main()->NewSensorWindow(ExampleWith({}, "third.cfg").toStdString()), nullptr);
   const auto frames = Main()->ChildFrames();
   ASSERT_EQ(frames.size(), 3u);
   const QSize usable = frames[0]->UsableSize();
