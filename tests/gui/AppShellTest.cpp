@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -26,17 +28,20 @@
 #include "instrument/CPelcorDoc.h"
 #include "instrument/InstrumentControl.h"
 #include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
 #include "support/EventLoop.h"
 #include "trace/DebugSwitches.h"
 #include "trace/TraceLog.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ValidatingEdit.h"
+#include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/CTablePage.h"
 #include "ui/pages/LogList.h"
 #include "ui/pages/OperatingIds.h"
 #include "ui/pages/PageIds.h"
+#include "ui/pages/PageStrings.h"
 #include "ui/pages/ScanningIds.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/CChildFrame.h"
@@ -277,6 +282,80 @@ TEST_F(AppShellTest, ANewWindowLoadsTheLastFileUsed) {
   EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts[0];
   ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
   EXPECT_EQ(Frame()->ChildFrames()[0]->windowTitle(), "RGA mass sweep");  // its caption
+}
+
+// A second window never edits the file the first one has: File > New starts it from the
+// default values and says why in its log; opening that file again brings its window to the
+// front. The same file under another name (a link) is the same file.
+TEST_F(AppShellTest, ANewWindowLeavesTheFileAnotherWindowHasAlone) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("sweep.cfg");
+  const QString link = dir.filePath("link.cfg");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(kExample), file));
+  ASSERT_TRUE(QFile::link(file, link));
+  config::RegistryStringValue(config::kIdLastFileName).Write(link.toStdString());
+  Start(file.toStdString());
+  ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+  ui::CChildFrame* first = Frame()->ChildFrames()[0];
+  auto pageOf = [](ui::CChildFrame* f) { return f->View()->findChild<ui::CConfigurationPage*>(); };
+  ASSERT_EQ(pageOf(first)->FileName(), file);
+
+  Frame()->Action(ui::kCmdFileNew)->trigger();
+  test::ProcessEvents();
+  ASSERT_EQ(Frame()->ChildFrames().size(), 2u);
+  ui::CChildFrame* second = Frame()->ChildFrames()[1];
+  ui::CConfigurationPage* page = pageOf(second);
+  EXPECT_EQ(page->FileName(), "");
+  EXPECT_FALSE(page->FileOk());
+  EXPECT_EQ(page->WarningText().toStdString(), StringOrEmpty(ui::kIdNoConfigurationName));
+  const std::string why = "\"" + link.toStdString() + "\" is open in the window \"" +
+                          first->windowTitle().toStdString() +
+                          "\"; this window starts with the default values";
+  EXPECT_TRUE(test::WaitFor([&] { return CountOf(LogMessages(ViewOf(second)), why) == 1; }))
+      << "log line missing";
+  EXPECT_EQ(CountOf(LogMessages(ViewOf(first)), why), 0);
+  EXPECT_EQ(pageOf(first)->FileName(), file);  // the first window keeps its file
+
+  // Opening the file by name, or a recent file entry, goes to the window that has it.
+  EXPECT_EQ(Frame()->NewSensorWindow(link.toStdString()), first);
+  EXPECT_EQ(Frame()->ChildFrames().size(), 2u);
+  EXPECT_EQ(Frame()->MdiArea()->activeSubWindow(), first);
+
+  // Once that window has closed (storing its file as the last one used), a new window loads the
+  // file again.
+  first->close();
+  ASSERT_TRUE(test::WaitFor([&] { return Frame()->ChildFrames().size() == 1u; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Frame()->Action(ui::kCmdFileNew)->trigger();
+  test::ProcessEvents();
+  ASSERT_EQ(Frame()->ChildFrames().size(), 2u);
+  EXPECT_EQ(pageOf(Frame()->ChildFrames()[1])->FileName(), file);
+  EXPECT_TRUE(pageOf(Frame()->ChildFrames()[1])->FileOk());
+}
+
+// Alt and a letter of a setup page's tab reaches the page, not a menu of the menu bar, and no
+// two tabs share a letter.
+TEST_F(AppShellTest, SetupTabMnemonicsAreClearOfTheMenuBar) {
+  Start();
+  auto mnemonic = [](const QString& text) {
+    const qsizetype at = text.indexOf('&');
+    return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+  };
+  QString menuBar;
+  for (QAction* a : Frame()->menuBar()->actions()) menuBar += mnemonic(a->text());
+  ASSERT_TRUE(menuBar.contains('f') && menuBar.contains('s') && menuBar.contains('v'));
+  ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+  ui::CSetupPages* pages = ViewOf(Frame()->ChildFrames()[0])->SetupPages();
+  ASSERT_EQ(pages->PageCount(), 12);
+  QString taken;
+  for (int i = 0; i < pages->PageCount(); ++i) {
+    const QString title = pages->Title(i);
+    const QChar letter = mnemonic(title);
+    ASSERT_FALSE(letter.isNull()) << title.toStdString();
+    EXPECT_FALSE(menuBar.contains(letter)) << title.toStdString();
+    EXPECT_FALSE(taken.contains(letter)) << title.toStdString();
+    taken += letter;
+  }
 }
 
 TEST_F(AppShellTest, TheFirstWindowsLoadIsTracedWhenTheSwitchIsStored) {

@@ -105,10 +105,13 @@ class MassTablePageTest : public ::testing::Test {
     Settle();
   }
   void Check(int row, int column, bool on) {
-    auto* box = Open<QCheckBox>(row, column);
-    ASSERT_NE(box, nullptr);
-    box->setChecked(on);
-    grid->setFocus();  // leaving the editor commits it
+    grid->setCurrentCell(row, column);
+    if ((grid->Text(row, column) == grid::kYes) != on) grid->Toggle(row, column);
+    Settle();
+  }
+  void Click(int row, int column) {
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     Settle();
   }
   void Settle() {
@@ -387,4 +390,72 @@ TEST_F(MassTablePageTest, ScatterKeepsOneSoundAndGatherFollowsEveryChange) {
   EXPECT_EQ(view->restartScans, 1);
   EXPECT_EQ(Gathered(kGatherApplied).massTableParameters.Rows[2].Mass, 45);
   EXPECT_EQ(Gathered(kGatherApplied).massTableParameters.Samples, 500);
+}
+
+// One click switches a check box cell; Space switches the current one; the audio column still
+// lets one row sound.
+TEST_F(MassTablePageTest, CheckBoxCellsSwitchOnOneClickAndOnSpace) {
+  Load({Row(0, 28, "42 ms", 0, 1), Row(1, 32, "42 ms")});
+  Click(0, grid::kEnabled);
+  EXPECT_EQ(grid->Text(0, grid::kEnabled), "Yes");
+  Click(1, grid::kAudio);
+  EXPECT_EQ(grid->Text(1, grid::kAudio), "Yes");
+  EXPECT_EQ(grid->Text(0, grid::kAudio), "No");
+  grid->setFocus();
+  grid->setCurrentCell(1, grid::kEnabled);
+  QTest::keyClick(grid, Qt::Key_Space);
+  Settle();
+  EXPECT_EQ(grid->Text(1, grid::kEnabled), "No");
+  QTest::keyClick(grid, Qt::Key_Space);
+  Settle();
+  EXPECT_EQ(grid->Text(1, grid::kEnabled), "Yes");
+  EXPECT_EQ(page->IsModified(), 1);
+  const auto rows = Gathered().massTableParameters.Rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Enabled, 1);
+  EXPECT_EQ(rows[0].Sound, 0);
+  EXPECT_EQ(rows[1].Sound, 1);
+}
+
+// A new row has the dwell time the dwell editor offers first, so a mass is all it needs.
+TEST_F(MassTablePageTest, ANewRowStartsWithTheDefaultDwell) {
+  Load({Row(1, 28, "42 ms")});
+  ButtonOf(kAdd)->click();
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->Text(1, grid::kDwell), "42 ms");
+  EXPECT_EQ(Gathered().massTableParameters.Rows.size(), 1u);  // a dwell alone is no entry
+  Type(1, grid::kMass, "40");
+  EXPECT_EQ(RowResult(1), 0);
+  EXPECT_EQ(page->ComputeValidity(), 0);
+  const auto rows = Gathered().massTableParameters.Rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].Dwell, "42 ms");
+  EXPECT_EQ(rows[1].DwellIndex, 6);
+}
+
+// Each head model takes masses from a file up to its limit and no further.
+TEST_F(MassTablePageTest, RowsFromAFileStopAtTheModelsMassLimit) {
+  const struct {
+    unsigned model;
+    int limit;
+  } models[] = {{100, 110}, {200, 210}, {300, 310}};
+  for (const auto& m : models) {
+    SendMessage(page, UWM_MODELINFO, (1234u << 16) | m.model);
+    Load({Row(1, m.limit, "42 ms"), Row(1, m.limit + 1, "42 ms")});
+    EXPECT_EQ(RowResult(0), 0) << "model " << m.model;
+    EXPECT_EQ(RowResult(1), 5039) << "model " << m.model;
+  }
+}
+
+// A table loaded from a file that does not pass the checks is shown for mending; the controller
+// keeps the rows last applied.
+TEST_F(MassTablePageTest, AnInvalidTableFromAFileIsShownButNotApplied) {
+  Load({Row(1, 28, "42 ms")});
+  ASSERT_EQ(Gathered(kGatherApplied).massTableParameters.Rows.size(), 1u);
+  Load({Row(1, 32, "43 ms"), Row(1, 500, "42 ms")});
+  EXPECT_EQ(page->ComputeValidity(), 5032);
+  EXPECT_EQ(grid->Text(1, grid::kMass), "500");
+  const auto applied = Gathered(kGatherApplied).massTableParameters.Rows;
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].Mass, 28);
 }

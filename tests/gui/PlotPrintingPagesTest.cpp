@@ -1,5 +1,5 @@
 // The plot and printing pages: colour clash, the recoloured preview, the check boxes with their
-// clear buttons; date and time pictures, the stored picture that is not in the list, and the
+// clear buttons; the stored picture that is not in the list, and the
 // preview of the heading's date and time.
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@
 #include "GuiTestSupport.h"
 #include "config/ColorList.h"
 #include "config/SensorConfiguration.h"
+#include "platform/DatePicture.h"
 #include "platform/MessageCatalogue.h"
 #include "ui/controls/ControlId.h"
 #include "ui/pages/CPlotParamsPage.h"
 #include "ui/pages/CPrintingPage.h"
 #include "ui/pages/CSetupPages.h"
-#include "ui/pages/DatePicture.h"
 #include "ui/shell/CChildFrame.h"
 
 using namespace ostrimo;
@@ -64,9 +64,9 @@ class PageFixture : public ::testing::Test {
     SendMessage(page, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&c));
     test::ProcessEvents();
   }
-  SensorConfiguration Gathered() {
+  SensorConfiguration Gathered(LParam which = 0) {
     SensorConfiguration c;
-    SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&c));
+    SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&c), which);
     return c;
   }
   View* view;
@@ -94,36 +94,6 @@ QRgb Rgb(std::uint32_t value) {
 }
 
 }  // namespace
-
-TEST(DatePictures, WindowsPicturesAsTheHeadingShowsThem) {
-  const QLocale english(QLocale::English, QLocale::UnitedStates);
-  const QDate date(2024, 1, 31);
-  struct Case {
-    const char* picture;
-    const char* expected;
-  } dates[] = {
-      {"dd/MM/yyyyy", "31/01/2024"},      {"dddd, MMMM d, yyyy", "Wednesday, January 31, 2024"},
-      {"dd-MMM-yy", "31-Jan-24"},         {"MM/dd/yy", "01/31/24"},
-      {"yyyy-MM-dd", "2024-01-31"},       {"d 'of' MMMM, ddd", "31 of January, Wed"},
-      {"dd.MM.yyyy hh", "31.01.2024 hh"},  // time codes mean nothing in a date
-  };
-  for (const Case& k : dates)
-    EXPECT_EQ(FormatDatePicture(k.picture, date, english).toStdString(), k.expected) << k.picture;
-  struct TimeCase {
-    QTime time;
-    const char* picture;
-    const char* expected;
-  } times[] = {
-      {QTime(13, 5, 7), "hh:mm:ss tt", "01:05:07 PM"},
-      {QTime(13, 5, 7), "hh:mm:ss", "01:05:07"},  // hh is a 12-hour clock with or without tt
-      {QTime(13, 5, 7), "HH:mm:ss", "13:05:07"},
-      {QTime(13, 5, 7), "h:m:s t", "1:5:7 P"},
-      {QTime(0, 30, 0), "hh:mm tt", "12:30 AM"},
-      {QTime(12, 0, 0), "h tt 'o''clock'", "12 PM o'clock"},
-  };
-  for (const TimeCase& k : times)
-    EXPECT_EQ(FormatTimePicture(k.picture, k.time, english).toStdString(), k.expected) << k.picture;
-}
 
 TEST_F(PrintingPageTest, StoredPictureNotInTheListIsAddedAndPreviewedWithToday) {
   auto* date = Get<QComboBox>(kDate);
@@ -252,6 +222,41 @@ TEST_F(PlotPageTest, SameLineAndBackgroundColourIsInvalidUntilChangedBack) {
   EXPECT_EQ(g.BkColor, "Navy");
   EXPECT_EQ(g.ScanColor, "Md Blue");
   EXPECT_EQ(g.PressureLogYAxis, 1);
+}
+
+// The preview shows what the printed heading will show, for any picture a file may hold.
+TEST_F(PrintingPageTest, PreviewIsThePrintedHeadingsDateAndTime) {
+  auto* date = Get<QComboBox>(kDate);
+  auto* time = Get<QComboBox>(kTime);
+  const QDateTime when(QDate(2024, 1, 31), QTime(12, 0, 0));
+  const QString systemDefault = "(system default)";
+  const std::pair<QString, QString> pictures[] = {
+      {"dd-MMM-yyyy g", "hh:mm tt"}, {"yyyy gg", systemDefault}, {systemDefault, "HH:mm"}};
+  for (const auto& [datePicture, timePicture] : pictures) {
+    date->setEditText(datePicture);
+    time->setEditText(timePicture);
+    auto stored = [&](const QString& p) { return p == systemDefault ? "" : p.toStdString(); };
+    const QString printed = DateText(stored(datePicture), when.date(), QLocale::system()) + " " +
+                            TimeText(stored(timePicture), when.time(), QLocale::system());
+    EXPECT_EQ(page->PreviewText(when).toStdString(), printed.toStdString())
+        << datePicture.toStdString() << " / " << timePicture.toStdString();
+  }
+}
+
+// Colours loaded from a file that clash are shown for mending; the graphs keep the colours
+// last applied.
+TEST_F(PlotPageTest, ClashingColoursFromAFileAreShownButNotApplied) {
+  SensorConfiguration c;
+  c.plotParameters.Present = 1;
+  c.plotParameters.BkColor = "Navy";
+  c.plotParameters.LineColor = "Yellow";
+  Scatter(c);
+  ASSERT_EQ(Gathered(kGatherApplied).plotParameters.LineColor, "Yellow");
+  c.plotParameters.LineColor = "Navy";
+  Scatter(c);
+  EXPECT_EQ(page->ComputeValidity(), 5040);
+  EXPECT_EQ(Gathered().plotParameters.LineColor, "Navy");
+  EXPECT_EQ(Gathered(kGatherApplied).plotParameters.LineColor, "Yellow");
 }
 
 TEST_F(PlotPageTest, PreviewShowsTheArtworkUntilScatteredThenTheChosenColours) {

@@ -251,3 +251,25 @@ TEST_F(RecordDataPageTest, BrowseButtonsAskThroughThePromptsAndACancelKeepsTheNa
   EXPECT_EQ(fileQuestions[0].filter, "Comma-separated value files (*.csv);;All files (*.*)");
   EXPECT_EQ(fileQuestions[0].defaultSuffix, "csv");
 }
+
+// Settings loaded from a file that do not pass the checks are shown for mending; the recorder
+// keeps the settings last applied.
+TEST_F(RecordDataPageTest, InvalidSettingsFromAFileAreShownButNotApplied) {
+  config::LogFileParameters good;
+  good.Mode = 1;
+  good.FileName = "data.csv";
+  good.FileRecordingOn = 1;
+  Load(good);
+  ASSERT_EQ(Gathered(kGatherApplied).logFileParameters.FileName, "data.csv");
+  config::LogFileParameters bad;
+  bad.Mode = 2;
+  bad.DirectoryName = dir.filePath("missing").toStdString();
+  bad.FileRecordingOn = 1;
+  Load(bad);
+  EXPECT_EQ(page->ComputeValidity(), 3007);
+  EXPECT_EQ(Gathered().logFileParameters.DirectoryName, bad.DirectoryName);
+  const auto applied = Gathered(kGatherApplied).logFileParameters;
+  EXPECT_EQ(applied.Mode, 1);
+  EXPECT_EQ(applied.FileName, "data.csv");
+  EXPECT_EQ(applied.DirectoryName, "");
+}

@@ -3,10 +3,12 @@
 // same file.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -27,6 +29,7 @@
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/CalibrationIds.h"
 #include "ui/pages/CommunicationsIds.h"
+#include "ui/pages/ConfigFileDialogs.h"
 #include "ui/pages/DiagnosticsIds.h"
 #include "ui/pages/MassTableIds.h"
 #include "ui/pages/OperatingIds.h"
@@ -36,6 +39,7 @@
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPelcorApp.h"
+#include "ui/shell/MainFrameIds.h"
 #include "ui/view/CPelcorView.h"
 
 using namespace ostrimo;
@@ -311,4 +315,43 @@ TEST_F(SavedConfigurationTest, EveryExampleSavesWhatItRead) {
       }
     }
   }
+}
+
+// The simulated controller is this session's choice, not the file's: saving, from the File menu
+// too, keeps the port the file names.
+TEST_F(SavedConfigurationTest, SavingASimulatedSessionKeepsTheFilesPort) {
+  const QString path = dir_.filePath("sweep.cfg");
+  ASSERT_TRUE(QFile::copy(kExample, path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  const auto port = [](const QString& file) {
+    for (const auto& [place, value] : Attributes(ReadAll(file))) {
+      if (place.ends_with("/CommunicationParameters@Port")) return value;
+    }
+    return std::string("(none)");
+  };
+  const std::string filePort = port(path);
+  ASSERT_EQ(filePort, "/dev/ttyUSB0");
+  test::MessageBoxRecorder boxes(ui::kAnswerYes);
+  Start(path);
+  ui::CMainFrame* frame = app_->MainFrame();
+  QAction* save = frame->Action(ui::kCmdFileSaveConfiguration);
+  QAction* saveAs = frame->Action(ui::kCmdFileSaveConfigurationAs);
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(saveAs, nullptr);
+  frame->MdiArea()->setActiveSubWindow(frame->ChildFrames().at(0));
+  ASSERT_TRUE(save->isEnabled());
+  auto* description = FindById<QPlainTextEdit>(Page(ui::page::kConfiguration),
+                                               ui::CConfigurationPage::kDescription);
+  description->setPlainText("saved from the menu");
+  save->trigger();
+  EXPECT_TRUE(ReadAll(path).contains("saved from the menu"));
+  EXPECT_EQ(port(path), filePort);
+  const QString other = dir_.filePath("other.cfg");
+  ui::SetSaveConfigurationHandler([&](QWidget*, const QString&) { return other; });
+  saveAs->trigger();
+  ui::SetSaveConfigurationHandler({});
+  EXPECT_EQ(port(other), filePort);
+  EXPECT_EQ(FindById<QLineEdit>(Page(ui::page::kConfiguration), ui::CConfigurationPage::kFileName)
+                ->text(),
+            other);
 }

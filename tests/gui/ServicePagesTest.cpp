@@ -589,6 +589,30 @@ TEST_F(Diagnostics, ScatterKeepsGainsExactlyAndIgnoresValuesOutOfRange) {
 
 // Locked fields are applied like any others; the instrument gets the applied values only, and
 // an apply is refused while a value is not valid.
+// A file loaded while a field holds a value out of range (a file's own out-of-range value leaves
+// the field as it was) leaves the page invalid: it is shown, and the controller keeps the values
+// last applied.
+TEST_F(Diagnostics, AFileLoadedOverAnInvalidFieldIsShownButNotApplied) {
+  auto gathered = [&](LParam which) {
+    SensorConfiguration out;
+    SendMessage(page, UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&out), which);
+    return out.calibrationParameters;
+  };
+  const double appliedGain = gathered(kGatherApplied).FilamentControlP;
+  Type(page, diagnostics::kIdSwSettleTime, "4");
+  ASSERT_EQ(page->ComputeValidity(), 5017);
+  SensorConfiguration file;
+  file.calibrationParameters = gathered(0);
+  file.calibrationParameters.Present = 1;
+  file.calibrationParameters.SWSettleTime = 99;
+  file.calibrationParameters.FilamentControlP = appliedGain + 10000;
+  SendMessage(page, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&file));
+  test::ProcessEvents();
+  EXPECT_EQ(page->ComputeValidity(), 5017);
+  EXPECT_EQ(gathered(0).FilamentControlP, appliedGain + 10000);
+  EXPECT_EQ(gathered(kGatherApplied).FilamentControlP, appliedGain);
+}
+
 TEST_F(Diagnostics, ApplyRestartsTheScanWithTheAppliedValues) {
   auto applied = [&] {
     SensorConfiguration out;

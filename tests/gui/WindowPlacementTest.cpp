@@ -293,16 +293,33 @@ TEST_F(WindowPlacementTest, AFileNeverHidesOrLosesAWindow) {
 }
 
 TEST(WindowPlacement, ClampingMovesIntoTheAreaAndShrinksWhatIsLarger) {
-  const QRect area(0, 0, 800, 600);
+  const QRect screen(0, 0, 800, 600);
+  const QRect secondMonitor(1920, 0, 1280, 1024);  // right of the first
+  const QRect leftMonitor(-1280, -200, 1280, 1024);
+  const QRect panelOnTheLeft(48, 32, 1872, 1048);  // a panel left and one at the top
   const struct {
-    QRect in, out;
+    QRect area, in, out;
   } cases[] = {
-      {{10, 20, 300, 200}, {10, 20, 300, 200}},
-      {{5000, 4000, 300, 200}, {500, 400, 300, 200}},
-      {{-400, -50, 300, 200}, {0, 0, 300, 200}},
-      {{100, 100, 2000, 900}, {0, 0, 800, 600}},
+      {screen, {10, 20, 300, 200}, {10, 20, 300, 200}},
+      {screen, {5000, 4000, 300, 200}, {500, 400, 300, 200}},
+      {screen, {-400, -50, 300, 200}, {0, 0, 300, 200}},
+      {screen, {100, 100, 2000, 900}, {0, 0, 800, 600}},
+      {secondMonitor, {2000, 100, 300, 200}, {2000, 100, 300, 200}},
+      {secondMonitor, {100, 100, 300, 200}, {1920, 100, 300, 200}},
+      {secondMonitor, {3100, 900, 300, 200}, {2900, 824, 300, 200}},
+      {secondMonitor, {2500, 50, 2000, 2000}, {1920, 0, 1280, 1024}},
+      {leftMonitor, {-100, 0, 300, 200}, {-300, 0, 300, 200}},
+      {leftMonitor, {-2000, -500, 300, 200}, {-1280, -200, 300, 200}},
+      {leftMonitor, {-1000, 0, 3000, 3000}, {-1280, -200, 1280, 1024}},
+      {panelOnTheLeft, {0, 0, 300, 200}, {48, 32, 300, 200}},
+      {panelOnTheLeft, {1800, 1000, 300, 200}, {1620, 880, 300, 200}},
+      {panelOnTheLeft, {0, 0, 1920, 1080}, {48, 32, 1872, 1048}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ui::ClampedInto(c.in, area), c.out) << c.in.x();
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::ClampedInto(c.in, c.area), c.out)
+        << "area at " << c.area.x() << "," << c.area.y() << "; window at " << c.in.x() << ","
+        << c.in.y();
+  }
   config::WindowPlacementRecord r;
   r.rcNormalPosition = {10, 10, 10, 50};
   EXPECT_TRUE(ui::NormalRect(r).isNull());
@@ -436,8 +453,9 @@ TEST_F(WindowPlacementTest, WindowsOpenTileAndCascadeNoSmallerThanTheirGraphsNee
   test::ProcessEvents();
   EXPECT_TRUE(Window()->isMaximized());
   EXPECT_EQ(Window()->geometry(), Viewport());
-  ASSERT_NE(Main()->NewSensorWindow(path.toStdString()), nullptr);
-  ASSERT_NE(Main()->NewSensorWindow(path.toStdString()), nullptr);
+  // Each window on a file of its own: a file another window has goes to that window.
+  ASSERT_NE(Main()->NewSensorWindow(ExampleWith({}, "second.cfg").toStdString()), nullptr);
+  ASSERT_NE(Main()->NewSensorWindow(ExampleWith({}, "third.cfg").toStdString()), nullptr);
   const auto frames = Main()->ChildFrames();
   ASSERT_EQ(frames.size(), 3u);
   const QSize usable = frames[0]->UsableSize();

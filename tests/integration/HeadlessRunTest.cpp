@@ -232,7 +232,10 @@ TEST(HeadlessRun, ARecordingFileThatIsNotOursLeavesItUntouchedAndTheRunCompletes
   QTemporaryDir home;
   QTemporaryDir dir;
   const QString victim = dir.filePath("bashrc");
-  const QByteArray victimText = "export PATH=$HOME/bin:$PATH\nalias ll='ls -l'\n";
+  // Longer than any header of ours: a check that looks only as far as the shorter of the two
+  // must not take it for a data file.
+  QByteArray victimText;
+  for (int i = 0; i < 2000; ++i) victimText += "export PATH=$HOME/bin:$PATH\nalias ll='ls -l'\n";
   {
     QFile f(victim);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

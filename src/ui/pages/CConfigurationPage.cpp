@@ -292,8 +292,34 @@ void CConfigurationPage::ShowWarning(const QString& text) {
   warning_->setVisible(true);
 }
 
+CConfigurationPage* CConfigurationPage::HolderOf(const QWidget* scope, const std::string& path,
+                                                 const CConfigurationPage* except) {
+  const FileIdentity wanted = FileIdentity::Of(path);
+  if (!wanted.known || !scope) return nullptr;
+  for (auto* page : scope->window()->findChildren<CConfigurationPage*>()) {
+    if (page == except || !page->fileName_ || !page->fileOk_) continue;
+    const QString name = LeftTrimmed(page->fileName_->text());
+    if (name.isEmpty()) continue;
+    const FileIdentity held = FileIdentity::Of(name.toStdString());
+    if (held.known && held.device == wanted.device && held.inode == wanted.inode) return page;
+  }
+  return nullptr;
+}
+
 void CConfigurationPage::LoadAtStartUp(int* result) {
-  const QString name = LeftTrimmed(fileName_->text());
+  QString name = LeftTrimmed(fileName_->text());
+  // Two windows saving one file would each overwrite the other's changes: a window whose last
+  // file is open in another window starts from the default values instead.
+  if (const CConfigurationPage* holder =
+          name.isEmpty() ? nullptr : HolderOf(this, name.toStdString(), this)) {
+    const std::string why =
+        Format("\"%s\" is open in the window \"%s\"; this window starts with the default values",
+               name.toStdString().c_str(), holder->FrameTitle().toStdString().c_str());
+    trace::Log<trace::TraceComment>(this, why);
+    fileName_->clear();
+    identity_ = {};
+    name.clear();
+  }
   if (name.isEmpty()) {
     fileOk_ = false;
     ShowWarning(Text(kIdNoConfigurationName));
@@ -334,7 +360,9 @@ int CConfigurationPage::LoadFile(std::string& name, config::LoadProblem& problem
   }
   loaded.configurationParameters.Filename = name;
   identity_ = loaded.loadedFile;
+  filePort_ = loaded.communicationParameters.Port;
   if (loadHook_) loadHook_(loaded);
+  sessionPort_ = loaded.communicationParameters.Port;
   SendMessage(Frame(), UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&loaded));
   TakeBaseline();
   differs_ = false;
@@ -413,6 +441,10 @@ int CConfigurationPage::SaveToFileName() {
     Gather(c);
   }
   c.ApplySaveScope(config::SaveScope::Everything);
+  // The port this session put in for the file's (the simulated controller) is no choice of the
+  // file's: the file keeps its own.
+  std::string& port = c.communicationParameters.Port;
+  if (sessionPort_ != filePort_ && port == sessionPort_) port = filePort_;
   if (!config::SaveConfiguration(c, !replaced)) {
     MessageBox(this, StringOrEmpty(kIdConfigurationSaveFailed), BoxButtons::Ok, BoxIcon::Error);
     return 0;

@@ -56,6 +56,12 @@ class CConfigurationPage : public CSetupPage {
   int Save();
   int SaveAs();
 
+  // The configuration page, among those in scope's top-level window other than except, whose
+  // loaded file is the file path leads to (the same file by device and inode, whatever its
+  // name); null when none has it.
+  static CConfigurationPage* HolderOf(const QWidget* scope, const std::string& path,
+                                      const CConfigurationPage* except = nullptr);
+
   bool FileLoaded() const { return fileLoaded_; }
   bool FileOk() const { return fileOk_; }
   bool DiffersFromFile() const { return differs_; }
@@ -117,6 +123,11 @@ class CConfigurationPage : public CSetupPage {
   bool captionRequested_ = false;
   LoadHook loadHook_;
   LoadHook saveBase_;
+  // The port the last file loaded names, and what the load hook put in its place for this
+  // session (the simulated controller): a save writes the file's port back unless the user
+  // chose another one.
+  std::string filePort_;
+  std::string sessionPort_;
 };
 
 }  // namespace ostrimo::ui

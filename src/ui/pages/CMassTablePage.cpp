@@ -157,7 +157,8 @@ bool CMassTablePage::OnInitDialog() {
 
 bool CMassTablePage::RowEmpty(int row) const {
   for (int column = grid::kMass; column <= grid::kLowWarning; ++column) {
-    if (column == grid::kColor) continue;
+    // A new row comes with a colour and a dwell time; they alone are no entry.
+    if (column == grid::kColor || column == grid::kDwell) continue;
     if (!Blank(grid_->Text(row, column))) return false;
   }
   return true;
@@ -268,6 +269,7 @@ int CMassTablePage::NewRow() {
   grid_->SetText(row, grid::kEnabled, grid::kNo);
   const std::uint32_t colour = kDefaultColors[row % std::size(kDefaultColors)];
   grid_->SetText(row, grid::kColor, QString::fromStdString(config::ColorNameOf(colour)));
+  grid_->SetText(row, grid::kDwell, grid::DefaultDwellText());
   return row;
 }
 

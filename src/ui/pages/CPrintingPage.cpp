@@ -11,10 +11,10 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include "platform/DatePicture.h"
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "ui/controls/ControlId.h"
-#include "ui/pages/DatePicture.h"
 #include "ui/pages/PageState.h"
 #include "ui/pages/PageStrings.h"
 
@@ -223,8 +223,9 @@ bool CPrintingPage::OnInitDialog() {
 
 QString CPrintingPage::PreviewText(const QDateTime& when) const {
   const QLocale locale = QLocale::system();
-  return FormatDatePicture(Picture(date_), when.date(), locale) + " " +
-         FormatTimePicture(Picture(time_), when.time(), locale);
+  // The same formatting as the printed page's.
+  return DateText(Stored(date_), when.date(), locale) + " " +
+         TimeText(Stored(time_), when.time(), locale);
 }
 
 void CPrintingPage::UpdatePage() {

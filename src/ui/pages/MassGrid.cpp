@@ -1,6 +1,5 @@
 #include "ui/pages/MassGrid.h"
 
-#include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
@@ -8,6 +7,7 @@
 #include "config/ColorList.h"
 #include "config/XmlText.h"
 #include "platform/MessageCatalogue.h"
+#include "platform/StringTable.h"
 #include "ui/controls/Combos.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ReturnEdit.h"
@@ -22,6 +22,10 @@ bool MassEditorAccepts(double mass) {
   return (mass >= 0 && mass <= 310) || mass == 998 || mass == 999;
 }
 
+bool IsCheckColumn(int column) {
+  return column == kEnabled || column == kAudio;
+}
+
 }  // namespace grid
 
 namespace {
@@ -31,6 +35,14 @@ constexpr int kDwellCodes[] = {10000, 5000, 2880, 1440, 720, 480, 240, 200, 120,
                                100,   60,   50,   30,   20,  10,  5,   2,   1};
 constexpr int kFirstDwellText = 1100;
 constexpr int kDefaultDwellIndex = 6;  // "42 ms"
+
+}  // namespace
+
+QString grid::DefaultDwellText() {
+  return QString::fromUtf8(StringOrEmpty(kFirstDwellText + kDefaultDwellIndex));
+}
+
+namespace {
 
 const IdItem* DwellItems() {
   static const auto items = [] {
@@ -71,8 +83,6 @@ class MassGridDelegate : public QStyledItemDelegate {
     const QString text = index.data(Qt::DisplayRole).toString();
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
       edit->setText(text);
-    } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
-      check->setChecked(text == grid::kYes);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
       const int found = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
       combo->setCurrentIndex(found >= 0 ? found : 0);
@@ -83,8 +93,6 @@ class MassGridDelegate : public QStyledItemDelegate {
     QString text;
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
       text = edit->text();
-    } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
-      text = check->isChecked() ? grid::kYes : grid::kNo;
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
       if (combo->currentIndex() < 0) return;  // nothing chosen, nothing written
       text = combo->currentText();
@@ -107,10 +115,8 @@ class MassGridDelegate : public QStyledItemDelegate {
     if (e->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(e)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        // The check box editor ignores Return; it is committed when the grid gets the focus
-        // back. The other editors commit at once.
-        if (auto* editor = qobject_cast<QWidget*>(object);
-            editor && !qobject_cast<QCheckBox*>(object)) {
+        // The editors commit at once.
+        if (auto* editor = qobject_cast<QWidget*>(object)) {
           emit commitData(editor);
           emit closeEditor(editor);
         }
@@ -122,10 +128,8 @@ class MassGridDelegate : public QStyledItemDelegate {
 
  private:
   QWidget* MakeEditor(QWidget* parent, int column) const {
+    // The check box columns have no editor: a click or Space switches them in the cell.
     switch (column) {
-      case grid::kEnabled:
-      case grid::kAudio:
-        return new QCheckBox(parent);
       case grid::kMass: {
         auto* edit = new CNumericReturnEdit(parent);
         edit->SetFlags(0);
@@ -180,10 +184,20 @@ CMassGrid::CMassGrid(QWidget* page) : QTableWidget(0, grid::kColumns, page), pag
   setHorizontalHeaderLabels({"", "Status", "Enabled", "Audio", "Mass", "Description",
                              "Graph\nColor", "Dwell", "High\nAlarm", "High\nWarning", "Low\nAlarm",
                              "Low\nWarning"});
-  // A click opens the cell's editor at once.
+  // A click switches a check box cell, and opens any other cell's editor at once.
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-    if (index.column() > grid::kStatus) edit(index);
+    if (grid::IsCheckColumn(index.column())) {
+      Toggle(index.row(), index.column());
+    } else if (index.column() > grid::kStatus) {
+      edit(index);
+    }
   });
+}
+
+void CMassGrid::Toggle(int row, int column) {
+  if (!grid::IsCheckColumn(column) || row < 0 || row >= rowCount()) return;
+  SetText(row, column, Text(row, column) == grid::kYes ? grid::kNo : grid::kYes);
+  NoteCommit(row, column);
 }
 
 QString CMassGrid::Text(int row, int column) const {
@@ -233,6 +247,12 @@ void CMassGrid::NoteCommit(int row, int column) {
 }
 
 void CMassGrid::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && state() != EditingState &&
+      grid::IsCheckColumn(currentIndex().column())) {
+    Toggle(currentIndex().row(), currentIndex().column());
+    e->accept();
+    return;
+  }
   const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
   if (enter && state() != EditingState && currentIndex().column() > grid::kStatus) {
     edit(currentIndex());

@@ -1,6 +1,7 @@
 #pragma once
 // The grid of the mass table page: one row per watched mass, twelve columns, and the in-place
-// editors that open over a cell when it is clicked or typed on. The grid answers its editors'
+// editors that open over a cell when it is clicked or typed on (the check box cells switch on a
+// click or Space instead). The grid answers its editors'
 // value checks itself and tells the page (UWM_GRID_CHANGE) after every commit. GUI thread.
 
 #include <QTableWidget>
@@ -29,6 +30,12 @@ inline constexpr const char* kNo = "No";
 // The largest limit value an alarm or warning editor accepts.
 inline constexpr double kLimitCeiling = 0.001;
 
+// The dwell time a new row starts with, the one the dwell editor offers first ("42 ms").
+QString DefaultDwellText();
+
+// Whether a column holds a check box ("Yes" or "No").
+bool IsCheckColumn(int column);
+
 // Whether the mass editor accepts a typed mass: 0 to 310, 998 (Pirani) or 999 (total pressure).
 bool MassEditorAccepts(double mass);
 }  // namespace grid
@@ -52,12 +59,15 @@ class CMassGrid : public QTableWidget {
   int CommittedRow() const { return committedRow_; }
   int CommittedColumn() const { return committedColumn_; }
 
+  // Switches a check box cell between "Yes" and "No" and commits it as an editor would.
+  void Toggle(int row, int column);
+
   // Called by the delegate once an editor's value is in its cell.
   void NoteCommit(int row, int column);
 
  protected:
   bool event(QEvent* e) override;
-  // Return on a cell opens its editor with the cell's text.
+  // Return on a cell opens its editor with the cell's text; Space switches a check box cell.
   void keyPressEvent(QKeyEvent* e) override;
 
  private:

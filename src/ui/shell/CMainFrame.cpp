@@ -28,6 +28,7 @@
 #include "ui/controls/ControlId.h"
 #include "ui/controls/Icons.h"
 #include "ui/controls/UserPrompts.h"
+#include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogRouting.h"
 #include "ui/pages/PageIds.h"
@@ -127,6 +128,10 @@ void CMainFrame::CreateMenus() {
   add(file, kCmdFileClose, "&Close", QKeySequence(), [this] { mdi_->closeActiveSubWindow(); });
   add(file, kCmdFileSave, "&Save XML", QKeySequence::Save, [this] { SaveXml(false); });
   add(file, kCmdFileSaveAs, "Save XML &As...", QKeySequence(), [this] { SaveXml(true); });
+  add(file, kCmdFileSaveConfiguration, "Save Con&figuration", QKeySequence(),
+      [this] { SaveConfiguration(false); });
+  add(file, kCmdFileSaveConfigurationAs, "Save Confi&guration As...", QKeySequence(),
+      [this] { SaveConfiguration(true); });
   file->addSeparator();
   add(file, kCmdReinitialize, "&Reinitialize device", QKeySequence(),
       [this] { SensorCommand(kCmdReinitialize); });
@@ -212,6 +217,10 @@ void CMainFrame::CreateMenus() {
   Action(kCmdAppAbout)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
   Action(kCmdFileNew)->setStatusTip("Create a new sensor window");
   Action(kCmdFileOpen)->setStatusTip("Open a sensor window on a configuration file");
+  Action(kCmdFileSaveConfiguration)
+      ->setStatusTip("Save the active window's configuration to its file");
+  Action(kCmdFileSaveConfigurationAs)
+      ->setStatusTip("Save the active window's configuration to a file you choose");
   Action(kCmdAppAbout)->setStatusTip("Display program information and version");
   Action(kCmdStartScan)->setStatusTip("Resume sweeping");
   Action(kCmdStopScan)->setStatusTip("Stop sweeping; the connection stays open");
@@ -248,6 +257,8 @@ void CMainFrame::UpdateCommands() {
   Action(kCmdFileClose)->setEnabled(view != nullptr);
   Action(kCmdFileSave)->setEnabled(view != nullptr);
   Action(kCmdFileSaveAs)->setEnabled(view != nullptr);
+  Action(kCmdFileSaveConfiguration)->setEnabled(view != nullptr);
+  Action(kCmdFileSaveConfigurationAs)->setEnabled(view != nullptr);
   for (const PageCommand& c : kPageCommands) Action(c.command)->setEnabled(view != nullptr);
   for (int id : kSensorCommands) {
     QAction* a = Action(id);
@@ -293,6 +304,16 @@ void CMainFrame::ShowRecentFiles() {
 
 CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   if (!docTemplate_.createView) return nullptr;
+  // Two windows on one file would overwrite each other's saves: the window that has it comes to
+  // the front instead. (A window started on the last file used checks that itself, and starts
+  // without a file when another window has it.)
+  if (CChildFrame* holder = file.empty() ? nullptr : WindowHolding(file)) {
+    mdi_->setActiveSubWindow(holder);
+    statusBar()->showMessage(
+        QString::fromStdString(Format("\"%s\" is already open in the window \"%s\"", file.c_str(),
+                                      holder->windowTitle().toStdString().c_str())));
+    return holder;
+  }
   auto doc = std::make_unique<instrument::CPelcorDoc>();
   instrument::CPelcorDoc* document = doc.get();
   QWidget* view = docTemplate_.createView(std::move(doc), sound_);
@@ -443,6 +464,21 @@ void CMainFrame::ShowSetupPage(int pageId) {
   if (auto* pages = FindById<CSetupPages>(view, page::kContainerId))
     pages->SelectPageById(pageId, 0);
   UpdateCommands();
+}
+
+CChildFrame* CMainFrame::WindowHolding(const std::string& file) const {
+  CConfigurationPage* page = CConfigurationPage::HolderOf(this, file);
+  for (QObject* o = page; o; o = o->parent()) {
+    if (auto* frame = qobject_cast<CChildFrame*>(o)) return frame;
+  }
+  return nullptr;
+}
+
+int CMainFrame::SaveConfiguration(bool choose) {
+  QWidget* view = ActiveView();
+  auto* page = view ? view->findChild<CConfigurationPage*>() : nullptr;
+  if (!page) return 0;
+  return choose ? page->SaveAs() : page->Save();
 }
 
 void CMainFrame::OpenFile() {

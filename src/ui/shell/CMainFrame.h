@@ -39,7 +39,9 @@ class CMainFrame : public QMainWindow {
   ~CMainFrame() override;
 
   // File > New: a new sensor document in its own window, its configuration loaded from file
-  // (empty: the last one used). Null when the window could not be started.
+  // (empty: the last one used, unless another window has that file). A file that another window
+  // has brings that window to the front and returns it. Null when the window could not be
+  // started.
   CChildFrame* NewSensorWindow(const std::string& file = {});
   std::vector<CChildFrame*> ChildFrames() const;
   // The view of the active sensor window, or null.
@@ -60,6 +62,11 @@ class CMainFrame : public QMainWindow {
   // to the file it was last saved to, or one the user chooses. False when nothing was written
   // (no window, cancelled, or failed: the user is told why).
   bool SaveXml(bool choose);
+  // File > Save Configuration (choose: Save Configuration As): the active window's configuration
+  // page saves. 1 when the file was written.
+  int SaveConfiguration(bool choose);
+  // The sensor window whose configuration is the file path leads to, or null.
+  CChildFrame* WindowHolding(const std::string& file) const;
   // The file the active window's sweep was last saved to; empty when none.
   QString XmlFileName() const;
   // Shows the active window's setup pages with the page of that template id in front.

@@ -8,4 +8,8 @@ inline constexpr int kIdMainFrame = 128;
 inline constexpr int kIdToolBar = 59392;
 inline constexpr int kIdStatusBar = 59393;
 
+// File menu: the active window's configuration page's Save and Save As.
+inline constexpr int kCmdFileSaveConfiguration = 32880;
+inline constexpr int kCmdFileSaveConfigurationAs = 32881;
+
 }  // namespace ostrimo::ui
