@@ -811,12 +811,12 @@ bool CGraph::WriteSvg(QIODevice& device, int width, int height) {
   const auto setShown = [](const QList<QCPLayerable*>& items, bool shown) {
     for (QCPLayerable* l : items) l->setVisible(shown);
   };
-  QList<QCPLayerable*> data;
+  QList<QCPLayerable*> traces;
   for (QCPLayerable* l : d_->data->children())
-    if (l->visible()) data.push_back(l);
-  setShown(data, false);
+    if (l->visible()) traces.push_back(l);
+  setShown(traces, false);
   const SvgParts frame = draw();
-  setShown(data, true);
+  setShown(traces, true);
   // The first drawing laid the plot out at the file's size.
   const QRect area = plot->axisRect()->rect();
   QList<QCPLayerable*> others;

@@ -59,8 +59,8 @@ void AxisLimitsDialog::accept() {
   double v[4];
   for (int i = 0; i < 4; ++i) {
     if (!ParseNumber(edits_[i]->text(), v[i])) {
-      error_->setText(tr("\"%1\" is not a number (write for example 28 or 1.5e-9).")
-                          .arg(edits_[i]->text()));
+      error_->setText(
+          tr("\"%1\" is not a number (write for example 28 or 1.5e-9).").arg(edits_[i]->text()));
       error_->show();
       edits_[i]->setFocus();
       return;

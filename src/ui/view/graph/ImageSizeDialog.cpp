@@ -38,7 +38,8 @@ ImageSizeDialog::ImageSizeDialog(QSize onScreen, QWidget* parent)
   setWindowTitle(tr("Image Size"));
   presets_->addItem(tr("1920 \u00d7 1080"));
   presets_->addItem(tr("1280 \u00d7 720"));
-  presets_->addItem(tr("On-screen size (%1 \u00d7 %2)").arg(onScreen.width()).arg(onScreen.height()));
+  presets_->addItem(
+      tr("On-screen size (%1 \u00d7 %2)").arg(onScreen.width()).arg(onScreen.height()));
   presets_->addItem(tr("Custom"));
   for (QSpinBox* s : {width_, height_}) {
     s->setRange(1, kMaxSide);
