@@ -1,9 +1,12 @@
 // The graphs' arithmetic: sliders to axes, zoom windows, tick labels, graph layouts per scan
-// mode, per-kind slider memory and the per-second pressure history.
+// mode, per-kind slider memory, the per-second pressure history, reading points and peaks off a
+// spectrum and the one zoom behind sliders, wheel and typed limits.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "config/ConfigStrings.h"
 #include "config/SensorConfiguration.h"
@@ -12,6 +15,8 @@
 #include "ui/view/graph/GasLabels.h"
 #include "ui/view/graph/GraphLayout.h"
 #include "ui/view/graph/GraphMath.h"
+#include "ui/view/graph/SpectrumReading.h"
+#include "ui/view/graph/ZoomModel.h"
 
 namespace ostrimo::ui::graph {
 namespace {
@@ -395,6 +400,165 @@ TEST(GasLabels, OnlyPeaksAboveTheNoiseAreNamed) {
   ASSERT_EQ(late.size(), 1u);
   EXPECT_EQ(late[0].name, "CO2");
   EXPECT_TRUE(FindGasPeaks(single.data(), 2, 5, 1).empty());
+
+  // A floor of identical readings: blips of a tenth above it at gases' masses are noise.
+  std::vector<float> flat(60, 1e-12f);
+  flat[18 - 1] = flat[40 - 1] = 1.1e-12f;
+  flat[28 - 1] = 1e-9f;
+  const auto named = FindGasPeaks(flat.data(), flat.size(), 1, 1);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].name, "N2/CO");
+}
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Readout, SnapsToTheNearestPointWithAValue) {
+  const std::vector<double> values = {1, 2, kNan, kNan, kNan, 6, 7};
+  struct Case {
+    double at;
+    std::size_t point;
+  };
+  const Case cases[] = {
+      {0.4, 0}, {0.6, 1},  // between two points: the nearer
+      {-5, 0},  {100, 6},  // beyond the ends: the end
+      {2.2, 1}, {3.9, 5},  // over a gap: its nearer edge
+      {3.0, 1},            // in the gap's middle: the lower edge
+      {5.0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const auto snapped = SnapToPoint(values, c.at);
+    ASSERT_TRUE(snapped.has_value());
+    EXPECT_EQ(*snapped, c.point);
+  }
+  // A gap at the start, and series with nothing to read.
+  EXPECT_EQ(SnapToPoint({kNan, kNan, 3}, -1).value_or(99), 2u);
+  EXPECT_FALSE(SnapToPoint({kNan, kNan}, 1).has_value());
+  EXPECT_FALSE(SnapToPoint({}, 0).has_value());
+  EXPECT_FALSE(SnapToPoint(values, kNan).has_value());
+}
+
+// 1 .. 60 amu at 10 points per amu: a noisy floor near 1e-12 (a factor of two up and down) with
+// peaks of water, nitrogen, oxygen and carbon dioxide; a noise spike of three times the floor at
+// argon's mass.
+struct SyntheticSweep {
+  static constexpr int kSpa = 10, kLow = 1, kHigh = 60;
+  // Point p stands at mass kOrigin + p / kSpa; mass m's top at point (m - kOrigin) * kSpa.
+  static constexpr double kOrigin = kLow - 4.0 / kSpa;
+  std::vector<double> values;
+
+  SyntheticSweep() {
+    values.resize((kHigh - kLow + 1) * kSpa);
+    std::uint32_t seed = 12345;
+    for (double& v : values) {
+      seed = seed * 1664525u + 1013904223u;
+      v = 1e-12 * std::pow(2.0, static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1);
+    }
+    for (const auto& [mass, height] :
+         std::vector<std::pair<int, double>>{{18, 3e-9}, {28, 2e-8}, {32, 5e-9}, {44, 4e-10}})
+      for (std::size_t p = 0; p < values.size(); ++p) {
+        const double d = kOrigin + static_cast<double>(p) / kSpa - mass;
+        values[p] += height * std::exp(-d * d / (2 * 0.15 * 0.15));
+      }
+    values[static_cast<std::size_t>((40 - kOrigin) * kSpa)] = 3e-12;
+    values[100] = kNan;  // a point without a reading
+  }
+  std::size_t PointOf(double mass) const {
+    return static_cast<std::size_t>(std::lround((mass - kOrigin) * kSpa));
+  }
+  std::vector<Peak> Peaks(double fromMass, double toMass, bool logarithmic) const {
+    return FindPeaks(values, PointOf(fromMass), PointOf(toMass), kOrigin, 1.0 / kSpa, logarithmic);
+  }
+};
+
+std::vector<int> Masses(const std::vector<Peak>& peaks) {
+  std::vector<int> m;
+  for (const auto& p : peaks) m.push_back(p.mass);
+  return m;
+}
+
+TEST(Peaks, KnownPeaksAreFoundNoiseIsNotAndOnlyTheVisibleRangeCounts) {
+  const SyntheticSweep s;
+  for (const bool log : {true, false}) {
+    SCOPED_TRACE(log ? "logarithmic" : "linear");
+    const auto all = s.Peaks(1, 60, log);
+    EXPECT_EQ(Masses(all), (std::vector<int>{18, 28, 32, 44}));
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[1].gas, "N2/CO");
+    EXPECT_EQ(all[1].point, s.PointOf(28));
+    EXPECT_NEAR(all[1].height, 2e-8, 1e-10);
+    EXPECT_EQ(all[3].gas, "CO2");
+  }
+  // The visible range: its own peaks only, and a flank cut off at its edge is no peak.
+  EXPECT_EQ(Masses(s.Peaks(25, 35, true)), (std::vector<int>{28, 32}));
+  EXPECT_EQ(Masses(s.Peaks(28.1, 35, true)), (std::vector<int>{32}));
+  EXPECT_TRUE(s.Peaks(45, 60, true).empty());
+  // A floor of identical readings with blips of a tenth above it holds no peak.
+  std::vector<double> flat(200, 1e-12);
+  flat[40] = flat[120] = 1.1e-12;
+  EXPECT_TRUE(FindPeaks(flat, 0, 199, 1, 1, true).empty());
+  flat[80] = 1e-10;
+  EXPECT_EQ(Masses(FindPeaks(flat, 0, 199, 1, 1, true)), (std::vector<int>{81}));
+}
+
+TEST(ZoomModelTest, SlidersWheelAndTypedLimitsAgree) {
+  ZoomModel z;
+  z.Reset(1000, true);
+  EXPECT_EQ(z.Count(), 1000);
+  // Slider positions give the range and come back from it.
+  z.SetFromScaleAndZero(200, 136);
+  const YRange fromSliders = AxisRange(kMainScale.ValueAt(200), kMainZero.ValueAt(136), true);
+  EXPECT_DOUBLE_EQ(z.Y().upper, fromSliders.upper);
+  EXPECT_DOUBLE_EQ(z.Y().lower, fromSliders.lower);
+  EXPECT_EQ(z.ScalePosition(), 200);
+  EXPECT_EQ(z.ZeroPosition(), 136);
+  for (const int position : {1, 37, 50, 99, 100}) {
+    z.SetFromZoom(position, 5000);
+    EXPECT_EQ(z.ZoomPosition(), position);
+    EXPECT_EQ(z.First() + z.Count(), 1000) << position;  // a start beyond the end is held
+  }
+  // A wheel leaves fractional keys: whole points inside them, the slider at its nearest.
+  ASSERT_TRUE(z.SetWindowRange(100.2, 199.7));
+  EXPECT_EQ(z.First(), 101);
+  EXPECT_EQ(z.Count(), 99);
+  EXPECT_EQ(z.ZoomPosition(), 91);
+  ASSERT_TRUE(z.SetWindowRange(-300, 5000));  // zoomed out beyond the data: all of it
+  EXPECT_EQ(z.First(), 0);
+  EXPECT_EQ(z.Count(), 1000);
+  // Typed limits are kept exactly; the sliders show the nearest positions.
+  ASSERT_TRUE(z.SetYLimits(2e-11, 3e-8));
+  EXPECT_DOUBLE_EQ(z.Y().lower, 2e-11);
+  EXPECT_DOUBLE_EQ(z.Y().upper, 3e-8);
+  EXPECT_EQ(z.ScalePosition(), *kMainScale.PositionOf(3e-8));
+  EXPECT_EQ(z.ZeroPosition(), *kMainZero.PositionOf(100 * std::sqrt(2e-11 / 3e-8)));
+  // Refused: not increasing, not finite, not above 0 on a log axis; the range stays.
+  for (const auto& [lower, upper] : std::vector<std::pair<double, double>>{
+           {1e-9, 1e-10}, {1e-9, 1e-9}, {kNan, 1e-9}, {0, 1e-9}, {-1e-9, 1e-9}, {1e-9, HUGE_VAL}})
+    EXPECT_FALSE(z.SetYLimits(lower, upper)) << lower << " " << upper;
+  EXPECT_DOUBLE_EQ(z.Y().upper, 3e-8);
+  EXPECT_FALSE(z.SetWindowRange(5, 5));
+  z.Reset(1000, false);
+  EXPECT_TRUE(z.SetYLimits(-1e-9, 1e-9));  // a linear axis may go below 0
+}
+
+TEST(ZoomModelTest, AutoscaleTakesTheVisibleValuesWithAMargin) {
+  const std::vector<double> v = {1e-6, 2e-10, kNan, 1e-9, 4e-10, 0, 1e-3};
+  // Points 1 .. 5 are visible: 2e-10 .. 1e-9 (the zero has no place on a log axis).
+  const auto log = AutoscaleRange(v, 1, 5, true);
+  ASSERT_TRUE(log.has_value());
+  const double decades = std::log10(1e-9 / 2e-10);
+  EXPECT_NEAR(std::log10(log->lower), std::log10(2e-10) - 0.05 * decades, 1e-9);
+  EXPECT_NEAR(std::log10(log->upper), -9 + 0.05 * decades, 1e-9);
+  const auto linear = AutoscaleRange(v, 1, 5, false);
+  ASSERT_TRUE(linear.has_value());
+  EXPECT_NEAR(linear->lower, -0.05e-9, 1e-18);
+  EXPECT_NEAR(linear->upper, 1.05e-9, 1e-18);
+  // A flat stretch still gets a span; nothing to read gives nothing.
+  const auto flat = AutoscaleRange({5e-9, 5e-9}, 0, 2, true);
+  ASSERT_TRUE(flat.has_value());
+  EXPECT_LT(flat->lower, 5e-9);
+  EXPECT_GT(flat->upper, 5e-9);
+  EXPECT_FALSE(AutoscaleRange({kNan, 0}, 0, 2, true).has_value());
 }
 
 }  // namespace

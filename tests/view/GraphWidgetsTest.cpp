@@ -1,9 +1,11 @@
 // The graph widgets offscreen: axes that follow the sliders, zoom windows, sweep data with gaps,
 // mass table rows, the pressure panel's ticks, drawing for paper and the graphs' share of a
-// saved configuration.
+// saved configuration; the readout, the context menu's zoom, limits and peak table, and the
+// exported pictures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,12 +13,16 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitterHandle>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
+#include <QXmlStreamReader>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -27,7 +33,9 @@
 #include "data/SampleArray.h"
 #include "ui/controls/ControlId.h"
 #include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/GraphDialogs.h"
 #include "ui/view/graph/GraphMath.h"
+#include "ui/view/graph/ImageSizeDialog.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PanelSplitter.h"
 #include "ui/view/graph/PressurePanel.h"
@@ -640,6 +648,318 @@ TEST(MainGraph, GasLabelsNameThePeaksOfASweepWhenSwitchedOn) {
   EXPECT_EQ(panel.Graph()->AnnotationTexts(), (std::vector<QString>{"N2/CO", "CO2"}));
   panel.SetGasLabels(false);
   EXPECT_TRUE(panel.Graph()->AnnotationTexts().empty());
+}
+
+QWidget* PlotOf(CGraph* graph) {
+  return graph->findChild<QWidget*>();
+}
+
+QAction* MenuAction(CGraph* graph, const QString& text) {
+  for (QAction* a : graph->MenuActions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+data::SampleArray Samples(const std::vector<float>& values) {
+  data::SampleArray samples;
+  samples.Resize(values.size());
+  std::memcpy(samples.Data(), values.data(), values.size() * sizeof(float));
+  return samples;
+}
+
+TEST(MainGraph, ReadoutShowsTheNearestPointAbovethePlotAreaOnAnyBackground) {
+  for (const QColor background : {QColor(Qt::black), QColor(Qt::white)}) {
+    SCOPED_TRACE(background.name().toStdString());
+    MainGraphPanel panel;
+    panel.resize(800, 400);
+    panel.show();
+    panel.Build(Sweep(config::kIdModeMassSweep, 1, 10, 1));
+    CGraph* g = panel.Graph();
+    g->SetBackground(background);
+    std::vector<float> v(10);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(i + 1) * 1e-9f;
+    v[5] = 99999.0f;
+    panel.Update(Samples(v), 10);
+    g->ReplotNow();
+    Pump(20);
+    const int y = g->PlotArea().center().y();
+    struct Case {
+      double key;  // where the cursor stands, in points
+      const char* text;
+    };
+    const Case cases[] = {
+        {3.3, "Mass 4   4.00e-9"},   // between points 3 and 4: point 3, mass 4
+        {5.1, "Mass 7   7.00e-9"},   // over the gap at point 5: its nearer edge
+        {-0.4, "Mass 1   1.00e-9"},  // left of the first point
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.key);
+      const QPoint at(g->PixelOf(c.key, 1e-9).x(), y);
+      // As the mouse brings it.
+      QMouseEvent move(QEvent::MouseMove, QPointF(at - PlotOf(g)->pos()),
+                       QPointF(PlotOf(g)->mapToGlobal(at - PlotOf(g)->pos())), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(PlotOf(g), &move);
+      EXPECT_EQ(g->ReadoutText().toStdString(), c.text);
+    }
+    g->ReplotNow();
+    Pump(20);
+    // It stands above the plot area, where no trace runs, and reads on the background.
+    const QRect box = g->ReadoutRect();
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_LE(box.bottom(), g->PlotArea().top());
+    EXPECT_TRUE(g->rect().contains(box));
+    const QImage picture = g->grab().toImage();
+    int contrasting = 0;
+    for (int py = box.top(); py <= box.bottom(); ++py)
+      for (int px = box.left(); px <= box.right(); ++px)
+        contrasting +=
+            std::abs(QColor(picture.pixel(px, py)).lightness() - background.lightness()) > 100;
+    EXPECT_GT(contrasting, 20);
+    // Off the plot area it goes.
+    EXPECT_FALSE(g->ShowReadoutAt(g->PlotArea().topLeft() - QPoint(5, 5)));
+    EXPECT_TRUE(g->ReadoutText().isEmpty());
+  }
+}
+
+TEST(MainGraph, WheelSlidersTypedLimitsAndAutoscaleDriveOneZoom) {
+  MainGraphPanel panel;
+  panel.resize(900, 500);
+  panel.show();
+  panel.SetExtended(true);
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 100, 10));  // 1000 points, log axis
+  CGraph* g = panel.Graph();
+  QWidget* plot = PlotOf(g);
+  g->ReplotNow();
+  Pump(20);
+  // The wheel zooms in: the zoom slider and the scroll bar follow the graph's window.
+  const QPointF centre = g->PlotArea().center() - plot->pos();
+  QWheelEvent wheel(centre, plot->mapToGlobal(centre), QPoint(), QPoint(0, 3 * 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(plot, &wheel);
+  EXPECT_LT(g->WindowCount(), 1000);
+  EXPECT_GT(panel.ZoomSlider()->value(), 1);
+  EXPECT_EQ(panel.ZoomSlider()->value(), panel.Zoom().ZoomPosition());
+  EXPECT_EQ(panel.ScrollBar()->value(), g->WindowFirst());
+  EXPECT_EQ(g->XAxis().first, g->WindowFirst() - 0.5);  // whole points once the wheel stops
+  // The slider takes over again.
+  panel.ZoomSlider()->setValue(100);
+  EXPECT_EQ(g->WindowCount(), 10);
+
+  // Typed limits: kept exactly, the sliders at their nearest positions.
+  EXPECT_EQ(panel.SetAxisLimits({20, 40, 1e-11, 1e-7}), QString());
+  EXPECT_DOUBLE_EQ(g->YAxis().lower, 1e-11);
+  EXPECT_DOUBLE_EQ(g->YAxis().upper, 1e-7);
+  // Mass m stands at point (m - 0.6) x 10.
+  EXPECT_EQ(g->WindowFirst(), 194);
+  EXPECT_EQ(g->WindowCount(), 201);
+  EXPECT_EQ(panel.ScrollBar()->value(), 194);
+  EXPECT_EQ(panel.ScaleSlider()->value(), *kMainScale.PositionOf(1e-7));
+  EXPECT_EQ(panel.ZoomSlider()->value(), panel.Zoom().ZoomPosition());
+  // Refused limits change nothing and say why.
+  for (const AxisLimits& bad : {AxisLimits{40, 20, 1e-11, 1e-7}, AxisLimits{20, 40, 0, 1e-7},
+                                AxisLimits{20, 40, 1e-7, 1e-11}})
+    EXPECT_FALSE(panel.SetAxisLimits(bad).isEmpty());
+  EXPECT_DOUBLE_EQ(g->YAxis().lower, 1e-11);
+  EXPECT_EQ(g->WindowFirst(), 194);
+  // The dialog keeps itself open on text that is no number.
+  AxisLimitsDialog dialog(g->KeyName(), panel.ShownLimits(),
+                          [&panel](const AxisLimits& l) { return panel.SetAxisLimits(l); });
+  EXPECT_EQ(dialog.Edit(0)->text(), "20");
+  EXPECT_EQ(dialog.Edit(3)->text(), "1.00e-7");
+  dialog.Edit(2)->setText("abc");
+  dialog.accept();
+  EXPECT_FALSE(dialog.Error().isEmpty());
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  dialog.Edit(2)->setText("2e-11");
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_DOUBLE_EQ(g->YAxis().lower, 2e-11);
+
+  // Autoscale (Home) takes the visible values with a margin of a twentieth each side.
+  std::vector<float> v(1000, 1e-11f);
+  v[300] = 1e-8f;  // in sight (masses 20 .. 40)
+  v[800] = 1e-5f;  // out of sight
+  panel.Update(Samples(v), 1000);
+  QAction* autoscale = MenuAction(g, "Autoscale Y");
+  ASSERT_NE(autoscale, nullptr);
+  EXPECT_EQ(autoscale->shortcut(), QKeySequence(Qt::Key_Home));
+  autoscale->trigger();
+  EXPECT_NEAR(std::log10(g->YAxis().upper), -8 + 0.15, 1e-6);
+  EXPECT_NEAR(std::log10(g->YAxis().lower), -11 - 0.15, 1e-6);
+  EXPECT_EQ(panel.ScaleSlider()->value(), panel.Zoom().ScalePosition());
+  // A slider moved afterwards sets the axis from the sliders again.
+  panel.ZeroSlider()->setValue(100);
+  const YRange sliders = AxisRange(panel.FullScale(), panel.ZeroValue(), true);
+  EXPECT_DOUBLE_EQ(g->YAxis().upper, sliders.upper);
+  EXPECT_DOUBLE_EQ(g->YAxis().lower, sliders.lower);
+}
+
+// A floor of identical readings with blips just above it at the masses of water and argon, a
+// nitrogen peak far above the axis's top: only nitrogen is named, its name stays inside the plot
+// area (not under the title), and it stays through "Reset zoom".
+TEST(MainGraph, GasLabelsNamePeaksOnlyStayInsideThePlotAreaAndThroughResetZoom) {
+  MainGraphPanel panel;
+  panel.resize(800, 400);
+  panel.show();
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 50, 1));
+  panel.SetGasLabels(true);
+  std::vector<float> v(50, 1e-11f);
+  v[18 - 1] = v[40 - 1] = 1.1e-11f;
+  v[28 - 1] = 1e-6f;  // the axis ends near 1.6e-9
+  panel.Update(Samples(v), 50);
+  CGraph* g = panel.Graph();
+  const auto inside = [g] {
+    g->ReplotNow();
+    Pump(20);
+    const auto rects = g->AnnotationRects();
+    EXPECT_EQ(rects.size(), 1u);
+    for (const QRect& r : rects) EXPECT_TRUE(g->PlotArea().contains(r)) << r.top();
+  };
+  EXPECT_EQ(g->AnnotationTexts(), (std::vector<QString>{"N2/CO"}));
+  inside();
+  panel.ZoomSlider()->setValue(60);
+  QAction* reset = MenuAction(g, "Reset zoom");
+  ASSERT_NE(reset, nullptr);
+  reset->trigger();
+  EXPECT_EQ(g->WindowCount(), 50);
+  EXPECT_EQ(g->AnnotationTexts(), (std::vector<QString>{"N2/CO"}));
+  inside();
+}
+
+TEST(MainGraph, PeakTableFromTheContextMenuListsTheVisiblePeaks) {
+  MainGraphPanel panel;
+  panel.resize(800, 400);
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 50, 1));
+  CGraph* g = panel.Graph();
+  std::vector<QString> texts;
+  for (QAction* a : g->MenuActions()) texts.push_back(a->text());
+  EXPECT_EQ(texts, (std::vector<QString>{"Autoscale Y", "Axis Limits\u2026", "Peak Table\u2026",
+                                         "Reset zoom", "Save image..."}));
+  std::vector<float> v(50);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = 1e-11f * (1 + 0.2f * ((i * 7) % 5) / 5.0f);
+  v[18 - 1] = 2e-9f;
+  v[28 - 1] = 1e-8f;
+  v[44 - 1] = 3e-10f;
+  panel.Update(Samples(v), 50);
+  MenuAction(g, "Peak Table\u2026")->trigger();
+  ASSERT_NE(panel.PeakTable(), nullptr);
+  EXPECT_TRUE(panel.PeakTable()->isVisible());
+  const auto rows = [&panel] {
+    std::vector<std::string> r;
+    const QTableWidget* t = panel.PeakTable()->Table();
+    for (int i = 0; i < t->rowCount(); ++i)
+      r.push_back(
+          (t->item(i, 0)->text() + " " + t->item(i, 1)->text() + " " + t->item(i, 2)->text())
+              .toStdString());
+    return r;
+  };
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"18 2.00e-9 H2O", "28 1.00e-8 N2/CO", "44 3.00e-10 CO2"}));
+  // The visible range narrows, a new sweep comes: the table follows.
+  EXPECT_EQ(panel.SetAxisLimits({20, 50, 1e-12, 1e-7}), QString());
+  EXPECT_EQ(rows(), (std::vector<std::string>{"28 1.00e-8 N2/CO", "44 3.00e-10 CO2"}));
+  v[32 - 1] = 4e-9f;
+  panel.Update(Samples(v), 50);
+  EXPECT_EQ(rows().size(), 3u);
+  // A mass table has no peaks to list.
+  panel.Build(Sweep(config::kIdModeMassTable, 1, 50, 1));
+  EXPECT_EQ(MenuAction(g, "Peak Table\u2026"), nullptr);
+  EXPECT_NE(MenuAction(g, "Autoscale Y"), nullptr);
+}
+
+// A trace far above the axis's top: in the SVG every stroke of its colour lies in a group clipped
+// to the plot area, which leaves out the tick labels at the left.
+TEST(GraphExport, SvgClipsTheTraceToThePlotArea) {
+  QTemporaryDir dir;
+  CGraph graph;
+  graph.resize(500, 350);
+  graph.SetSubsets({{"trace", QColor(0, 255, 0)}}, 20, CGraph::Style::Line);
+  graph.SetLogarithmic(true);
+  graph.SetYRange(1e-12, 1e-8);
+  std::vector<double> values(20, 1e-10);
+  values[10] = 1e-3;
+  graph.SetValues(0, values);
+  graph.SetWindow(0, 20);
+  const QString path = dir.filePath("trace.svg");
+  ASSERT_TRUE(graph.Export(path, 400, 300));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&file);
+  std::vector<bool> clippedStack{false};
+  QRectF clip;
+  int strokes = 0, unclipped = 0;
+  std::vector<QString> strokeStack{QString()};
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isEndElement()) {
+      clippedStack.pop_back();
+      strokeStack.pop_back();
+      continue;
+    }
+    if (!xml.isStartElement()) continue;
+    const auto a = xml.attributes();
+    if (xml.name() == QLatin1String("rect") && clip.isNull() && !clippedStack.empty() &&
+        strokeStack.back() == "clip")
+      clip = QRectF(a.value("x").toDouble(), a.value("y").toDouble(), a.value("width").toDouble(),
+                    a.value("height").toDouble());
+    const bool clipped = clippedStack.back() || a.hasAttribute("clip-path");
+    QString stroke = a.hasAttribute("stroke") ? a.value("stroke").toString() : strokeStack.back();
+    if (xml.name() == QLatin1String("clipPath")) stroke = "clip";
+    clippedStack.push_back(clipped);
+    strokeStack.push_back(stroke);
+    const bool shape = xml.name() == QLatin1String("polyline") ||
+                       xml.name() == QLatin1String("path") || xml.name() == QLatin1String("line");
+    if (shape && stroke.compare("#00ff00", Qt::CaseInsensitive) == 0) {
+      ++strokes;
+      unclipped += !clipped;
+    }
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_GT(strokes, 0);
+  EXPECT_EQ(unclipped, 0);
+  ASSERT_FALSE(clip.isNull());
+  EXPECT_GT(clip.left(), 30);  // right of the tick labels
+  EXPECT_LT(clip.right(), 400);
+  EXPECT_GT(clip.top(), 0);
+}
+
+TEST(GraphExport, PictureSizeIsAskedAndRemembered) {
+  QTemporaryDir dir;
+  MainGraphPanel panel;
+  panel.resize(700, 400);
+  panel.Build(Sweep(config::kIdModeMassSweep, 1, 20, 2));
+  const QSize onScreen(640, 360);
+  struct Case {
+    int choice;
+    QSize custom;
+    QSize expected;
+  };
+  const Case cases[] = {
+      {ImageSizeDialog::kHd, {}, {1280, 720}},
+      {ImageSizeDialog::kFullHd, {}, {1920, 1080}},
+      {ImageSizeDialog::kOnScreen, {}, onScreen},
+      {ImageSizeDialog::kCustom, {333, 222}, {333, 222}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    {
+      ImageSizeDialog ask(onScreen);
+      ask.Choose(c.choice);
+      if (c.custom.isValid()) ask.SetCustom(c.custom);
+      ask.accept();
+      ASSERT_EQ(ask.Size(), c.expected);
+      const QString path = dir.filePath("graph.png");
+      ASSERT_TRUE(panel.Graph()->Export(path, ask.Size().width(), ask.Size().height()));
+      EXPECT_EQ(QImage(path).size(), c.expected);
+    }
+    // The next export offers the same again.
+    const ImageSizeDialog next(onScreen);
+    EXPECT_EQ(next.Chosen(), c.choice);
+    EXPECT_EQ(next.Size(), c.expected);
+  }
+  EXPECT_TRUE(IsRasterSuffix("PNG"));
+  EXPECT_FALSE(IsRasterSuffix("svg"));
 }
 
 }  // namespace

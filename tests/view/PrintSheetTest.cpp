@@ -1,15 +1,20 @@
 // The printed page: one page of PDF, white paper with dark axes when inverted, and only the
-// lines the printing options ask for.
+// lines the printing options ask for; no progress marker, a grid that shows, and the graph on
+// screen as it was once the page or an export is drawn.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "config/ConfigStrings.h"
+#include "data/SampleArray.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PrintSheet.h"
@@ -41,9 +46,11 @@ config::SensorConfiguration Printed(bool inverted, bool showAll) {
 }
 
 struct Sheet {
-  Sheet(bool inverted, bool showAll) : configuration(Printed(inverted, showAll)) {
+  Sheet(bool inverted, bool showAll, const QColor& marker = QColor())
+      : configuration(Printed(inverted, showAll)) {
     panel.resize(800, 500);
     panel.Build(configuration);
+    if (marker.isValid()) panel.Graph()->SetMarker(100, marker);
     image.setDotsPerMeterX(static_cast<int>(kDpi / 0.0254 + 0.5));
     image.setDotsPerMeterY(static_cast<int>(kDpi / 0.0254 + 0.5));
     image.fill(Qt::white);
@@ -155,6 +162,87 @@ TEST(PrintSheet, PrintingToPdfGivesOnePage) {
   const QString pdf = QString::fromLatin1(file.readAll());
   EXPECT_EQ(pdf.count(QRegularExpression("/Type\\s*/Page(?!s)")), 1);
   EXPECT_GT(file.size(), 2000);
+}
+
+// Rows of the graph in which a light grey line runs across at least half its width.
+int GridRows(const Sheet& s) {
+  const QRect g = s.geometry.graph;
+  int rows = 0;
+  for (int y = g.top(); y <= g.bottom(); ++y) {
+    int run = 0, longest = 0;
+    for (int x = g.left(); x <= g.right(); ++x) {
+      const QColor c(s.image.pixel(x, y));
+      const bool grey = c.lightness() > 120 && c.lightness() < 235 &&
+                        std::abs(c.red() - c.blue()) < 12 && std::abs(c.red() - c.green()) < 12;
+      run = grey ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    rows += longest > g.width() / 2;
+  }
+  return rows;
+}
+
+TEST(PrintSheet, MarkerIsLeftOutAndTheGridShows) {
+  const QColor magenta(255, 0, 255);
+  const Sheet sheet(true, false, magenta);
+  EXPECT_EQ(sheet.Share(sheet.geometry.graph, magenta.rgb()), 0.0);
+  // A log axis over several decades has a grid line at each: each must show on paper.
+  EXPECT_GE(GridRows(sheet), 3);
+}
+
+void Pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The graph on screen, wide enough for more mass labels than a page: after a print preview, a
+// print to PDF and exports it looks exactly as before, its marker included.
+TEST(PrintSheet, PreviewPrintAndExportLeaveTheScreenGraphAsItWas) {
+  QTemporaryDir dir;
+  MainGraphPanel panel;
+  panel.resize(1500, 500);
+  panel.show();
+  const auto configuration = Printed(true, true);
+  auto wide = configuration;
+  wide.scanParameters.HighMass = 100;
+  panel.Build(wide);
+  data::SampleArray samples;
+  samples.Resize(400);
+  for (std::size_t i = 0; i < 400; ++i) samples[i] = 1e-11f * static_cast<float>(1 + i % 7);
+  samples[109] = 1e-9f;
+  panel.Update(samples, 400);
+  panel.MoveMarker(200);
+  CGraph& graph = *panel.Graph();
+  const auto screen = [&graph] {
+    graph.ReplotNow();
+    Pump(60);
+    return graph.grab().toImage();
+  };
+  const QImage before = screen();
+  const int labels = static_cast<int>(graph.XTickTexts().size());
+
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewWidget preview(&printer);
+  const auto content = PrintContent::From(configuration, QDateTime::currentDateTime());
+  QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
+                   [&](QPrinter* p) { PrintSheet(*p, content, graph); });
+  preview.updatePreview();
+  Pump(60);
+  EXPECT_EQ(graph.grab().toImage(), before) << "after the preview";
+  EXPECT_EQ(static_cast<int>(graph.XTickTexts().size()), labels);
+  EXPECT_EQ(graph.MarkerKey(), 200);
+
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("page.pdf"));
+  ASSERT_TRUE(PrintSheet(printer, content, graph));
+  Pump(60);
+  EXPECT_EQ(graph.grab().toImage(), before) << "after printing";
+  for (const char* name : {"graph.png", "graph.svg", "graph.pdf"}) {
+    ASSERT_TRUE(graph.Export(dir.filePath(name), 1920, 1080)) << name;
+    Pump(60);
+    EXPECT_EQ(graph.grab().toImage(), before) << "after " << name;
+  }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "ui/view/StatusPanel.h"
 #include "ui/view/TipRelay.h"
 #include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/ImageSizeDialog.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PressurePanel.h"
 #include "ui/view/graph/PrintSheet.h"
@@ -433,8 +434,15 @@ void CPelcorView::ExportGraph() {
     const qsizetype star = filter.indexOf("*.");
     path += filter.mid(star + 1, filter.indexOf(')', star) - star - 1);
   }
+  // A picture of pixels gets the size the user picks; vectors and data have none.
+  QSize size(0, 0);
+  if (graph::IsRasterSuffix(QFileInfo(path).suffix())) {
+    const auto chosen = graph::AskImageSize(this, graphs_->Main()->Graph()->size());
+    if (!chosen) return;
+    size = *chosen;
+  }
   std::string error;
-  if (!graphs_->Main()->Graph()->Export(path, 0, 0, &error)) {
+  if (!graphs_->Main()->Graph()->Export(path, size.width(), size.height(), &error)) {
     ShowMessage("The graph could not be written: " + error + ".");
   }
 }

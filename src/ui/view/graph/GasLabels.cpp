@@ -4,18 +4,9 @@
 #include <cmath>
 
 #include "ui/view/graph/GraphMath.h"
+#include "ui/view/graph/SpectrumReading.h"
 
 namespace ostrimo::ui::graph {
-
-namespace {
-
-double Median(std::vector<float>& v) {
-  const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-  std::nth_element(v.begin(), middle, v.end());
-  return *middle;
-}
-
-}  // namespace
 
 const std::vector<GasName>& CommonGases() {
   static const std::vector<GasName> gases = {
@@ -27,34 +18,17 @@ const std::vector<GasName>& CommonGases() {
 }
 
 std::vector<GasPeak> FindGasPeaks(const float* values, std::size_t count, int lowMass,
-                                  int samplesPerAmu) {
+                                  int samplesPerAmu, bool logarithmic) {
   std::vector<GasPeak> peaks;
   const int spa = std::max(samplesPerAmu, 1);
-  std::vector<float> readings;
-  readings.reserve(count);
-  for (std::size_t i = 0; i < count; ++i)
-    if (values[i] != kNoValue && std::isfinite(values[i])) readings.push_back(values[i]);
-  if (readings.size() < 3) return peaks;
-  const double median = Median(readings);
-  for (auto& r : readings) r = static_cast<float>(std::fabs(r - median));
-  const double spread = Median(readings);
-  const double threshold = median + 10 * spread;
-  // The point of mass m: the one its mass label stands at.
-  const int first = spa - 1 - spa / 2;
-  for (const auto& gas : CommonGases()) {
-    const long centre = first + static_cast<long>(gas.mass - lowMass) * spa;
-    const long lo = std::max<long>(centre - spa / 2, 0);
-    const long hi = std::min<long>(centre + spa / 2, static_cast<long>(count) - 1);
-    if (lo > hi) continue;
-    long best = -1;
-    for (long j = lo; j <= hi; ++j) {
-      const float v = values[j];
-      if (v == kNoValue || !std::isfinite(v)) continue;
-      if (best < 0 || v > values[best]) best = j;
-    }
-    if (best >= 0 && values[best] > threshold)
-      peaks.push_back({gas.mass, static_cast<int>(best), values[best], gas.name});
-  }
+  std::vector<double> series;
+  ToSeries(values, count, series);
+  if (series.empty()) return peaks;
+  // Point p stands at mass lowMass + (p - first) / spa, first being the point of lowMass.
+  const double first = spa - 1 - spa / 2;
+  const double origin = lowMass - first / spa;
+  for (const Peak& p : FindPeaks(series, 0, series.size() - 1, origin, 1.0 / spa, logarithmic))
+    if (!p.gas.empty()) peaks.push_back({p.mass, static_cast<int>(p.point), p.height, p.gas});
   return peaks;
 }
 

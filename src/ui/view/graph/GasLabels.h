@@ -25,9 +25,9 @@ struct GasName {
 const std::vector<GasName>& CommonGases();
 
 // Peaks of the common gases in a sweep of count values starting at lowMass with samplesPerAmu
-// points per amu. A peak counts when it stands above the sweep's median by more than ten times
-// the median distance from it (values of 99999 hold no reading and are left out).
+// points per amu: the peaks the peak finder finds above the sweep's noise (in decades when
+// logarithmic) at a common gas's mass. Values of 99999 hold no reading and are left out.
 std::vector<GasPeak> FindGasPeaks(const float* values, std::size_t count, int lowMass,
-                                  int samplesPerAmu);
+                                  int samplesPerAmu, bool logarithmic = true);
 
 }  // namespace ostrimo::ui::graph

@@ -10,6 +10,7 @@
 #include "data/SampleArray.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/GasLabels.h"
+#include "ui/view/graph/GraphDialogs.h"
 #include "ui/view/graph/SensorViewIds.h"
 #include "ui/view/graph/SliderParts.h"
 
@@ -31,11 +32,20 @@ MainGraphPanel::MainGraphPanel(QWidget* parent)
   connect(zero_, &QSlider::valueChanged, this, [this] { ApplyYAxis(); });
   connect(zoom_, &QSlider::valueChanged, this, [this] { ApplyZoom(); });
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int first) { ShowWindow(first); });
-  connect(graph_, &CGraph::WindowDragged, this, [this](int first) { scroll_->setValue(first); });
+  // The wheel and drags move the window: the model takes it, the slider and scroll bar follow,
+  // and the graph snaps to whole points once the mouse lets go.
+  connect(graph_, &CGraph::WindowMoved, this, [this](double lower, double upper) {
+    if (!model_.SetWindowRange(lower, upper)) return;
+    FollowWindow();
+    if (!graph_->Dragging()) ShowModelWindow();
+  });
   connect(graph_, &CGraph::ResetZoomRequested, this, [this] {
     zoom_->setValue(1);
     ApplyZoom();
   });
+  connect(graph_, &CGraph::AutoscaleRequested, this, [this] { AutoscaleY(); });
+  connect(graph_, &CGraph::AxisLimitsRequested, this, &MainGraphPanel::ShowAxisLimitsDialog);
+  connect(graph_, &CGraph::PeakTableRequested, this, &MainGraphPanel::ShowPeakTable);
 }
 
 SliderPositions MainGraphPanel::Positions() const {
@@ -87,6 +97,9 @@ void MainGraphPanel::Build(const config::SensorConfiguration& configuration) {
   graph_->SetLogarithmic(layout_.logarithmic);
   graph_->SetBackground(ColourOf(colours_.background));
   graph_->SetLegendVisible(layout_.interleaved);
+  graph_->SetMenuItems(CGraph::kAutoscale | CGraph::kAxisLimits |
+                       (layout_.kind == GraphKind::Spectrum ? CGraph::kPeakTable : 0));
+  model_.Reset(layout_.points, layout_.logarithmic);
   graph_->HideMarker();
   graph_->SetAnnotations({});
   SliderPositions start;
@@ -114,6 +127,7 @@ void MainGraphPanel::Update(const data::SampleArray& samples, std::uint32_t poin
   }
   graph_->SetValues(0, samples.Data(), count);
   if (gasLabels_) LabelGases(samples.Data(), count);
+  RefreshPeakTable();
 }
 
 void MainGraphPanel::SetGasLabels(bool on) {
@@ -125,7 +139,8 @@ void MainGraphPanel::SetGasLabels(bool on) {
 void MainGraphPanel::LabelGases(const float* values, std::size_t count) {
   if (layout_.kind != GraphKind::Spectrum) return;
   std::vector<CGraph::Annotation> labels;
-  for (const auto& peak : FindGasPeaks(values, count, layout_.lowMass, layout_.samplesPerAmu))
+  for (const auto& peak :
+       FindGasPeaks(values, count, layout_.lowMass, layout_.samplesPerAmu, layout_.logarithmic))
     labels.push_back(
         {static_cast<double>(peak.point), peak.value, QString::fromStdString(peak.name)});
   graph_->SetAnnotations(labels);
@@ -138,35 +153,128 @@ void MainGraphPanel::MoveMarker(std::uint32_t position) {
 
 void MainGraphPanel::ApplyYAxis() {
   if (building_) return;
-  const double f = FullScale();
-  const double z = ZeroValue();
-  const YRange range = AxisRange(f, z, layout_.logarithmic);
+  model_.SetFromScaleAndZero(scale_->value(), zero_->value());
+  ShowY();
+}
+
+void MainGraphPanel::ShowY() {
+  const YRange range = model_.Y();
   graph_->SetYRange(range.lower, range.upper);
-  graph_->SetLabelFloor(MainLabelFloor(f));
-  axes_.Store(Positions(), f, z);
-  emit AxisChanged(f, z);
+  graph_->SetLabelFloor(MainLabelFloor(model_.FullScale()));
+  axes_.Store(Positions(), FullScale(), ZeroValue());
+  emit AxisChanged(model_.FullScale(), model_.Zero());
   graph_->RequestReplot();
+}
+
+void MainGraphPanel::FollowYLimits() {
+  {
+    const QSignalBlocker a(scale_), b(zero_);
+    scale_->setValue(model_.ScalePosition());
+    zero_->setValue(model_.ZeroPosition());
+  }
+  ShowY();
 }
 
 void MainGraphPanel::ApplyZoom() {
   if (building_) return;
-  const int points = layout_.points;
-  const int visible = VisiblePoints(points, zoom_->value(), kMainZoomMax);
-  axes_.Store(Positions(), FullScale(), ZeroValue());
-  {
-    const QSignalBlocker block(scroll_);
-    scroll_->setRange(0, LastWindowStart(points, visible));
-    scroll_->setPageStep(std::max(visible, 1));
-    scroll_->setSingleStep(std::max(1, visible / 20));
-  }
-  ShowWindow(scroll_->value());
+  model_.SetFromZoom(zoom_->value(), scroll_->value());
+  FollowWindow();
+  ShowModelWindow();
 }
 
 void MainGraphPanel::ShowWindow(int first) {
+  model_.SetFromZoom(zoom_->value(), first);
+  ShowModelWindow();
+}
+
+// The zoom slider takes its nearest position, the scroll bar the window's start.
+void MainGraphPanel::FollowWindow() {
   const int points = layout_.points;
-  const int visible = VisiblePoints(points, zoom_->value(), kMainZoomMax);
-  graph_->SetWindow(ClampWindowStart(first, points, visible), visible);
+  const int visible = model_.Count();
+  const QSignalBlocker a(zoom_), b(scroll_);
+  zoom_->setValue(model_.ZoomPosition());
+  scroll_->setRange(0, LastWindowStart(points, visible));
+  scroll_->setPageStep(std::max(visible, 1));
+  scroll_->setSingleStep(std::max(1, visible / 20));
+  scroll_->setValue(model_.First());
+  axes_.Store(Positions(), FullScale(), ZeroValue());
+}
+
+void MainGraphPanel::ShowModelWindow() {
+  graph_->SetWindow(model_.First(), model_.Count());
   graph_->RequestReplot();
+  RefreshPeakTable();
+}
+
+bool MainGraphPanel::AutoscaleY() {
+  const auto range =
+      AutoscaleRange(graph_->Values(0), model_.First(), model_.Count(), layout_.logarithmic);
+  // A mass table draws one subset per row: the range covers them all.
+  std::optional<YRange> all = range;
+  for (int s = 1; s < graph_->SubsetCount(); ++s) {
+    const auto r =
+        AutoscaleRange(graph_->Values(s), model_.First(), model_.Count(), layout_.logarithmic);
+    if (!r) continue;
+    all = all ? YRange{std::min(all->lower, r->lower), std::max(all->upper, r->upper)} : *r;
+  }
+  if (!all || !model_.SetYLimits(all->lower, all->upper)) return false;
+  FollowYLimits();
+  return true;
+}
+
+AxisLimits MainGraphPanel::ShownLimits() const {
+  const double step = layout_.keyStep != 0 ? layout_.keyStep : 1;
+  return {layout_.keyOrigin + step * model_.First(),
+          layout_.keyOrigin + step * (model_.First() + model_.Count() - 1), model_.Y().lower,
+          model_.Y().upper};
+}
+
+QString MainGraphPanel::SetAxisLimits(const AxisLimits& limits) {
+  const double step = layout_.keyStep != 0 ? layout_.keyStep : 1;
+  const double from = (limits.xFrom - layout_.keyOrigin) / step;
+  const double to = (limits.xTo - layout_.keyOrigin) / step;
+  if (!std::isfinite(from) || !std::isfinite(to) || !(limits.xFrom < limits.xTo))
+    return tr("The first %1 must be below the last.").arg(graph_->KeyName());
+  if (!(limits.yMin < limits.yMax)) return tr("The Y minimum must be below the Y maximum.");
+  ZoomModel next = model_;
+  if (!next.SetYLimits(limits.yMin, limits.yMax))
+    return tr("A logarithmic axis needs limits above 0.");
+  if (!next.SetWindowRange(from, to)) return tr("These limits do not fit the graph.");
+  model_ = next;
+  FollowYLimits();
+  FollowWindow();
+  ShowModelWindow();
+  return {};
+}
+
+void MainGraphPanel::ShowAxisLimitsDialog() {
+  AxisLimitsDialog dialog(
+      graph_->KeyName(), ShownLimits(), [this](const AxisLimits& l) { return SetAxisLimits(l); },
+      this);
+  dialog.exec();
+}
+
+std::vector<Peak> MainGraphPanel::VisiblePeaks() const {
+  if (layout_.kind != GraphKind::Spectrum || model_.Count() <= 0) return {};
+  const auto first = static_cast<std::size_t>(model_.First());
+  return FindPeaks(graph_->Values(0), first, first + static_cast<std::size_t>(model_.Count()) - 1,
+                   layout_.keyOrigin, layout_.keyStep, layout_.logarithmic);
+}
+
+void MainGraphPanel::ShowPeakTable() {
+  if (!peakTable_) peakTable_ = new PeakTableDialog(this);
+  peakTable_->show();
+  peakTable_->raise();
+  RefreshPeakTable();
+}
+
+void MainGraphPanel::RefreshPeakTable() {
+  if (!peakTable_ || !peakTable_->isVisible()) return;
+  const AxisLimits shown = ShownLimits();
+  peakTable_->Show(VisiblePeaks(), tr("Peaks above the noise, %1 %2 to %3")
+                                       .arg(graph_->KeyName())
+                                       .arg(graph_->KeyText(shown.xFrom))
+                                       .arg(graph_->KeyText(shown.xTo)));
 }
 
 void MainGraphPanel::Gather(config::GraphParametersData& out) {

@@ -1,7 +1,9 @@
 #pragma once
 // The main graph with its Scale and Zero sliders at the sides, the horizontal zoom slider and a
 // scroll bar under it. Builds the graph for the configured scan mode, keeps slider positions per
-// graph kind, and takes the sweep data and progress marker. GUI thread.
+// graph kind, and takes the sweep data and progress marker. One zoom model stands behind the
+// sliders, the mouse wheel and drags, typed axis limits and autoscale; its context menu offers
+// the peak table of the visible range. GUI thread.
 
 #include <QWidget>
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include "config/SensorConfiguration.h"
 #include "ui/view/graph/AxisMemory.h"
 #include "ui/view/graph/GraphLayout.h"
+#include "ui/view/graph/SpectrumReading.h"
+#include "ui/view/graph/ZoomModel.h"
 
 class QLabel;
 class QScrollBar;
@@ -22,6 +26,8 @@ class SampleArray;
 namespace ostrimo::ui::graph {
 
 class CGraph;
+class PeakTableDialog;
+struct AxisLimits;
 
 class MainGraphPanel : public QWidget {
   Q_OBJECT
@@ -52,6 +58,18 @@ class MainGraphPanel : public QWidget {
   void SetGasLabels(bool on);
   bool GasLabels() const { return gasLabels_; }
 
+  const ZoomModel& Zoom() const { return model_; }
+  // Y from the visible values with a margin; false when nothing visible has a value.
+  bool AutoscaleY();
+  // Typed limits (X in keys): an empty text when taken, else why they are refused.
+  QString SetAxisLimits(const AxisLimits& limits);
+  AxisLimits ShownLimits() const;
+  void ShowAxisLimitsDialog();
+  // The peaks of the visible range of a mass sweep.
+  std::vector<Peak> VisiblePeaks() const;
+  void ShowPeakTable();
+  PeakTableDialog* PeakTable() const { return peakTable_; }
+
   // Persistence of the per-kind positions.
   void Gather(config::GraphParametersData& out);
   void Scatter(const config::GraphParametersData& in);
@@ -61,10 +79,18 @@ class MainGraphPanel : public QWidget {
   void AxisChanged(double fullScale, double zero);
 
  private:
+  // The sliders moved: the model follows them.
   void ApplyYAxis();
   void ApplyZoom();
   void ShowWindow(int first);
+  // The model changed otherwise: the sliders follow it.
+  void FollowYLimits();
+  void FollowWindow();
+  // The graph shows the model.
+  void ShowY();
+  void ShowModelWindow();
   void LabelGases(const float* values, std::size_t count);
+  void RefreshPeakTable();
 
   CGraph* graph_;
   QSlider* scale_;
@@ -74,6 +100,8 @@ class MainGraphPanel : public QWidget {
   MainGraphLayout layout_;
   PlotColours colours_;
   AxisMemory axes_;
+  ZoomModel model_;
+  PeakTableDialog* peakTable_ = nullptr;
   std::vector<std::vector<double>> rows_;
   bool building_ = false;
   bool gasLabels_ = false;
