@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the registered benchmarks with the console report and keeps each run's time per
 // iteration, so a program can print its headline figures as "NAME: VALUE UNIT".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object of a widget benchmark: the offscreen platform, so no display is needed,
 // and a settings store in a temporary folder, so a run neither reads nor changes the user's

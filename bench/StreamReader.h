@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A client of an XML data stream that reads and discards everything on a thread of its own,
 // connecting again whenever the stream starts over; for benchmarks with the stream in use.

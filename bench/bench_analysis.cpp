@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gas composition fit of one sweep: the shipped library's gases over masses 1 to 100, from
 // the sweep's samples (10 per amu) to the fitted pressures, uncertainties and warnings.
 

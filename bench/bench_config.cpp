@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving a full configuration file (every block, three mass table rows, graph entries
 // and window placements), through the file system as the configuration page does it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement cycle against the simulated controller on a pseudo-terminal, through the real
 // communications thread and instrument control:
 //  - cycle turnaround: from the last byte of a reply to the first byte of the next request, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sample conversion throughput (tag 1 partial currents in Torr, one core) and the time to build
 // and encode an operating parameter block.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full download of the embedded firmware image to a simulated controller that runs another
 // image, with the line paced at the rates the program sets (9600 baud for the reset and the
 // boot record, 115200 for the blocks): the bytes' line time against the measured time.

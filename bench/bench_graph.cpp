@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main graph at the largest sweep (65,535 points): one redraw on a logarithmic axis, and
 // taking one chunk's data plus the progress marker without the redraw. Offscreen platform.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log page at its limit: appending entries with the deletion marker rule, and saving a full
 // log. Runs on the offscreen platform.
 #include <QTemporaryDir>

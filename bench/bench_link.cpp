@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packet link figures: the receiver's cost per byte, and read_sweep_data exchanges per second
 // through the communications thread and the serial port against a simulator on a
 // pseudo-terminal that answers at once (request posted from, reply handled on the main thread).

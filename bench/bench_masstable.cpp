@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gathering the mass table page with 15 rows: from its cache (nothing changed since the last
 // gather) and rebuilt after a cell changed. Runs on the offscreen platform.
 

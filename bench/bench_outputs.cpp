@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the data outputs: lines per second the data file recorder writes (chunks of a
 // 288 amu/s sweep into a file), samples per second the XML stream delivers to a client that reads
 // as fast as it can (posted so that nothing is dropped), and what handing a chunk to the stream

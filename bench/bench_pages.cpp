@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gathering a configuration from every setup page of a sensor window, as the view does at each
 // idle validity query and before every restart. Runs on the offscreen platform.
 

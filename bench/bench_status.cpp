@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status strip taking one status reply: the communication strip steps, the filament and
 // degas words of the reply are shown and the readouts are refreshed from the configuration, as
 // the instrument control does at the end of every sweep. Measured on the strip alone, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole sensor windows of the application (main frame, view, graphs, pages) on the offscreen
 // platform, each talking to its built-in simulated controller:
 //  - graph redraws per second of one window while its controller answers unthrottled, counted

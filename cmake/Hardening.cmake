@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The builds without sanitizers make the programs that go into the package, so they carry
 # Debian's hardening flags as dpkg-buildflags gives them: stack protector, fortified C library
 # calls, checked format strings, relocations read-only and bound at start. Its optimisation and

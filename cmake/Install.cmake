@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts into the prefix, and the Debian package CPack makes of it
 # (scripts/package.sh). The layout is the usual one of a Linux desktop program: the programs in
 # bin, the desktop entry, the file type of configuration files and the icons where desktops look

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Follows the XML data stream of one Ostrimo sensor window and prints each sweep.
 
 Ostrimo serves the sweeps of a sensor window whose Service Port (communications page, XML Setup)

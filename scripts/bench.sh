@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds in Release, runs every benchmark program and ends with one line per headline figure,
 # "NAME: VALUE UNIT", so results can be compared across changes.
 set -euo pipefail

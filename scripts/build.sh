@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: scripts/build.sh [release|test] [TARGET...]
 #   release (default): optimised build in build/release, programs in build/release/bin
 #   TARGET...: build only these (for example ostrimo), otherwise everything

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: scripts/check-package.sh BUILD_DIR
 # Makes the Debian package from the programs of BUILD_DIR (CPack, as scripts/package.sh does for
 # the Release build), unpacks it into a scratch prefix and checks it as a user's machine would see

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages the build, the tests and the benchmarks need.
 # Runs apt-get only when something is missing, so repeated calls are cheap.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every C++ file follows .clang-format; `scripts/format.sh --fix` rewrites them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that includes point down the layers only: a file under src/ or sim/ may include headers
 # of its own layer and of the layers below it, never of a layer above. The simulator is for the
 # instrument layer and the program only. Prints each offending include; exits 1 when there is one.

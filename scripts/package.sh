@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Ostrimo in Release and makes its Debian package with CPack: build/package/ostrimo_*.deb.
 # Install it with `sudo apt install ./build/package/ostrimo_*.deb` (apt fetches the dependencies).
 # OSTRIMO_MAINTAINER="Name <address>" names another maintainer than the developers' role address.

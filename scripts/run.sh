@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds in Release and starts Ostrimo on its built-in simulated controller: the windows when a
 # display is present, otherwise (or with --headless) the headless run, which prints the trace.
 set -euo pipefail

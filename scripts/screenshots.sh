@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates the pictures in docs/ from the built-in simulated controller, offscreen: the main
 # window after three sweeps of each example configuration, and setup pages with example settings;
 # and the first window on a real X display (tests/desktop/desktop.sh).

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the include layering and the formatting, builds with the sanitizers and runs every test (unit, integration,
 # GUI offscreen, short fuzz runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/layers.sh
+bash scripts/licence.sh
 bash scripts/build.sh test
 bash scripts/format.sh
 export QT_QPA_PLATFORM=offscreen

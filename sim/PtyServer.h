@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Serves a simulated controller on the master side of a pseudo-terminal; any serial program
 // (the application among them) talks to it through the slave device. The controller runs on

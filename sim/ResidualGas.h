@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The residual gas the simulated instrument looks at: the usual peaks of an unbaked vacuum
 // system (hydrogen, water, nitrogen, oxygen, argon, carbon dioxide) with the flat-topped peak

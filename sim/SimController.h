@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated controller's protocol side: finds request frames in the bytes it is given
 // (with the same receiver rules as the application), checks them and answers each with one

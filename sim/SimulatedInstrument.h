@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated instrument: a controller with a plausible vacuum behind it. It takes the
 // operating parameter block and measures accordingly: mass sweeps of a residual gas spectrum,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ostrimo-sim: a simulated controller on a pseudo-terminal. Prints the device path on the first
 // line of standard output and serves until stopped (SIGINT, SIGTERM).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the demo firmware image in the section-dump text form the application embeds.
 
 The image is our own: deterministic filler shaped like code and data, with gaps that stay

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders resources/desktop/ostrimo.svg into the PNG sizes of the hicolor theme
 # (resources/desktop/ostrimo-N.png). Needs qt6-svg-dev; run after changing the SVG and commit the
 # pictures with it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Gas composition from one spectrum: the measured peak heights at integer masses are fitted,
 // without negative amounts, by the library's fragment patterns scaled with their ionisation

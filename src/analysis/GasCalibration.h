@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Calibration on site: a sweep of one pure gas becomes that gas's pattern, and a known pressure
 // of a gas gives its sensitivity. Plain functions, any thread.

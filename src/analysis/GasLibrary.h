@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gas library: per gas its fragment pattern (relative intensities at integer masses, the
 // strongest 100) and its ionisation probability relative to nitrogen, read from a commented XML

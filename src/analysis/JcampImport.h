@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Import of mass spectra in JCAMP-DX (.jdx): the ##PEAK TABLE=(XY..XY) and ##XYDATA=(XY..XY)
 // forms of the first block. Profile data (XYDATA) keep the largest value within half an amu of

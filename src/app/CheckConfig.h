@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ostrimo --check-config FILE [--write OUT]: reads a configuration file exactly as a sensor
 // window loads one, with the configuration-read trace on, and prints the trace lines on standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
@@ -17,10 +18,10 @@ namespace {
 using platform::Format;
 
 // Options that take a value; every other option of ours is a switch.
-constexpr const char* kValueOptions[] = {
-    "config",       "port",      "log",    "firmware", "check-config", "write",   "screenshot",
-    "export-graph", "print-pdf", "sweeps", "seconds",  "page",         "convert", "to",
-    "composition"};
+constexpr const char* kValueOptions[] = {"config",       "port",   "log",        "firmware",
+                                         "check-config", "write",  "screenshot", "export-graph",
+                                         "print-pdf",    "sweeps", "seconds",    "page",
+                                         "convert",      "to",     "composition"};
 constexpr const char* kSwitches[] = {"headless", "simulate", "force-download", "version"};
 
 // The options QGuiApplication and QApplication take from their command line.

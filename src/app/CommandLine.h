@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ostrimo command line: its options, their checks and the help text. It is read before any
 // application object exists, so that --help, --version and usage errors need no display; Qt's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gas composition of each finished sweep of a headless run, one CSV line per sweep: the
 // time, the partial pressure of every enabled gas of the gas library (in the configuration's

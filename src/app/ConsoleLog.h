@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines a headless run prints on standard output and standard error. When systemd runs the
 // program as a service, JOURNAL_STREAM names the journal's stream by device and inode; a line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ostrimo --convert DATAFILE --to OUT.csv: writes a recorded data file as a tidy table (see
 // data/DataFileTable.h). The table replaces OUT as a whole or not at all. Runs on the main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A report of where the windows and graphs are, for scripts that drive the program on a real
 // display: with OSTRIMO_GEOMETRY_REPORT=1 in the environment, a line on standard error whenever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs one instrument without a display: loads a configuration, opens the connection, checks or
 // downloads the firmware, runs the measurement cycle through the same instrument control as a

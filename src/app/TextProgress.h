@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The headless stand-in for the progress window: prints the download's status and progress
 // as text lines. Lives on the GUI (main) thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ostrimo: operates a residual gas analyser through its controller on a serial line.
 
 #include <QCoreApplication>

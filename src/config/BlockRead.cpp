@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read operations of the configuration blocks: which elements each block takes; the
 // attributes go through the blocks' field tables.
 

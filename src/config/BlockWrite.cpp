@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The write operations of the configuration blocks: element names, their nesting and the line
 // of each attribute as its field table gives it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The colour list of the colour combos: names with their colour values (0x00BBGGRR), and the
 // conversions between names and values that pages and the headless runner share.

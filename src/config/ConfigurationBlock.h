@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The common base of the configuration blocks: each block is one XML element of a configuration
 // file and knows how to write itself and how to take an element offered by the reader.

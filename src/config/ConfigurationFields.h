@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The field tables of the configuration blocks: for every element, its attributes in file order,
 // each with the member it fills and the format it is written with. The reader looks attribute

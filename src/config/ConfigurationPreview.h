@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the open dialog shows of a configuration file before it is loaded: its description and
 // date, or why it is not one. Reads quietly: nothing reaches any log, and a FIFO or a device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads configuration files with expat: start elements are offered to the blocks of a
 // SensorConfiguration in reader order. Used on the thread that owns the configuration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes a configuration as the text of a configuration file and saves it. Used on the thread
 // that owns the configuration (normally the GUI thread).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The debug switches kept in the settings store. Read at start-up and by the debug options
 // dialog, written by its OK. GUI thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // String ids and values of the choices a configuration stores as texts. A file stores the text the
 // user saw in the combo box; pages find the item again by comparing texts.

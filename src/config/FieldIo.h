@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading and writing a record's attributes through its field table. Used by the block read and
 // write operations on the thread that owns the configuration.

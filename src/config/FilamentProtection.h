@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The limits that protect the ion source's filament: the ranges of electron energy and emission
 // and the emission each electron energy allows. The operating parameters page enforces them

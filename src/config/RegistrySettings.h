@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Per-user settings (debug switches, log limit, last file) under the application key. A value is
 // named by a path string from the string table, such as "Debug\Log Message Limit": the part after

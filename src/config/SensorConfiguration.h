@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole configuration of one sensor window: how the instrument is reached, operated, scanned
 // and calibrated, the mass table, plots, printing, data recording and the window layout. Each of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two words that unlock the diagnostics page's fields. They are an editing interlock that
 // keeps service settings from being changed by accident, not access control: the words are

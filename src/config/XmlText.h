@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts and numbers of configuration files: escaping of attribute values on the way out and the
 // lenient number conversions of the reader. Locale-independent; safe on any thread.

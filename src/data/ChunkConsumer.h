@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A converted chunk of a sweep as the outputs after the graph receive it, and the interface of
 // those outputs. A chunk is made once on the GUI thread, right after conversion, and is never

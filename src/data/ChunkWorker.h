@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ChunkWorker: the one thread per sensor document on which the outputs after the graph (the data
 // file, further consumers) do their work, so that a slow disk never holds up the next request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns a recorded data file (a configuration header, then one line per sample: local time stamp,
 // mass, value; further headers wherever the configuration changed) into a tidy comma-separated

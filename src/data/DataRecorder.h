@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DataRecorder: appends every converted sample of a running instrument to a comma-separated text
 // file, one line per sample with its time stamp, mass and value, each file and each change of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // String ids of the data layer's texts (platform/strings/data.inc), the ones other layers show
 // included. Constants only; any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Relative ionisation probability by electron energy, used to turn a total ion current into a
 // pressure.

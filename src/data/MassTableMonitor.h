@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Mass table monitoring: in the "Mass table" and "Trend" modes the controller measures the
 // enabled rows one after the other, Samples passes per sweep, and returns the values

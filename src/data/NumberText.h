@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fast, locale-independent appends of the printf conversions the data outputs write many times
 // a second: the result is the same text as the printf format named with each function, with the

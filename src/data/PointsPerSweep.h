@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The number of points of one sweep, computed from the configuration whenever it is needed.
 

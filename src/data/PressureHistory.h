@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The last 10000 seconds of Pirani and total pressure, one value per second, in Torr and in
 // Pascal. Each buffer holds 20000 floats: the Pirani history in elements 0 .. 9999 and the total

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The converted values of the current sweep, one float per point. Owned by the sensor document
 // and used on the GUI thread only. It survives between sweeps; each sweep overwrites it chunk by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns the controller's sample words into ion currents (A), pressures (Torr or Pascal) or
 // calibration voltages. A converter is a snapshot of the configuration values a conversion

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One 32-bit reading of the controller: a single-precision value whose three low bits are
 // replaced by a tag that says what the value is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controller's scan modes. The selected mode is kept both as its text's string id
 // (ModeTextId, 147 to 153) and as the controller's mode number (ModeCode = ModeTextId - 147).

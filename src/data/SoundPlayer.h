@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SoundPlayer: plays the leak-checking tone, a one-second 8-bit stereo sine at 22050 frames per
 // second, restarted from its beginning for every pass. One per application, set up once at

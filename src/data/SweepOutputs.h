@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the processing of sweep data hands its results: the audio tone, the XML stream, the
 // data file, the graph and the status panel. The sensor view and the headless runner implement

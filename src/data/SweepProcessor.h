@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Processing of one read_sweep_data reply and of the pressures carried by the other replies.
 // Runs on the GUI thread when a reply arrives.

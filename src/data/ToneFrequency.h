@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pitch of the leak-checking tone: a monitored value placed on the main graph's Y axis,
 // from 100 Hz at the bottom of the axis to 5000 Hz at full scale, and the one-second 8-bit

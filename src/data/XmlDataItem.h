@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // XmlDataItem: one chunk of a sweep on its way to the XML data stream, with the scan settings
 // and pressures of the moment it was measured. Made by the document on the GUI thread, handed

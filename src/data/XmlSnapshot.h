@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The XML snapshot of a sweep ("&Save XML"): the declaration, one "Data" element with the scan
 // settings and pressures, and one "Sample" element per value, lines ended by CR LF. Plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // XmlStreamServer: offers one sensor window's sweep data, as it arrives, as XML text
 // on a local socket named after the window's service port, to one client at a time. Writes are

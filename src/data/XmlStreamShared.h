@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parts of the XML stream that its two threads share: the outstanding write requests under
 // one lock, the queue of packets for the I/O worker (its completion port), and the flags.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CSerialThread: one instrument's communications thread. It owns the serial port and exchanges
 // the requests posted to it strictly in order, posting each finished request back to its

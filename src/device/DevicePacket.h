@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One request/reply exchange with the controller. A packet belongs to the poster until it is
 // posted to the communications thread, to that thread until it is posted back, then to the

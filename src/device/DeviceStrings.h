@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // String ids of the device layer's texts (platform/strings/device.inc): the packet link's trace
 // lines. Constants only; any thread.

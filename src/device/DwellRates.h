@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controller's dwell codes and the sampling rates they stand for. The same list, in the same
 // order, gives the scan speed choices and the mass table's dwell times.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Firmware check and download through the controller's boot loader. Runs on the
 // communications thread; reports progress by posting to a progress window and the result by

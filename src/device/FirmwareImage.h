@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controller's firmware image, read from its section-dump text (the embedded demo image or
 // an external dump from the controller's maker). Safe on any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds reply frames in a byte stream that need not start at a frame boundary. Bytes are fed
 // one at a time and assembled in the given buffer; an 8-byte sliding window looks for the

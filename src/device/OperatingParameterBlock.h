@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 172-byte payload of load_operating_params: the whole set-up of the measurement head
 // (DAC laws, filament regulator, source voltages, sweep or mass table, zeroing, multiplier,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Pirani gauge's voltage/pressure curve and the rough-vacuum cutoff voltage derived from it.
 

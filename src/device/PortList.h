@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial ports of this machine as the communications page offers them: the tty devices
 // ttyS*, ttyUSB* and ttyACM* that the kernel reports with hardware behind them, and the stable

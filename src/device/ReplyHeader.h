@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status words every reply to load_operating_params, get_operating_status and
 // read_sweep_data carries in its header: filament state and running time, the degas word

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The only code that touches a serial device: raw 8N1 bytes at a settable rate, no flow
 // control, modem lines off, a single-byte read that gives up after about 100 ms and writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 96-byte payload of the reply to get_operating_status, and the controller's read-back
 // values it stands for. Plain records, any thread.

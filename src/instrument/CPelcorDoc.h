@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CPelcorDoc: one instrument. Owns its configuration, the operating parameter block, the sample
 // array, the toggle words and the communications thread, and builds every request the controller

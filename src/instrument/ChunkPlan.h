@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a sweep is fetched: chunks sized so that about PacketFrequency read_sweep_data requests
 // are made per second of sweep time. Plain functions, any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The values a configuration file does not store but the instrument needs (the selected mode,
 // zeroing, units and scan modes as string ids, the scan speed index, each mass table row's dwell

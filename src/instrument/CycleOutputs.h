@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outputs of the measurement cycle: the sweep outputs plus the calls the cycle makes on the
 // document's data recorder and XML stream server. Called on the GUI thread.

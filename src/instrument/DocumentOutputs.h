@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DocumentOutputs: the outputs of one sensor document's measurement cycle. It owns the data
 // recorder and the XML stream server of the document, drives the application's sound player,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "&Save XML": the document's current sweep written as an XML snapshot file. GUI thread.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a sensor's graphs receive from its measurement: the main graph is rebuilt, takes each
 // chunk's data and the progress marker, and the pressure graph takes one reading per reply

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The instrument control of one sensor window: receives every reply and decides what to send
 // next (the measurement cycle), and carries the flags that stop, resume, apply changes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the instrument control asks of the window it runs in. InstrumentHost holds the questions
 // that need an answer; InstrumentNotices the one-way notices that are neither status nor graph

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // String ids of the instrument layer's texts (platform/strings/instrument.inc). Constants only;
 // any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SensorSession: one sensor's working parts, built and torn down in the one right order: the
 // document (with its communications thread), the outputs of its measurement (data file, XML

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a sensor's status panel receives from its measurement: the communications and recording
 // activity, the filament, degas and sleep words of every reply, the pressures and the status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dates and times written with the picture strings that configuration files carry ("dd-MMM-yy",
 // "hh:mm:ss tt"): d, dd day; ddd, dddd day name; M, MM month; MMM, MMMM month name; y, yy year

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Explicit little-endian access to byte buffers (frames and payloads are little-endian).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which file a path led to when a program opened it, so that a later save can tell whether
 // someone replaced the file meanwhile (in a shared folder, by a link into another user's files).

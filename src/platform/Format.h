@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // printf-style formatting and number parsing that ignore the user's locale: the decimal
 // separator is always the full stop. Safe on any thread.

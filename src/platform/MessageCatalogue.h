@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catalogue of registered messages. The registration strings are exact: other modules
 // and peers register the same strings and must get the same message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Registered messages between windows and threads, realised as Qt events.
 // Thread contract: RegisterMessage and PostMessage may be called from any thread;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Output files the user names (pictures, graph exports, PDF pages, saved configurations, run
 // logs). Nothing is ever written through another file: a target that exists must be a regular

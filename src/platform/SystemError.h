@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // System error codes as the logic distinguishes them, and their texts.
 // Operating-system errors are mapped onto the same numbering; errno values without a

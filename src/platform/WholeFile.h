@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Replaces a file's whole content at once: the text goes into a new file beside it, which is
 // then renamed over the old one, so a save that fails part-way (full disk, size limit) leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole numbers from doubles that may come from outside (files, typed text, command lines,
 // controller words): the conversion happens only when the result fits, so that a value such as

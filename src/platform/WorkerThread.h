@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A worker object living in its own thread with its own event loop. Messages posted to
 // Worker() are handled on that thread in the order they were posted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process-wide debug switches. Read on any thread; written at start-up and by the debug
 // options dialog on the GUI thread.

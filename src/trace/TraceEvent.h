@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Trace events: small records of what the system did, made on any thread and shown in the
 // log of the sensor window they belong to. Construction is safe on any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hands trace events from any thread to the GUI thread. SendLog is callable from any thread;
 // TraceDelivery lives on the GUI thread and delivers at most a few events per idle pass.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // String ids of the trace and log texts (platform/strings/trace.inc, and the general error text
 // of general.inc that error lines fall back on). Constants only; any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composition fit on synthetic spectra made from the shipped gas library: recovery of the
 // mixture, absent gases, the uncertainty's coverage, unexplained peaks, gases the masses cannot
 // tell apart, and the peak heights taken from a sweep or a mass table.

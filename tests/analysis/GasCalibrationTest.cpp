@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calibration on site: a sweep of a pure gas becomes its pattern; a known pressure gives the
 // sensitivity.
 

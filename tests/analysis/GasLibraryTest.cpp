@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gas library file: the shipped library, the user's entries winning by name, the store of
 // learned entries, and a table of hostile files refused with their file and line.
 

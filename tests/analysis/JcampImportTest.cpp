@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JCAMP-DX mass spectra into the user's gas library: both table forms, the factors, and a table
 // of hostile files refused with their line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The non-negative least-squares solver against scipy.optimize.nnls on a table of random,
 // pattern-like, ill-conditioned and rank-deficient cases (tests/analysis/nnls_cases.py).
 

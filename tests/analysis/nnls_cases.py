@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the table of non-negative least-squares cases with scipy.optimize.nnls's answers.
 
   nnls_cases.py OUT        writes the table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ostrimo --check-config: exit status, trace lines on standard error, and --write.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ostrimo command line: what each argument list runs, and how a wrong one is refused.
 
 #include <gtest/gtest.h>
@@ -119,12 +120,16 @@ TEST(CommandLine, HelpNamesEveryOptionOnALineOfItsOwn) {
   EXPECT_FALSE(r.proceed);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: ostrimo ", 0), 0u);
-  for (const char* option :
-       {"--headless", "--config=FILE", "--port=DEVICE", "--simulate", "--sweeps=N", "--seconds=S",
-        "--log=FILE", "--firmware=FILE", "--force-download", "--composition=FILE.csv",
-        "--check-config=FILE", "--write=OUT", "--screenshot=OUT.png", "--export-graph=OUT",
-        "--print-pdf=OUT.pdf", "--page=N", "--convert=DATAFILE", "--to=OUT.csv", "-h, --help",
-        "--version"}) {
+  for (const char* option : {"--headless",           "--config=FILE",
+                             "--port=DEVICE",        "--simulate",
+                             "--sweeps=N",           "--seconds=S",
+                             "--log=FILE",           "--firmware=FILE",
+                             "--force-download",     "--composition=FILE.csv",
+                             "--check-config=FILE",  "--write=OUT",
+                             "--screenshot=OUT.png", "--export-graph=OUT",
+                             "--print-pdf=OUT.pdf",  "--page=N",
+                             "--convert=DATAFILE",   "--to=OUT.csv",
+                             "-h, --help",           "--version"}) {
     // An option line: the option, at least two blanks, its description.
     const std::string line = std::string(option) + "  ";
     EXPECT_NE(r.out.find("  " + line), std::string::npos) << option;

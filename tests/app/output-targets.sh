@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: output-targets.sh OSTRIMO SOURCE_DIR
 # Every option that names an output file refuses a target that is no regular file: a link planted
 # under the name (the file it points to stays byte for byte as it was) and a named pipe nobody

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: pictures.sh OSTRIMO SOURCE_DIR
 # The picture options of the windowed program on the simulated controller, offscreen: one window
 # fills a 1280x900 main window; two files open two tiled windows in a 1600x900 one, and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: recording.sh OSTRIMO SOURCE_DIR stamps|convert
 # Records a headless run on the built-in simulated controller to a data file, then
 #   stamps:  with the controller measuring at the configured scan speed, checks that the time

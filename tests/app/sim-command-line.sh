@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: sim-command-line.sh OSTRIMO_SIM
 # The simulated controller's command line: --version and --help answer with status 0, wrong
 # arguments are refused with status 2 and a message naming them, before any pseudo-terminal opens.

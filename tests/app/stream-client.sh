@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: stream-client.sh OSTRIMO SOURCE_DIR
 # Runs the example stream client against the XML stream of a headless run on the simulated
 # controller, which also records a data file, and checks that it prints two whole sweeps of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration model's own operations.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading configuration files: element offering, block rules, traces and the text limits.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save and load again: the text survives, texts outside US-ASCII included, in any locale.
 
 #include <gtest/gtest.h>

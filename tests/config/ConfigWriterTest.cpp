@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file text of the writer against texts written out by hand.
 
 #include <gtest/gtest.h>

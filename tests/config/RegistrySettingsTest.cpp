@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registry settings on the settings store, pointed at a fresh temporary directory per test.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recorded data file as a table for analysis: the rows, the sweeps, the unit, and what is left
 // out or refused.
 

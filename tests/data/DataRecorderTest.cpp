@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data file recorder: the exact lines of mass sweeps and mass tables, file names, the
 // creation policies, open failures, headers after reconfiguration, and a full disk.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document's outputs: when the stream runs and under which name, what a client that comes
 // late, goes away or is moved receives, and what the recorder writes from the document's sweep.
 

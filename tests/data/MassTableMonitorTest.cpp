@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mass table monitoring: the sweep layout, the pass time and the graph layout.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printf conversions of the data outputs, written without printf: the same text, whatever
 // the user's locale.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion of sample words into currents and pressures, against values worked out by hand
 // from the formulas; points per sweep and the sample array's resize rules.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated controller's line rate: bytes that cross at a rate other than the controller's
 // arrive as noise, and the controller changes rate where the real one does (its boot loader
 // starts at 9600 baud, an acknowledged set_badrate switches after the ack).

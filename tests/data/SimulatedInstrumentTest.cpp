@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated controller's measurement side, driven through frames and read back with the
 // application's own decoding: what it measures must look like a residual gas analyser.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The leak-checking tone: its pitch on the main graph's axis, the buffer it plays, and a player
 // without a sound device.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A client of the XML data stream for tests: a plain Unix socket that connects once the
 // stream's socket exists and reads on a thread of its own, or not at all until told to.

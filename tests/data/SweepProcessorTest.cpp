@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processing of read_sweep_data replies by mode (what reaches which output, in which order),
 // refusal of malformed chunks, and the pressures taken from status replies and headers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML texts of a sweep: the stream item's tags and the snapshot file.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML data stream with a real client on its socket: the elements of several sweeps, a client
 // that stops reading, one that goes away, and the names and places of the sockets.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: desktop.sh OSTRIMO SOURCE_DIR PICTURES_DIR windows|quit|connection|strip
 #        [expected|known-failure]
 # Ostrimo on a real X display (Xvfb) under a real window manager (openbox), started as a user

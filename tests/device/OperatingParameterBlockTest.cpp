@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating parameter block against values worked out by hand from the DAC laws, the Pirani
 // curve and the mode rules (independently of the code under test), and its dump lines as text.
 

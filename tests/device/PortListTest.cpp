@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial ports offered to the user, on a made-up sysfs and device folder whose device nodes
 // are pseudo-terminals watched for opens.
 

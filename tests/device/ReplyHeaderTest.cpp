@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status words of reply headers, the dwell rate table and the Pirani curve.
 
 #include <gtest/gtest.h>

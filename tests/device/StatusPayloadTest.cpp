@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding of the operating status reply into the read-back values, against values worked out
 // by hand from a hand-made payload.
 

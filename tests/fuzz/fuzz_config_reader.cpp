@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary file contents to the configuration reader through the same limits as a load
 // (the first 20000 bytes, cut after "/ConfigurationData"), with the element trace on. Whatever a
 // file held, a configuration that loaded must write a text that loads again, every value in it

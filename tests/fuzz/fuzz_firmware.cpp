@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary texts to the firmware dump parser and the check that precedes a download. The
 // text must be refused with 11 (too large) or 193 (a line that is no part of a dump, or no
 // usable image), or give an image of data lines that holds at least the boot record and no

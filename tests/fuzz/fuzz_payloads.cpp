@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the payload decoders: the operating status reply, a sweep data chunk with
 // arbitrary start, count, array size and bytes under an arbitrary configuration, the operating
 // parameter block as the controller reads it, and the reply header words.

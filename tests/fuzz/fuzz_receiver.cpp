@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary byte streams to the reply receiver. Every frame it accepts must be a whole,
 // well-formed frame whose sum checks, and it must never touch memory outside its buffer.
 

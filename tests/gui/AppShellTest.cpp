@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application shell: start-up with an empty settings store, the debug options, sensor
 // windows, the routing of trace events, the idle pass and the close handshake.
 #include <gtest/gtest.h>

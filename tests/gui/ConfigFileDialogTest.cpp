@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open dialog's preview of a configuration file: its description and date, why a file is
 // none, the warning colours for a file that cannot be read as one, never a wait on a FIFO, and
 // never a trace line, whatever the file holds.

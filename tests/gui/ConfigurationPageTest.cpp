@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration page in a running sensor window: the start-up load of the last file and what
 // a failure shows, Save, Save As, Open and its question, the window's caption, and the marks of
 // the other pages around a save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The custom controls: number parsing and typing, spin scaling, combos, colours, the progress
 // window and the Return-reporting edits.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the widget tests: answers for the dialogs, and an empty settings store per test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log page: the limit with its deletion marker, navigation between error entries, clearing,
 // saving with CR LF lines, and the limit taken from the settings store.
 #include <fcntl.h>

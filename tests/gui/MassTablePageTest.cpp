@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mass table page: its grid editors, commits and cancels, audio exclusivity, row and page
 // checks, the row buttons, the cache, and the rows a saved configuration file holds.
 #include <gtest/gtest.h>

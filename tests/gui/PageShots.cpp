@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of setup pages for the user guide, drawn offscreen: each page in a setup container
 // with a small example configuration. Usage: page_shots OUTPUT_DIRECTORY
 #include <QAbstractItemView>

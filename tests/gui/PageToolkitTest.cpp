@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page toolkit: spin-backed state and gather, scatter of values a spin cannot take, the
 // explicit validity order, the control kinds, precision of scattered values, the instrument's
 // gather of applied values, and control ids that repeat from page to page.

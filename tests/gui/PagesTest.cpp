@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup page framework: marks, the modified flag, apply, gather, scatter, validity, tab
 // selection and placement, the child frame's routing, and scrolling.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the operating, sweep and calibration parameter pages for the user guide, drawn
 // offscreen in a setup container as wide as the sensor window's. Usage:
 // parameter_page_shots OUTPUT_DIRECTORY

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating, sweep and calibration parameter pages: their rules as tables of cases, their
 // gathers and scatters, and the texts a saved configuration gets from them.
 #include <gtest/gtest.h>

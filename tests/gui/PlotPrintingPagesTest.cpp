@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot and printing pages: colour clash, the recoloured preview, the check boxes with their
 // clear buttons; the stored picture that is not in the list, and the
 // preview of the heading's date and time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data recording page: which fields each recording mode uses, its checks in their order,
 // gather and scatter, the recording switch and what the instrument gets after an apply.
 #include <gtest/gtest.h>

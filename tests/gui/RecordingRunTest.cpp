@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording chosen on the record data page and applied, in a sensor window on the simulated
 // controller: the files each creation policy produces while the sweeps run. A stand-in clock
 // gives the recorder its creation times, so the hour and the day change on demand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A configuration edited on every setup page that edits one, saved, and read back by a fresh
 // start of the application: each page shows its edit again, and saving once more writes the
 // same file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the communications, outputs and diagnostics pages for the user guide, drawn
 // offscreen with example values (part of page_shots).
 #include <QApplication>

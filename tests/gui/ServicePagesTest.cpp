@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The communications, outputs and diagnostics pages inside a setup container; every control is
 // found by its id inside its own page (several ids repeat across pages).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status strip in a sensor window: its switches reach the setup pages, the scan commands
 // show their state in the menu, and on the simulated controller a confirmed degas starts and
 // counts down, a stream client makes the stream picture turn and the filament switch goes through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the status strip for the user guide, drawn offscreen in a light and a dark palette:
 // the filament on with a degas running and a stream client connected.
 // Usage: strip_shots OUTPUT_DIRECTORY

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing a sensor while its threads are busy: the controller has stopped answering in the middle
 // of an exchange (the communications thread is retrying and tracing to the instrument control)
 // and a client holds the XML stream open (its thread traces its shutdown). Every thread must end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the windows go: a sensor window saved with its configuration comes back where it was in a
 // new main frame, and a file never hides or loses a window. Also the commands of the main frame
 // that act on the active sensor window: Save XML and the commands that show one setup page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sensor session's loading path: the configuration a file holds as the session takes it.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filament and test states every good reply carries, as the instrument control traces them:
 // one comment per change, none for a repeated state; what the replies reported outlives a gather
 // of the pages.

@@ -1,15 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless run with --composition against the built-in simulated controller: one CSV line per
 // sweep, the simulator's residual gas fitted as its gases in its proportions.
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <tuple>
-
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <map>
+#include <tuple>
 
 #include "analysis/CompositionFit.h"
 #include "sim/ResidualGas.h"
@@ -52,9 +52,10 @@ double Expected(const GasLibrary& library, const char* gas, int baseMass) {
 TEST(CompositionRun, OneLinePerSweepWithTheSimulatorsGases) {
   QTemporaryDir home;
   const QString csv = home.filePath("composition.csv");
-  const Outcome r = Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
-                         "--simulate", "--seconds", "5", "--composition", csv},
-                        home);
+  const Outcome r =
+      Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
+               "--simulate", "--seconds", "5", "--composition", csv},
+              home);
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   QFile file(csv);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -100,9 +101,10 @@ TEST(CompositionRun, RefusesAFileOfAnotherGasList) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("time,H2,residual\r\n");
   file.close();
-  const Outcome r = Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
-                         "--simulate", "--sweeps", "1", "--composition", csv},
-                        home);
+  const Outcome r =
+      Ostrimo({"--headless", "--config", OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg",
+               "--simulate", "--sweeps", "1", "--composition", csv},
+              home);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("holds the composition of another gas list")) << r.err.toStdString();
 }

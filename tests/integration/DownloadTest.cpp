@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware check and download through the boot loader, against the simulated controller.
 
 #include <gtest/gtest.h>

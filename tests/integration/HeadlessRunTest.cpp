@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ostrimo program end to end: a headless run against the built-in simulated controller.
 
 #include <fcntl.h>

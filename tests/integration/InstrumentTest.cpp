@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument control through the real communications thread against the simulated
 // controller: the measurement cycle and the state machine driven by the controller's replies.
 

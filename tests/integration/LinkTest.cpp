@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packet link end to end: the communications thread and the serial port against the
 // simulated controller on a pseudo-terminal.
 

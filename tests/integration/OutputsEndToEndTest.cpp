@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless instrument with its outputs against the simulated controller: the data file
 // holds what the controller measured, a stream client sees every sweep, and a data file on a
 // full device does not stop the measurement, nor do a full file system and a client that never

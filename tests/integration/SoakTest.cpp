@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run over a faulty line: flipped bits, refused requests, lost replies, noise between
 // frames and one controller restart in the middle of a sweep. The cycle must never stall:
 // every failure is retried or ends in a restart of communications with a new thread and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dates and times printed with the pictures a configuration file may hold: the one formatter of
 // the printed heading and of the printing page's preview.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output files named by the user: targets that are no regular file are refused and never written
 // through, a whole file replaces the target or leaves it as it was, and a run log is appended to
 // a regular file only.

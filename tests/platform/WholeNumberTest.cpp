@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions of outside doubles to whole numbers: refused unless the result fits.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole file's bytes read or written in one step, for tests that compare files byte for byte.
 

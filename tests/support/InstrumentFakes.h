@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sensor view stand-in for instrument control tests: the host records what the control asks
 // of the screen and tells it, the outputs count what the cycle hands over.

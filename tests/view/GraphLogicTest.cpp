@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graphs' arithmetic: sliders to axes, zoom windows, tick labels, graph layouts per scan
 // mode, per-kind slider memory, the per-second pressure history, reading points and peaks off a
 // spectrum and the one zoom behind sliders, wheel and typed limits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph widgets offscreen: axes that follow the sliders, zoom windows, sweep data with gaps,
 // mass table rows, the pressure panel's ticks, drawing for paper and the graphs' share of a
 // saved configuration; the readout, the context menu's zoom, limits and peak table, and the

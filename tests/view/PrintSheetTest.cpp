@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printed page: one page of PDF, white paper with dark axes when inverted, and only the
 // lines the printing options ask for; no progress marker, a grid that shows, and the graph on
 // screen as it was once the page or an export is drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status strip: the rules that turn reply words into texts, pictures and tips, the activity
 // strips, the readouts' power-of-ten parts, and the strip's controls on the offscreen platform.
 #include <gtest/gtest.h>

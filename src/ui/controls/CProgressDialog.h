@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The firmware download's progress window: a modeless dialog owned by a window, created hidden,
 // moved by the posted progress messages of the download and destroyed by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The combo boxes of the setup pages, from base to most derived: CSmartDropdown sizes its list
 // to the screen, CIDCombo fills items from (string id, item data) tables, CGraphicCombo draws a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command ids of the menus and toolbar. The main frame carries out the file and help
 // commands itself and sends the sensor commands to the active sensor view as UWM_COMMAND

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Control ids live on as object names, so pages, tests and the message routing can find a
 // control by the number its dialog gave it. GUI thread.

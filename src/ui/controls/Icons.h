@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application's pictures, drawn from the SVG files in resources/icons so that they stay crisp
 // at every size and device pixel ratio and read on light and dark window colours. GUI thread.

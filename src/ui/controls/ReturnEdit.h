@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The in-place editors of the mass table grid: Return reports to the parent (UWM_VK_RETURN) and
 // gives the focus back, Escape empties and hides the editor. The numeric variant also filters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An up-down control paired with an edit (its buddy) whose steps have a value of any size: the
 // value is position × scale, written into the buddy with a printf-style format. GUI thread.

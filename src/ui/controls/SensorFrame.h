@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame of one sensor window, as the windows inside it see it: the hub they send their
 // requests to. Pages and the view find their frame through SensorFrameOf and talk to it by

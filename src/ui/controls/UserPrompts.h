@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Message boxes, the save-file question and the beep, reached through one place so that a
 // program without a user (the GUI tests) can answer them. GUI thread.

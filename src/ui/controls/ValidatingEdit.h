@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A single-line numeric edit that filters typed characters, parses its text with a small state
 // machine and paints itself in the colour of the result: neutral (empty), incomplete, valid or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A page's validity line: hidden while empty, otherwise yellow text on red. GUI thread.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The calibration parameters page: the low and high calibration points of the mass scale, the
 // integrating capacitors and sensitivities of the amplifiers, the Pirani gauge calibration with

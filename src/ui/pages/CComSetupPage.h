@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The communications page: the serial port and its speed, the kind of connection (which sets
 // how often sweep data is fetched and how long a reply may take), the name of the XML service

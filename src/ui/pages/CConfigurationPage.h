@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The first setup page of a sensor window, where its configuration meets its file: the unit's
 // model and serial number, the file name, a description, the window's caption and the internal

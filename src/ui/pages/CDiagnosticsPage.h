@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The diagnostics page: the low-level electronics settings of the calibration block (amplifier
 // offsets, settle times, filament controller gains, ground and Pirani thresholds). Its fields are

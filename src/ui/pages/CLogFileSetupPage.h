@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "&Record Data" tab: whether and where measured data are recorded (no file, one file, or a
 // series of automatically named files in a directory with the policy that starts each new

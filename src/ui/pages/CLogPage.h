@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "&Log" tab of a sensor window: shows the window's trace events, keeps them below the
 // configured limit, jumps between error entries, clears, saves them to a log file and opens the

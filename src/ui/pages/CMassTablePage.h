@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "&Mass Table" tab: up to 15 masses the instrument watches in the mass table and trend
 // modes, edited in a grid, with the number of samples and the audio output switch. Each row

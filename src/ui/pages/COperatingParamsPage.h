@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operating parameters page: the measurement mode, the ion source (focus voltages, electron
 // energy, filament emission), the electron multiplier, the pressure units, the filament switch

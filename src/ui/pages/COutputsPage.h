@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outputs page: the controller's read-back voltages, currents, temperatures and pressures,
 // shown after every operating status reply. It reads the sensor document's configuration and

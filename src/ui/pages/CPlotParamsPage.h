@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "&Plot" tab: the colours of the spectrum graph and of the pressure graph and their
 // logarithmic axes, with a small picture of a graph drawn in the chosen colours. GUI thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "&Printing" tab: what a printed page shows (inverted colours, the configuration file name,
 // the description, the pressures) and the date and time pictures of its heading, with a live

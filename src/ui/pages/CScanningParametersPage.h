@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sweep parameters page: the scan speed, the mass range of a sweep and the samples per amu.
 // The controller's model limits the highest mass. GUI thread.

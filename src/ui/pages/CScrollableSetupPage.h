@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A setup page whose controls sit on a content area of fixed size (the size the page had when
 // it was made) that scrolls inside the page: scroll bars with line and page steps, the mouse

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The base of every setup page: a child page of the setup container that keeps a baseline of
 // its last applied state, publishes its tab mark (clean, modified, invalid) and takes part in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The setup container of a sensor window: a tab view of setup pages that routes the pages'
 // messages to one another and shows each page's mark on its tab. GUI thread.

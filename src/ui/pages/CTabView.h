@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A tab control whose tabs own child pages: adds, selects and places pages, passes selection
 // changes to overridable operations, and can be resized by dragging its left edge within the

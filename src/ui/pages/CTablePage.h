@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scrollable setup page made from a descriptor table: the binder makes its controls and does
 // the state, gather and scatter; a validity line shows the first problem. A page class adds its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Control ids of the communications page; the port and speed lists are also selected by the
 // sensor view. Constants only; no thread.

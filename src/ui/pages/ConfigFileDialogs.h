@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file dialogs of the configuration page: the open dialog with a preview of the selected
 // configuration file (its description and date, or why it is none), and the save dialog with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Control ids of the diagnostics page. Several of them name other controls on other pages, so
 // they are looked up inside this page only. Constants only; no thread.

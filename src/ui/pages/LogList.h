@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log list of a sensor window: a list view over a model whose entries own their trace
 // events, drawn in three columns (code, thread, time and text) in each event's colour. With a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UWM_LOG inside the windows: the main frame sends it to the windows of a sensor window with
 // wParam = the address of a unique_ptr holding the event. The log page moves the event out of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The grid of the mass table page: one row per watched mass, twelve columns, and the in-place
 // editors that open over a cell when it is clicked or typed on (the check box cells switch on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Control ids of the operating parameters page (each spin is its edit's id + 1, except the
 // multiplier voltage's). Constants only; no thread.

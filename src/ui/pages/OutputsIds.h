@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Control ids of the outputs page that other code reads. Several ids of this page name other
 // controls elsewhere, so they are looked up inside this page only. Constants only; no thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pages from descriptor tables: a page lists its controls (id, kind, label, configuration field,
 // character flags, decimals, spin scale, format, range, initial value, validation message) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sensor window's setup pages: the template id that names a page in messages and selections,
 // and the string id of its tab title. Constants only; no thread.

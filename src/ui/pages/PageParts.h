@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Building blocks of the hand-laid pages (communications, diagnostics, outputs): the page's
 // column, caption rows of a form grid and the validity line. GUI thread.

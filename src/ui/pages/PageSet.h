@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The setup pages of a sensor window, in tab order: title string, dialog template id (which is
 // also the tab's user value and the page id) and the page class. A page whose class is not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A 32-bit checksum of a page's control values. Only equality of two states is ever used: a page
 // is modified when its state differs from the one it had when last applied or scattered.

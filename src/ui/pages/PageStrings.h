@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // String ids of the window texts (platform/strings/ui.inc): the document type, the log page and
 // the setup framework and its pages. The tab titles sit with the page ids in PageIds.h. Constants

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A numeric edit with its spin button, as the hand-laid pages use them: the spin holds the value
 // (its position × scale) and the edit shows it in the spin's format. The page's state, gather

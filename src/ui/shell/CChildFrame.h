@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame of one sensor window inside the main frame: the hub between the setup pages and
 // the sensor view. It relays the pages' requests to the view, broadcasts gathers and scatters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main frame: the multiple-document window with its menus, toolbar and status bar. It opens
 // sensor windows, routes trace events to the sensor window they belong to, keeps track of a

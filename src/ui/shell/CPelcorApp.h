@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object: registers the document type, makes the main frame, opens the first
 // sensor window, owns the queue that carries trace events from any thread to the windows and the

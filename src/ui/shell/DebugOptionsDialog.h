@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Debug Options dialog: edits the debug switches and the log limit (in thousands) kept in
 // the settings store, and forces a scan start on the active sensor window. OK stores; Cancel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The document type of the application: its strings, and how a sensor window's view is made
 // and started for a new document. The program that links the sensor view fills it in.

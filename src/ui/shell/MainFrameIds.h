@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Control ids of the main frame and its bars. The menu commands are in ui/controls/CommandIds.h.
 // Constants only; no thread.

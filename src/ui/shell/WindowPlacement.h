@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window placements as the configuration file keeps them: a show command and a normal rectangle
 // whose right and bottom edges lie just outside the window. The sensor window's frame and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The view of one sensor window: holds the sensor's session (document, outputs and instrument
 // control), the setup container with the setup pages (shown at the right by "Settings") and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status strip at the top of a sensor window: total and Pirani pressure readouts, the
 // filament state with its switch and the time until sleep, the degas button, the data stream

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules of the status strip without widgets: the sleep and degas texts of the reply words,
 // the picture and tip of each filament state, the stepping of an activity strip and the parts of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small painted controls of the status strip: the activity strips that step once per reply
 // or recorded chunk, and the pressure readouts that draw their number with a raised power of ten

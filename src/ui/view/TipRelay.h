@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tooltips with their own delays: general tips appear after 200 ms, information and warning tips
 // after 100 ms on a white background; all stay up to 32767 ms and wrap at 300 pixels. The text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main graph's slider positions per graph kind: what a kind starts with when the graph is
 // rebuilt for it, what it keeps while its sliders move, and how the entries travel to and from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One graph of the sensor view over the plotting library: a title, axis titles, subsets with
 // labels and colours, labelled points on the X axis, Y data in which 99999 leaves a gap, a

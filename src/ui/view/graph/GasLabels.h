@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names for the peaks of the gases usually found in a vacuum system (hydrogen, helium, methane,
 // water, nitrogen and carbon monoxide, oxygen, argon, carbon dioxide and their main fragments),

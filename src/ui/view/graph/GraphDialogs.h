@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main graph's two small windows: typed axis limits, and the table of the peaks in the
 // visible range. GUI thread.

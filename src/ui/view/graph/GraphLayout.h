@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main graph and the pressure graph are built from, worked out from a configuration:
 // the graph kind, titles, subsets with labels and colours, point counts, the visible window, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic behind the graphs' sliders, axes and labels: log sliders, Y ranges from the
 // Scale and Zero values, the visible window of a zoomed graph, the custom Y-axis labels and the

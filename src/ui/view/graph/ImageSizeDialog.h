@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Asks the size of a picture to export: 1920 x 1080, 1280 x 720, the graph's size on screen or
 // a size of the user's own. The last choice is remembered in the settings store and offered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main graph with its Scale and Zero sliders at the sides, the horizontal zoom slider and a
 // scroll bar under it. Builds the graph for the configured scan mode, keeps slider positions per

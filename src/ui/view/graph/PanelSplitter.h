@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The splitter between the main graph and the pressure panel. Its handle is the strip just
 // above the panel's top edge: the sizing cursor shows over it, a drag moves the edge, and a thin

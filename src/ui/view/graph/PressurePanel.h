@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pressure panel: a rolling graph of the Pirani and total pressures over the last 10000
 // seconds with its own Scale, Zero and zoom sliders and a scroll bar, and a column at its right

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The printed page of a sensor window: the window's caption in bold with the date and time at
 // the right, the main graph as vectors below, and under it the configuration file, description

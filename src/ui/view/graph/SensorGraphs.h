@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The graph area of a sensor window: the main graph panel above, the pressure panel below, with
 // a draggable edge between them. It is what the measurement draws on (the graph display of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Control ids of the sensor view: its buttons, the graph area and the controls of the two graph
 // panels inside it. The graph panels are the lowest part of the view that names controls, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sliders and their captions that both graph panels put beside and under their graphs.
 // Created and used on the GUI thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading values off a graph: the data point nearest a cursor, the noise level of a stretch of a
 // spectrum and the peaks that stand out from it (one per integer mass, named where a common gas

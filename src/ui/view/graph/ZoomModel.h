@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main graph's zoom: one Y range and one window of points that the Scale, Zero and zoom
 // sliders, the scroll bar, the mouse wheel and drags, typed limits and autoscale all change and
