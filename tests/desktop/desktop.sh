@@ -354,6 +354,8 @@ run_connection() {
   key alt+p      # the port box
   key ctrl+a
   xdotool type --delay 30 "$pts"
+  # The page checks what was typed before it enables Apply; a user looks before pressing it.
+  sleep 1
   key alt+a      # Apply
   wait_connection 45 "Connected to $pts, firmware OK" ||
     fail "the typed port $pts did not connect; the connection line: \"$(connection)\""
