@@ -16,6 +16,17 @@
 
 namespace ostrimo::bench {
 
+// A connected socket to the stream at path, or -1 when nobody listens there (yet).
+inline int ConnectToStream(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 class StreamReader {
  public:
   explicit StreamReader(std::string path) : thread_([this, p = std::move(path)] { Run(p); }) {}
@@ -33,16 +44,13 @@ class StreamReader {
   void Run(const std::string& path) {
     char buffer[65536];
     while (!stop_) {
-      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      const int fd = ConnectToStream(path);
+      if (fd >= 0) {
         fd_ = fd;
         for (ssize_t n; !stop_ && (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes_ += n;
         fd_ = -1;
+        ::close(fd);
       }
-      ::close(fd);
       if (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }

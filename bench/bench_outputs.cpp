@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "Headline.h"
+#include "StreamReader.h"
 #include "config/SensorConfiguration.h"
 #include "data/DataRecorder.h"
 #include "data/SampleArray.h"
@@ -71,16 +72,8 @@ class Reader {
  public:
   explicit Reader(const std::string& path) {
     for (int attempt = 0; attempt < 5000 && fd_ < 0; ++attempt) {
-      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        fd_ = fd;
-      } else {
-        ::close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      fd_ = bench::ConnectToStream(path);
+      if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     thread_ = std::thread([this] {
       char buffer[1 << 16];

@@ -34,6 +34,11 @@ PublisherOptions Quick() {
   return o;
 }
 
+// Starts publisher on broker as instrument kSerial of site "hall2", with quick retries.
+bool StartInHall2(MqttPublisher& publisher, const Broker& broker, std::string* error) {
+  return publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, error, Quick());
+}
+
 bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
@@ -77,9 +82,7 @@ TEST(MqttPublisher, LateSubscriberGetsTheRetainedState) {
   ASSERT_TRUE(broker.Start());
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(
-      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()))
-      << error;
+  ASSERT_TRUE(StartInHall2(publisher, broker, &error)) << error;
   EXPECT_EQ(publisher.Root(), kRoot);
   publisher.PublishStatus(InstrumentState::Online);
   publisher.PublishMeta(SomeMeta());
@@ -120,8 +123,7 @@ TEST(MqttPublisher, SpectraArriveEqualAndInOrder) {
   ASSERT_TRUE(broker.Start());
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(
-      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()));
+  ASSERT_TRUE(StartInHall2(publisher, broker, &error));
   publisher.PublishStatus(InstrumentState::Scanning);
   Subscriber sub(broker.Port(), kRoot + "#");
   ASSERT_TRUE(sub.WaitForPayload(kRoot + "status", "scanning"));
@@ -184,8 +186,7 @@ TEST(MqttPublisher, BrokerRestartIsFollowedByReconnectAndRetainedTopics) {
   ASSERT_TRUE(broker.Start());
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(
-      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()));
+  ASSERT_TRUE(StartInHall2(publisher, broker, &error));
   publisher.PublishStatus(InstrumentState::Scanning);
   publisher.PublishMeta(SomeMeta());
   ASSERT_TRUE(WaitUntil([&] { return publisher.Status().connects == 1; }));
@@ -206,8 +207,7 @@ TEST(MqttPublisher, EventSequenceHasNoGapsAcrossABrokerRestart) {
   ASSERT_TRUE(broker.Start());
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(
-      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()));
+  ASSERT_TRUE(StartInHall2(publisher, broker, &error));
   publisher.PublishStatus(InstrumentState::Scanning);
   Subscriber sub(broker.Port(), kRoot + "#", "event-watcher", false);
   ASSERT_TRUE(sub.WaitForPayload(kRoot + "status", "scanning"));
@@ -421,8 +421,7 @@ TEST(MqttPublisher, ChunksOfASweepArriveAsOneSpectrumAndAnEvent) {
   ASSERT_TRUE(broker.Start());
   MqttPublisher publisher;
   std::string error;
-  ASSERT_TRUE(
-      publisher.Start({.brokerUrl = broker.Url(), .site = "hall2"}, kSerial, &error, Quick()));
+  ASSERT_TRUE(StartInHall2(publisher, broker, &error));
   publisher.PublishStatus(InstrumentState::Scanning);
   Subscriber sub(broker.Port(), kRoot + "#");
   ASSERT_TRUE(sub.WaitForPayload(kRoot + "status", "scanning"));
