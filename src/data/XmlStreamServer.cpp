@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -29,10 +30,6 @@ using namespace platform;
 using trace::StringId;
 
 namespace {
-
-unsigned Identity(const void* p) {
-  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p));
-}
 
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -153,130 +150,49 @@ ErrorCode EnsurePrivateDirectory(const std::string& directory) {
   return kErrorSuccess;
 }
 
-// ---- the shared parts ----
-
-bool XmlStreamServer::Shared::Queue(std::vector<std::string> texts) {
-  try {
-    std::vector<std::unique_ptr<WriteRequest>> made;
-    made.reserve(texts.size());
-    for (auto& text : texts) {
-      auto request = std::make_unique<WriteRequest>();
-      request->serial = ++serial;
-      request->text = std::move(text);
-      made.push_back(std::move(request));
-    }
-    std::lock_guard guard(lock);
-    for (auto& request : made) {
-      const WriteRequest* raw = request.get();
-      port.push_back({PortTag::WriteRequest, request.get()});
-      outstanding.emplace(raw, std::move(request));
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  Wake();
-  return true;
-}
-
-bool XmlStreamServer::Shared::Queue(std::string text) {
-  std::vector<std::string> texts;
-  texts.push_back(std::move(text));
-  return Queue(std::move(texts));
-}
-
-void XmlStreamServer::Shared::Post(PortPacket packet) {
-  {
-    std::lock_guard guard(lock);
-    port.push_back(packet);
-  }
-  Wake();
-}
-
-std::size_t XmlStreamServer::Shared::Outstanding() const {
-  std::lock_guard guard(lock);
-  return outstanding.size();
-}
-
-std::unique_ptr<WriteRequest> XmlStreamServer::Shared::Take(const WriteRequest* request) {
-  std::lock_guard guard(lock);
-  auto it = outstanding.find(request);
-  if (it == outstanding.end()) return nullptr;
-  auto taken = std::move(it->second);
-  outstanding.erase(it);
-  return taken;
-}
-
-void XmlStreamServer::Shared::Wake() {
-  QObject* worker = io.load();
-  if (worker && !wakePending.exchange(true)) {
-    QCoreApplication::postEvent(worker, new QEvent(XmlIoWakeEvent()));
-  }
-}
-
 // ---- the stream thread ----
 
-class XmlStreamServer::Stream : public QObject {
- public:
-  Stream(XmlStreamServer* owner, std::shared_ptr<Shared> shared)
-      : owner_(owner), shared_(std::move(shared)) {}
+XmlStreamServer::Stream::Stream(XmlStreamServer* owner, std::shared_ptr<Shared> shared)
+    : owner_(owner), shared_(std::move(shared)) {}
 
-  // Thread end: stops the I/O worker, accounts for every request left and reports.
-  void Finish();
+XmlStreamServer::Stream::~Stream() {
+  if (client_ >= 0) ::close(client_);
+  ReleaseLock();
+}
 
- protected:
-  bool event(QEvent* e) override {
-    if (auto* m = AsMessage(e, UWM_XML_DATA)) {
-      auto item = m->Take<XmlDataItem>();
-      if (item) {
-        Data(std::move(item));
-        shared_->handled.fetch_add(1);
-      } else if (m->wParam == kEndOfSweep) {
-        CloseElement();
-      }
-      return true;
+bool XmlStreamServer::Stream::event(QEvent* e) {
+  if (auto* m = AsMessage(e, UWM_XML_DATA)) {
+    auto item = m->Take<XmlDataItem>();
+    if (item) {
+      Data(std::move(item));
+      shared_->handled.fetch_add(1);
+    } else if (m->wParam == kEndOfSweep) {
+      EndOfSweep();
     }
-    if (auto* m = AsMessage(e, UWM_XML_OPEN)) {
-      Open(m->Take<std::string>(), reinterpret_cast<QObject*>(m->lParam));
-      return true;
-    }
-    if (AsMessage(e, UWM_XML_CLOSE)) return Close(), true;
-    if (AsMessage(e, UWM_XML_KILL)) return Quit(), true;
-    return QObject::event(e);
+    return true;
   }
+  if (auto* m = AsMessage(e, UWM_XML_OPEN)) {
+    Open(m->Take<std::string>(), reinterpret_cast<QObject*>(m->lParam));
+    return true;
+  }
+  if (AsMessage(e, UWM_XML_CLOSE)) return Close(), true;
+  if (AsMessage(e, UWM_XML_KILL)) return Quit(), true;
+  return QObject::event(e);
+}
 
- private:
-  void Open(std::unique_ptr<std::string> name, QObject* report);
-  // The folder for the sockets, made if need be; false (refused and traced) when there is none.
-  bool ChooseFolder(const std::string& given, std::string* directory);
-  ErrorCode Listen(const std::string& path, const std::string& given);
-  void Data(std::unique_ptr<XmlDataItem> item);
-  // The running count of dropped chunks when it grew since the last report: at most once a
-  // second, and a final time when the stream ends.
-  void ReportDrops(bool final);
-  bool CloseElement();
-  void Close();
-  static void Quit() { QThread::currentThread()->quit(); }
-  void Refuse(const std::string& path, ErrorCode error) {
-    if (shared_->quietRefusal.load()) {
-      Quit();
-      return;
-    }
-    trace::Log<trace::TraceFormatError>(shared_->log, StringId{kIdUnableToCreatePipe},
-                                        path.c_str());
-    trace::Log<trace::TraceFormatMessage>(shared_->log, error);
+void XmlStreamServer::Stream::Quit() {
+  QThread::currentThread()->quit();
+}
+
+void XmlStreamServer::Stream::Refuse(const std::string& path, ErrorCode error) {
+  if (shared_->quietRefusal.load()) {
     Quit();
+    return;
   }
-
-  XmlStreamServer* owner_;
-  std::shared_ptr<Shared> shared_;
-  QObject* report_ = nullptr;
-  std::string openElement_;  // empty while no element is open
-  long reportedDrops_ = 0;
-  std::chrono::steady_clock::time_point lastDropReport_;
-  std::unique_ptr<WorkerThread> io_;
-  XmlStreamIo* ioWorker_ = nullptr;
-  std::string directory_;  // where the socket is
-};
+  trace::Log<trace::TraceFormatError>(shared_->log, StringId{kIdUnableToCreatePipe}, path.c_str());
+  trace::Log<trace::TraceFormatMessage>(shared_->log, error);
+  Quit();
+}
 
 void XmlStreamServer::Stream::Open(std::unique_ptr<std::string> name, QObject* report) {
   report_ = report;
@@ -291,10 +207,6 @@ void XmlStreamServer::Stream::Open(std::unique_ptr<std::string> name, QObject* r
   std::string directory;
   if (!ChooseFolder(given, &directory)) return;
   directory_ = directory;
-  auto worker = std::make_unique<XmlStreamIo>(shared_);
-  ioWorker_ = worker.get();
-  io_ = std::make_unique<WorkerThread>(std::move(worker), [w = ioWorker_] { w->Teardown(); });
-  io_->Start();
   ErrorCode error = Listen(directory + "/" + given, given);
   // Another program's last stream may remove the folder between making sure of it and listening
   // in it: it is made again.
@@ -333,17 +245,9 @@ bool XmlStreamServer::Stream::ChooseFolder(const std::string& given, std::string
   return true;
 }
 
-ErrorCode XmlStreamServer::Stream::Listen(const std::string& path, const std::string& given) {
-  ErrorCode error = kErrorGenFailure;
-  QMetaObject::invokeMethod(
-      ioWorker_, [this, &path, &given] { return ioWorker_->Listen(path, given); },
-      Qt::BlockingQueuedConnection, &error);
-  return error;
-}
-
 void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
   if (!shared_->connected.load() || shared_->stopped.load()) return;
-  if (shared_->Outstanding() > kOutstandingLimit) {
+  if (outstanding_ > kOutstandingLimit) {
     // The client does not keep up: the whole chunk is dropped, never a part of it.
     if (shared_->discarded.load() == 0) {
       trace::Log<trace::TraceError>(shared_->log, StringOrEmpty(kIdStartedDiscarding));
@@ -354,14 +258,16 @@ void XmlStreamServer::Stream::Data(std::unique_ptr<XmlDataItem> item) {
     ReportDrops(false);
     return;
   }
+  // The chunk goes out with one write: the end of an element still open, the start tag of its
+  // own and its samples.
+  WriteBatch batch;
   if (openElement_ != XmlDataItem::ElementName()) {
-    if (!CloseElement()) return;
-    if (shared_->Queue(item->StartTag())) openElement_ = XmlDataItem::ElementName();
+    if (!CloseElement(batch)) return;
+    Add(batch, item->StartTag());
+    openElement_ = XmlDataItem::ElementName();
   }
-  std::vector<std::string> texts;
-  texts.reserve(item->Count());
-  for (std::size_t i = 0; i < item->Count(); ++i) texts.push_back(item->SampleText(i));
-  shared_->Queue(std::move(texts));
+  AddSamples(batch, *item);
+  Send(std::move(batch));
 }
 
 void XmlStreamServer::Stream::ReportDrops(bool final) {
@@ -375,67 +281,49 @@ void XmlStreamServer::Stream::ReportDrops(bool final) {
                                       static_cast<int>(count));
 }
 
-bool XmlStreamServer::Stream::CloseElement() {
+bool XmlStreamServer::Stream::CloseElement(WriteBatch& batch) {
   ReportDrops(false);
   if (openElement_.empty()) return true;
   if (!shared_->connected.load()) return false;
-  const bool queued = shared_->Queue("</" + openElement_ + ">\n");
+  Add(batch, "</" + openElement_ + ">\n");
   openElement_.clear();
-  return queued;
+  return true;
+}
+
+void XmlStreamServer::Stream::EndOfSweep() {
+  WriteBatch batch;
+  CloseElement(batch);
+  Send(std::move(batch));
 }
 
 void XmlStreamServer::Stream::Close() {
-  if (shared_->connected.load()) CloseElement();
-  shared_->Post({PortTag::Shutdown, nullptr});
+  if (shared_->connected.load()) EndOfSweep();
+  if (ended_) return;
+  trace::Log<trace::TraceComment>(shared_->log, StringOrEmpty(kIdStreamShuttingDown));
+  EndLoop(true);
 }
 
 void XmlStreamServer::Stream::Finish() {
   ReportDrops(true);
-  if (io_) {
-    io_->Quit();
-    io_->Wait();
-    io_.reset();
-    ioWorker_ = nullptr;
-  }
-  // The socket and its lock file are gone with the I/O worker; a folder made for them goes too.
+  CloseSocket();
+  delete flushLimit_;
+  flushLimit_ = nullptr;
+  // A folder made for the socket goes with it.
   if (!directory_.empty()) RemoveIfMade(directory_);
-  const bool traceXml = trace::Debug().traceXml;
-  std::deque<PortPacket> left;
-  std::vector<WriteRequest*> writing;
-  {
-    std::lock_guard guard(shared_->lock);
-    left.swap(shared_->port);
-    writing.swap(shared_->writing);
-  }
-  for (const PortPacket& packet : left) {
-    if (packet.tag == PortTag::Shutdown) {
-      if (traceXml) trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kIdFlushedShutdown));
-      continue;
-    }
-    const auto request = shared_->Take(packet.request);
-    if (!traceXml) continue;
-    if (request) {
-      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kIdFlushedEnqueued},
-                                         static_cast<int>(request->serial),
-                                         Identity(packet.request));
-    } else {
-      trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kIdFlushedEnqueuedMissing));
+  // Texts the socket had not taken whole when the stream ended.
+  if (trace::Debug().traceXml) {
+    for (const WriteBatch& batch : waiting_) {
+      for (std::size_t i = batch.done; i < batch.ends.size(); ++i) {
+        const std::uint64_t at = batch.position + (i == 0 ? 0 : batch.ends[i - 1]);
+        trace::Log<trace::TraceFormatData>(shared_->log, StringId{kIdFlushedWriting},
+                                           static_cast<int>(batch.firstSerial + i),
+                                           static_cast<unsigned>(at));
+      }
     }
   }
-  for (const WriteRequest* pending : writing) {
-    const auto request = shared_->Take(pending);
-    if (!traceXml) continue;
-    if (request) {
-      trace::Log<trace::TraceFormatData>(shared_->log, StringId{kIdFlushedWriting},
-                                         static_cast<int>(request->serial), Identity(pending));
-    } else {
-      trace::Log<trace::TraceData>(shared_->log, StringOrEmpty(kIdFlushedWritingMissing));
-    }
-  }
-  {
-    std::lock_guard guard(shared_->lock);
-    shared_->outstanding.clear();
-  }
+  waiting_.clear();
+  outstanding_ = 0;
+  shared_->outstanding.store(0);
   shared_->connected.store(false);
   shared_->stopped.store(true);
   PostMessage(report_, UWM_XML_CLOSED, reinterpret_cast<WParam>(owner_),
@@ -448,7 +336,6 @@ XmlStreamServer::XmlStreamServer(QObject* log) : shared_(std::make_shared<Shared
   shared_->log = log;
   auto stream = std::make_unique<Stream>(this, shared_);
   stream_ = stream.get();
-  shared_->stream = stream_;
   thread_ = std::make_unique<WorkerThread>(std::move(stream), [s = stream_] { s->Finish(); });
 }
 
@@ -491,7 +378,7 @@ bool XmlStreamServer::Connected() const {
 }
 
 std::size_t XmlStreamServer::Outstanding() const {
-  return shared_->Outstanding();
+  return shared_->outstanding.load();
 }
 
 long XmlStreamServer::Discarded() const {

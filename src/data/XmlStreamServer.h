@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // XmlStreamServer: offers one sensor window's sweep data, as it arrives, as XML text
-// on a local socket named after the window's service port, to one client at a time. Writes are
-// asynchronous; a client that reads too slowly makes whole chunks be dropped and counted, so the
-// instrument window never waits for it.
+// on a local socket named after the window's service port, to one client at a time. Each chunk
+// is written with one non-blocking call; a client that reads too slowly makes whole chunks be
+// dropped and counted, so neither the instrument window nor the stream thread waits for it.
 // Thread contract: the document creates, starts, posts to and destroys it on the GUI thread; its
-// messages are handled on the stream thread it owns, and the socket lives on a second, I/O
-// thread. Connected() and the counters may be read from any thread.
+// messages and its socket are handled on the one stream thread it owns, which never blocks, so
+// destroying it returns at once. Connected() and the counters may be read from any thread.
 
 #include <QObject>
 #include <climits>
@@ -68,13 +68,13 @@ class XmlStreamServer {
   const std::string& Name() const { return name_; }
   // A client is connected and has been sent the declaration.
   bool Connected() const;
-  // Write requests not yet completed.
+  // Texts queued and not yet taken whole by the socket.
   std::size_t Outstanding() const;
   // Items dropped for a slow client since the thread began.
   long Discarded() const;
   // Data messages the stream thread has handled (written, dropped or refused).
-  std::uint64_t ItemsHandled() const;  // The socket was made (it may have ended since); false when
-                                       // the name could not be served.
+  std::uint64_t ItemsHandled() const;
+  // The socket was made (it may have ended since); false when the name could not be served.
   bool Listened() const;
   // Set before PostOpen: a name that cannot be served is not traced again (a retry of a name
   // that was refused and traced before).

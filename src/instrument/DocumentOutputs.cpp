@@ -25,13 +25,6 @@ namespace ostrimo::instrument {
 
 using platform::AsMessage;
 
-namespace {
-
-// How long the end of a stream may take: its client gets a short time to read what is on its way.
-constexpr unsigned long kStreamEndMs = 2000;
-
-}  // namespace
-
 // Feeds the document's recorder on the chunk worker thread.
 class DocumentOutputs::RecordingConsumer : public data::ChunkConsumer {
  public:
@@ -138,10 +131,10 @@ void DocumentOutputs::RefreshHeader() {
 }
 
 void DocumentOutputs::EndStreams() {
-  // Each stream closes its element and ends by itself; one that does not is ended when deleted.
+  // The close requests reach the streams first; a stream thread never blocks, so deleting one
+  // ends it at once (what it still held for a slow client is dropped).
   CloseStream();
   worker_->Drain();
-  for (auto& s : streams_) s->Wait(kStreamEndMs);
   streams_.clear();
 }
 
@@ -291,7 +284,8 @@ void DocumentOutputs::RecorderSweepBoundary() {
 void DocumentOutputs::EnsureStream(const config::SensorConfiguration& configuration) {
   const std::string& name = configuration.communicationParameters.NamedPort;
   if (stream_ ? stream_->Name() == name : name.empty()) return;
-  if (!stream_ && name == busyName_) return;  // its timer tries again
+  if (!stream_ && name == deferredName_) return;  // starts once the old one has ended
+  if (!stream_ && name == busyName_) return;      // its timer tries again
   CloseStream();
   if (!name.empty()) StartStream(name);
 }
@@ -300,6 +294,7 @@ void DocumentOutputs::CloseStream() {
   if (stream_) worker_->Post([this] { streaming_->Close(); });
   stream_ = nullptr;
   busyName_.clear();
+  deferredName_.clear();
 }
 
 void DocumentOutputs::StopStream() {
@@ -318,14 +313,15 @@ void DocumentOutputs::StartStream(const std::string& name, bool quiet) {
     return;
   }
   refusedName_.clear();
-  // A stream of the same name that is still ending holds the socket until its thread is gone.
+  // A stream of the same name that is still ending holds the name until its thread is gone: the
+  // new one starts when it has reported so, and nobody waits for it here.
   const auto sameName = [&name](const auto& s) { return s->Name() == name; };
   if (std::any_of(streams_.begin(), streams_.end(), sameName)) {
-    worker_->Drain();  // its close request has reached it
-    for (auto& s : streams_) {
-      if (sameName(s)) s->Wait(kStreamEndMs);
-    }
+    deferredName_ = name;
+    deferredQuiet_ = quiet;
+    return;
   }
+  deferredName_.clear();
   auto server = std::make_shared<data::XmlStreamServer>(log_);
   server->SetQuietRefusal(quiet);
   server->Start();
@@ -354,9 +350,14 @@ void DocumentOutputs::OnStreamClosed(data::XmlStreamServer* server, bool failed)
     stream_ = nullptr;
     worker_->Post([this] { streaming_->SetServer(nullptr); });
   }
-  (*it)->Wait();
+  (*it)->Wait();  // it has posted its last words: the thread is ending
   streams_.erase(it);
-  if (current && !listened) {
+  if (!deferredName_.empty() && deferredName_ == name) {
+    // A stream of this name was asked for while this one was still ending.
+    const bool quiet = deferredQuiet_;
+    deferredName_.clear();
+    StartStream(name, quiet);
+  } else if (current && !listened) {
     // The socket could not be made (another window or program serves the name): a later try.
     RetryLater(name);
   } else if (current && failed) {

@@ -53,8 +53,8 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   data::XmlStreamServer* Stream() const { return stream_; }
   // Stops the stream (the document is closing).
   void StopStream();
-  // Closes the stream and waits for every stream thread to end (they trace to the log target),
-  // and lets the chunk worker finish what it was given.
+  // Closes the stream and ends every stream thread (they trace to the log target) without
+  // waiting for their clients, and lets the chunk worker finish what it was given.
   void EndStreams();
 
   // SweepOutputs
@@ -127,6 +127,9 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   std::vector<std::shared_ptr<data::XmlStreamServer>> streams_;
   std::string refusedName_;  // a service port name already reported as unusable
   std::string busyName_;     // a name another stream serves, retried by a timer
+  // A name asked for while a stream of that name was still ending: started when it reports.
+  std::string deferredName_;
+  bool deferredQuiet_ = false;
   int retryMs_ = 0;
 
   std::uint64_t sweep_ = 0;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -232,6 +233,49 @@ TEST_F(OutputsTest, ChangingTheServicePortClosesTheElementAndMovesTheStream) {
   outputs.EnsureStream(Named(""));
   EXPECT_EQ(outputs.Stream(), nullptr);
   ASSERT_TRUE(moved.WaitFor([&](const std::string&) { return moved.Ended(); }));
+}
+
+// A client that stops reading leaves texts the socket does not take. Ending its stream, and
+// asking for its name again while it ends, return at once: the stream thread drops what the
+// client did not take, and the new stream starts when the old one has gone.
+TEST_F(OutputsTest, EndingAStreamNeverWaitsForAClientThatDoesNotRead) {
+  const auto stall = [&](StreamClient& client) {
+    ASSERT_TRUE(client.Connect(data::StreamSocketPath("stalled"), 5000, 4096));
+    ASSERT_EQ(client.ReadExactly(std::string(kDeclaration).size()), kDeclaration);
+    ASSERT_TRUE(WaitFor([&] { return outputs.Stream() && outputs.Stream()->Connected(); }));
+    // Chunks until the socket takes no more: after a pause in which every write under way has
+    // ended, more than 1000 texts still wait for the client and the next chunk is dropped.
+    const auto stalled = [&] {
+      for (int i = 0; i < 50; ++i) Chunk(0, 30);
+      outputs.Drain();
+      WaitFor([] { return false; }, 100);
+      const long before = outputs.Stream()->Discarded();
+      Chunk(0, 30);
+      outputs.Drain();
+      return WaitFor([&] { return outputs.Stream()->Discarded() > before; }, 100);
+    };
+    ASSERT_TRUE(WaitFor(stalled, 30000));
+  };
+  outputs.EnsureStream(Named("stalled"));
+  StreamClient first;
+  stall(first);
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  outputs.EnsureStream(Named("elsewhere"));
+  outputs.EnsureStream(Named("stalled"));
+  EXPECT_LT(elapsed.elapsed(), 250);
+  ASSERT_TRUE(WaitFor([&] {
+    return outputs.Stream() && outputs.Stream()->Name() == "stalled" &&
+           outputs.Stream()->Listened();
+  }));
+
+  StreamClient second;
+  stall(second);
+  elapsed.restart();
+  outputs.EndStreams();
+  EXPECT_LT(elapsed.elapsed(), 250);
+  EXPECT_EQ(outputs.Stream(), nullptr);
 }
 
 // Local time is UTC for the sweep start's time stamps.

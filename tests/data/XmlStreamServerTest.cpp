@@ -130,6 +130,35 @@ TEST_F(StreamTest, EachSweepBecomesOneDataElement) {
           "XML listener connected", "XML stream being shut down", "XML communication killed"}));
 }
 
+int ThreadCount() {
+  return static_cast<int>(
+      QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The stream's messages and its socket share one thread: a client's arrival, the writes and the
+// end all happen there.
+TEST_F(StreamTest, AStreamRunsOnOneThread) {
+  const int before = ThreadCount();
+  {
+    XmlStreamServer server(nullptr);
+    Open(server, "single");
+    StreamClient client;  // read here, without a thread of its own
+    ASSERT_TRUE(client.Connect(StreamSocketPath("single")));
+    ASSERT_EQ(client.ReadExactly(std::string(kDeclaration).size()), kDeclaration);
+    ASSERT_TRUE(WaitFor([&] { return server.Connected(); }));
+    server.PostData(Item(0, {1, 2}));
+    const std::string expected =
+        "<Data LowMass=\"1\" HighMass=\"2\" SamplesPerAMU=\"4\" Units=\"Torr\" "
+        "PiraniPressure=\"0.5\" TotalPressure=\"2e-06\" FilamentStatus=\"3\" Sample=\"0\">\n"
+        "<Sample Value=\"1\"/>\n<Sample Value=\"2\"/>\n";
+    EXPECT_EQ(client.ReadExactly(expected.size()), expected);
+    EXPECT_EQ(ThreadCount(), before + 1);
+    server.PostClose();
+    ASSERT_TRUE(WaitFor([&] { return report.closed.size() == 1; }));
+  }
+  EXPECT_EQ(ThreadCount(), before);
+}
+
 TEST_F(StreamTest, ASlowClientLosesWholeChunksCountedAndMemoryStaysBounded) {
   XmlStreamServer server(nullptr);
   Open(server, "slow");
