@@ -75,23 +75,29 @@ void UpdateGraph(const config::SensorConfiguration& c, const SampleArray& sample
 
 }  // namespace
 
-bool ProcessSweepChunk(const SweepChunk& chunk, const config::SensorConfiguration& c,
-                       SampleArray& samples, SweepOutputs& outputs, QObject* log) {
+bool ConvertSweepChunk(const SweepChunk& chunk, const config::SensorConfiguration& c,
+                       SampleArray& samples, QObject* log) {
   if (!ChunkAcceptable(chunk, samples, log)) return false;
-  const int mode = c.operatingParameters.Selections.ModeCode;
   float* out = samples.Data() + chunk.start;
+  if (c.operatingParameters.Selections.ModeCode == kModeCalibration) {
+    ConvertCalibrationChunk(chunk.words, chunk.count, out);
+  } else {
+    SampleConverter(c).ConvertChunk(chunk.words, chunk.count, out);
+  }
+  TraceDatapoints(chunk, samples, log);
+  return true;
+}
+
+void HandOutSweepChunk(const SweepChunk& chunk, const config::SensorConfiguration& c,
+                       const SampleArray& samples, SweepOutputs& outputs) {
+  const int mode = c.operatingParameters.Selections.ModeCode;
   const std::uint32_t end = chunk.start + chunk.count;
 
   if (mode == kModeCalibration) {
-    ConvertCalibrationChunk(chunk.words, chunk.count, out);
-    TraceDatapoints(chunk, samples, log);
     UpdateGraph(c, samples, outputs);
     outputs.LineUpdate(end);
-    return true;
+    return;
   }
-
-  SampleConverter(c).ConvertChunk(chunk.words, chunk.count, out);
-  TraceDatapoints(chunk, samples, log);
 
   if (IsMassTableMode(mode)) {
     const auto& table = c.massTableParameters;
@@ -104,24 +110,34 @@ bool ProcessSweepChunk(const SweepChunk& chunk, const config::SensorConfiguratio
     UpdateGraph(c, samples, outputs);
     const int rows = table.EnabledCount();
     outputs.LineUpdate(rows > 0 ? end / static_cast<std::uint32_t>(rows) : 0);
-    return true;
+    return;
   }
 
   Record(RecordKind::MassSweep, chunk, c, samples, outputs);
   UpdateGraph(c, samples, outputs);
   outputs.LineUpdate(end);
+}
+
+bool ProcessSweepChunk(const SweepChunk& chunk, const config::SensorConfiguration& c,
+                       SampleArray& samples, SweepOutputs& outputs, QObject* log) {
+  if (!ConvertSweepChunk(chunk, c, samples, log)) return false;
+  HandOutSweepChunk(chunk, c, samples, outputs);
   return true;
 }
 
-bool ProcessSweepReply(const device::DevicePacket& packet, const config::SensorConfiguration& c,
-                       SampleArray& samples, SweepOutputs& outputs, QObject* log) {
+SweepChunk SweepReplyChunk(const device::DevicePacket& packet) {
   const device::FrameView request = packet.Request();
   SweepChunk chunk;
   chunk.start = request.P1();
   chunk.count = request.P2();
   chunk.words = packet.Reply().Payload();
   chunk.byteCount = packet.ReplyPayloadLength();
-  return ProcessSweepChunk(chunk, c, samples, outputs, log);
+  return chunk;
+}
+
+bool ProcessSweepReply(const device::DevicePacket& packet, const config::SensorConfiguration& c,
+                       SampleArray& samples, SweepOutputs& outputs, QObject* log) {
+  return ProcessSweepChunk(SweepReplyChunk(packet), c, samples, outputs, log);
 }
 
 bool ApplyOperatingStatus(const std::uint8_t* payload, std::size_t length,

@@ -33,6 +33,18 @@ struct SweepChunk {
 bool ProcessSweepChunk(const SweepChunk& chunk, const config::SensorConfiguration& configuration,
                        SampleArray& samples, SweepOutputs& outputs, QObject* log);
 
+// ProcessSweepChunk in two halves, so that the cycle can ask for the next chunk in between:
+// the checks and the conversion (false, traced, when the chunk is refused), then the hand-over
+// of the converted samples to the outputs.
+bool ConvertSweepChunk(const SweepChunk& chunk, const config::SensorConfiguration& configuration,
+                       SampleArray& samples, QObject* log);
+void HandOutSweepChunk(const SweepChunk& chunk, const config::SensorConfiguration& configuration,
+                       const SampleArray& samples, SweepOutputs& outputs);
+
+// The chunk of a completed read_sweep_data exchange: s and n from the request, the words from
+// the reply (valid while the packet is).
+SweepChunk SweepReplyChunk(const device::DevicePacket& packet);
+
 // The same for a completed read_sweep_data exchange: s and n come from the request, the words
 // from the reply.
 bool ProcessSweepReply(const device::DevicePacket& packet,

@@ -168,8 +168,20 @@ void InstrumentControl::OnReadSweepData(std::unique_ptr<DevicePacket> packet, bo
     CPelcorDoc::Release(std::move(packet), this);
     return;
   }
-  TakeStatusWords(*packet);
-  data::ProcessSweepReply(*packet, doc_.configuration, doc_.SampleArray, outputs_, this);
+  const data::SweepChunk chunk = data::SweepReplyChunk(*packet);
+  const ReplyHeader header = ReplyHeader::From(packet->Reply());
+  const bool converted = data::ConvertSweepChunk(chunk, doc_.configuration, doc_.SampleArray, this);
+  if (!stopRequested_ && !shutdownRequested_ && applyPending_ == 0 && !packet->lastChunk) {
+    // The controller is asked for the next chunk as soon as this one is converted; the displays
+    // and the outputs take their share while it answers.
+    const std::uint32_t next = packet->continuation;
+    doc_.ReadNextChunk(std::move(packet), next, this);
+    TakeStatusWords(header);
+    if (converted) HandOut(chunk);
+    return;
+  }
+  TakeStatusWords(header);
+  if (converted) HandOut(chunk);
   if (IsStopping()) {
     if (stopRequested_) Log<TraceComment>(this, "Scan stopped");
     if (shutdownRequested_) Log<TraceComment>(this, "Shutdown in progress");
@@ -180,15 +192,16 @@ void InstrumentControl::OnReadSweepData(std::unique_ptr<DevicePacket> packet, bo
     CPelcorDoc::Release(std::move(packet), this);
     TraceApplyPending(3);
     doc_.StopSweep(this);
-  } else if (packet->lastChunk) {
+  } else {  // the last chunk of the sweep
     outputs_.StreamSweepEnded();
     CPelcorDoc::Release(std::move(packet), this);
     outputs_.RecordingSweepEnded();
     doc_.GetOperatingStatus(this);
-  } else {
-    const std::uint32_t next = packet->continuation;
-    doc_.ReadNextChunk(std::move(packet), next, this);
   }
+}
+
+void InstrumentControl::HandOut(const data::SweepChunk& chunk) {
+  data::HandOutSweepChunk(chunk, doc_.configuration, doc_.SampleArray, outputs_);
 }
 
 void InstrumentControl::OnOperatingStatus(std::unique_ptr<DevicePacket> packet, bool failed) {
@@ -271,7 +284,10 @@ void InstrumentControl::TraceApplyPending(int where) {
 // ---- status words ----
 
 void InstrumentControl::TakeStatusWords(const DevicePacket& packet) {
-  const ReplyHeader h = ReplyHeader::From(packet.Reply());
+  TakeStatusWords(ReplyHeader::From(packet.Reply()));
+}
+
+void InstrumentControl::TakeStatusWords(const ReplyHeader& h) {
   FilamentDisplay(h.FilamentState(), h.p3);
   DegasDisplay(h.p2);
   data::ApplyPiraniPressure(h.piraniTorr, doc_.configuration, outputs_);

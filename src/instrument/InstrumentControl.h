@@ -13,9 +13,13 @@
 #include "device/DevicePacket.h"
 #include "platform/SystemError.h"
 
+namespace ostrimo::data {
+struct SweepChunk;
+}
 namespace ostrimo::device {
 struct DownloadRequest;
-}
+struct ReplyHeader;
+}  // namespace ostrimo::device
 
 namespace ostrimo::instrument {
 
@@ -99,6 +103,9 @@ class InstrumentControl : public QObject {
   void GatherIntoDocument();
   void Resume();
   void TakeStatusWords(const device::DevicePacket& packet);
+  void TakeStatusWords(const device::ReplyHeader& header);
+  // A converted chunk to the graph and the outputs.
+  void HandOut(const data::SweepChunk& chunk);
   void FilamentDisplay(int filamentState, std::uint32_t sleepWord);
   void DegasDisplay(std::uint32_t degasWord);
   void TraceApplyPending(int where);
