@@ -240,7 +240,7 @@ void InstrumentControl::StartCycle(bool fullRestart) {
   if (!data::SweepSizeSupported(doc_.configuration, this)) {
     stopRequested_ = true;
     status_.SetCommActivity(0);
-    notices_.ShowMessage(
+    ShowNoticeLater(
         Format("The sweep has %u points, more than the %u the controller can take. "
                "Reduce the mass range or the samples per amu.",
                data::PointsPerSweep(doc_.configuration), data::kMaxPointsPerSweep));
@@ -253,15 +253,22 @@ void InstrumentControl::StartCycle(bool fullRestart) {
       !why.empty()) {
     stopRequested_ = true;
     status_.SetCommActivity(0);
-    notices_.ShowMessage("Operating parameters not sent: " + why +
-                         ". The controller keeps the values it had. Correct the operating "
-                         "parameters and apply them.");
+    ShowNoticeLater("Operating parameters not sent: " + why +
+                    ". The controller keeps the values it had. Correct the operating "
+                    "parameters and apply them.");
     return;
   }
   outputs_.ConfigureRecorder(doc_.configuration);
   doc_.SendOperatingParameters(this);
   status_.SetCommActivity(2);
   outputs_.EnsureStream(doc_.configuration);
+}
+
+// The cycle runs inside the handlers of the replies: a message box opened there would hold the
+// handler (and run a nested event loop) until the user answers, so it opens once they returned.
+void InstrumentControl::ShowNoticeLater(const std::string& text) {
+  QMetaObject::invokeMethod(
+      this, [this, text] { notices_.ShowMessage(text); }, Qt::QueuedConnection);
 }
 
 bool InstrumentControl::IsStopping() {
@@ -428,7 +435,7 @@ void InstrumentControl::OnDownloadComplete(ErrorCode rc, bool firmwareMayRun) {
     Log<trace::TraceError>(this,
                            "The controller stopped answering while it took its firmware; "
                            "measuring does not start");
-    notices_.ShowMessage(
+    ShowNoticeLater(
         "The controller holds no complete firmware and cannot measure. Download it "
         "again with " +
         std::string(kReinitializeMenuPath) + ".");

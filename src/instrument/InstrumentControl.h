@@ -109,6 +109,7 @@ class InstrumentControl : public QObject {
   void FilamentDisplay(int filamentState, std::uint32_t sleepWord);
   void DegasDisplay(std::uint32_t degasWord);
   void TraceApplyPending(int where);
+  void ShowNoticeLater(const std::string& text);
 
   bool stopRequested_ = false;
   bool oneScan_ = false;

@@ -417,6 +417,16 @@ TEST_F(AppShellTest, TraceEventsReachTheLogOfTheirWindowOnly) {
   const auto frames = Frame()->ChildFrames();
   CPelcorView* first = ViewOf(frames[0]);
   CPelcorView* second = ViewOf(frames[1]);
+  // The events go to the log pages, not to every object in the window.
+  struct CountLog : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      seen += e->type() == platform::UWM_LOG;
+      return false;
+    }
+  } others;
+  first->installEventFilter(&others);
+  second->installEventFilter(&others);
   // More events than one idle pass delivers, in order.
   for (int i = 0; i < 25; ++i)
     trace::Log<trace::TraceFormatComment>(&first->Control(), "first %d", i);
@@ -438,6 +448,7 @@ TEST_F(AppShellTest, TraceEventsReachTheLogOfTheirWindowOnly) {
   EXPECT_EQ(CountOf(a, "to everyone"), 1);
   EXPECT_EQ(CountOf(b, "to everyone"), 1);
   EXPECT_EQ(CountOf(a, "for a closed window") + CountOf(b, "for a closed window"), 0);
+  EXPECT_EQ(others.seen, 0);
   EXPECT_GT(app_->IdleRequests(), 0);
 }
 

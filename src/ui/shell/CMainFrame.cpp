@@ -30,6 +30,7 @@
 #include "ui/controls/Icons.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/CConfigurationPage.h"
+#include "ui/pages/CLogPage.h"
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogRouting.h"
 #include "ui/pages/PageIds.h"
@@ -492,16 +493,23 @@ void CMainFrame::OpenFile() {
 void CMainFrame::RouteLog(std::unique_ptr<trace::TraceEvent> event) {
   if (!event) return;
   if (event->hadOrigin && !event->origin) return;  // its window has gone
+  // Straight to the log page of the window: no other object under the frame takes trace events,
+  // and a busy window makes many of them.
+  const auto toLogPage = [](QWidget* frame, LogSlot& slot) {
+    if (auto* page = frame->findChild<CLogPage*>()) {
+      SendMessage(page, UWM_LOG, reinterpret_cast<WParam>(&slot));
+    }
+  };
   if (QWidget* frame = event->origin ? SensorFrameOf(event->origin) : nullptr) {
     LogSlot slot = std::move(event);
-    BroadcastDeep(frame, UWM_LOG, reinterpret_cast<WParam>(&slot));
+    toLogPage(frame, slot);
     return;
   }
   // No sensor window of its own: every sensor window's log gets its own copy.
   const auto frames = ChildFrames();
   for (size_t i = 0; i < frames.size(); ++i) {
     LogSlot slot = i + 1 == frames.size() ? std::move(event) : event->Clone();
-    BroadcastDeep(frames[i], UWM_LOG, reinterpret_cast<WParam>(&slot));
+    toLogPage(frames[i], slot);
   }
 }
 
