@@ -280,7 +280,7 @@ void SessionPublisher::PublishMeta() {
   m.configurationFile =
       file.empty() ? file
                    : QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
-  m.configurationSha256 = publish::FileSha256(m.configurationFile);
+  if (!file.empty()) m.configurationSha256 = publish::FileSha256(m.configurationFile);
   int n = 0;
   for (const auto& row : c.massTableParameters.Rows) {
     if (row.Enabled) m.channels.push_back({++n, static_cast<double>(row.Mass), row.Description});
