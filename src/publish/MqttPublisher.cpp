@@ -98,6 +98,8 @@ bool MqttPublisher::Start(const PublishSettings& settings, int serialNumber, std
   if (!problem.empty()) {
     Log(true, "MQTT: not publishing: " + problem);
     if (error) *error = problem;
+    std::lock_guard lock(mutex_);
+    status_.lastError = problem;  // for a status icon: why nothing is published
     return false;
   }
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
