@@ -273,9 +273,9 @@ void MqttSubscriber::OnMessage(const mosquitto_message* m) {
       ++dropped_;
       return;
     }
-    pending_.push_back({m->topic,
-                        QByteArray(static_cast<const char*>(m->payload), static_cast<qsizetype>(size)),
-                        m->retain});
+    pending_.push_back(
+        {m->topic, QByteArray(static_cast<const char*>(m->payload), static_cast<qsizetype>(size)),
+         m->retain});
     post = !deliveryPosted_;
     deliveryPosted_ = true;
   }
@@ -290,12 +290,13 @@ void MqttSubscriber::OnMessage(const mosquitto_message* m) {
 }
 
 void MqttSubscriber::Post(const QString& text, bool error) {
-  QMetaObject::invokeMethod(this, [this, text, error] { emit LogLine(text, error); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, text, error] { emit LogLine(text, error); }, Qt::QueuedConnection);
 }
 
 void MqttSubscriber::PostLink() {
-  QMetaObject::invokeMethod(this, [this] { emit LinkChanged(Link()); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { emit LinkChanged(Link()); }, Qt::QueuedConnection);
 }
 
 }  // namespace ostrimo::publish

@@ -31,9 +31,9 @@ struct SubscriberOptions {
   int keepAliveSeconds = 30;
   int firstRetryMs = 1000;  // first wait after a failed connect; doubles up to maxRetryMs
   int maxRetryMs = 30000;
-  int batchMs = 250;                  // the GUI thread hears of messages at most this often
-  std::size_t maxQueued = 200000;     // messages waiting for the GUI thread
-  std::size_t maxPayload = 4 << 20;   // larger payloads are dropped unread
+  int batchMs = 250;                 // the GUI thread hears of messages at most this often
+  std::size_t maxQueued = 200000;    // messages waiting for the GUI thread
+  std::size_t maxPayload = 4 << 20;  // larger payloads are dropped unread
 };
 
 struct ReceivedMessage {

@@ -231,8 +231,8 @@ std::optional<Meta> ParseMeta(const QByteArray& payload) {
   for (const QJsonValue& c : o->value("channels").toArray()) {
     if (m.channels.size() >= 64) break;
     const QJsonObject channel = c.toObject();
-    m.channels.push_back({Int(channel.value("n")), channel.value("mass").toDouble(0),
-                          Text(channel, "description")});
+    m.channels.push_back(
+        {Int(channel.value("n")), channel.value("mass").toDouble(0), Text(channel, "description")});
   }
   return m;
 }
@@ -290,8 +290,8 @@ int PlantModel::Apply(const std::string& topic, const QByteArray& payload, bool 
   } else if (rest.size() == 3 && rest[0] == "masstable" &&
              (rest[2] == "value" || rest[2] == "alarm")) {
     const int n = ChannelNumber(rest[1], limits_.maxChannels);
-    const bool readable = rest[2] == "alarm" ? ParseAlarm(payload).has_value()
-                                             : ParseNumber(payload).has_value();
+    const bool readable =
+        rest[2] == "alarm" ? ParseAlarm(payload).has_value() : ParseNumber(payload).has_value();
     if (n == 0 || !readable || (index = at()) < 0) return Ignore();
     index = ApplyChannel(index, n, rest[2] == "alarm", payload, nowMs, notices);
   } else if (rest == std::vector<std::string>{"spectrum"}) {
@@ -364,15 +364,14 @@ int PlantModel::ApplyChannel(int at, int channel, bool alarm, const QByteArray& 
   if (*a != AlarmState::Ok && *a != was) {
     std::string what = Format("channel %d", channel);
     for (const auto& m : i.meta.channels) {
-      if (m.number == channel)
-        what += Format(" (mass %g %s)", m.mass, m.description.c_str());
+      if (m.number == channel) what += Format(" (mass %g %s)", m.mass, m.description.c_str());
     }
     i.attention = true;
     i.attentionText = std::string(AlarmText(*a)) + " on " + what;
     if (notices)
       notices->push_back({at, false,
-                          Format("ALARM %s/%s %s: %s", i.site.c_str(), i.name.c_str(),
-                                 what.c_str(), AlarmText(*a))});
+                          Format("ALARM %s/%s %s: %s", i.site.c_str(), i.name.c_str(), what.c_str(),
+                                 AlarmText(*a))});
   }
   return at;
 }

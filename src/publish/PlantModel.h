@@ -100,8 +100,8 @@ class PlantModel {
   // Takes one message received at nowMs (milliseconds since 1970, UTC). Returns the index of the
   // instrument it changed, or -1 when it was ignored. New alarms and instruments going offline
   // are appended to notices.
-  int Apply(const std::string& topic, const QByteArray& payload, bool retained,
-            std::int64_t nowMs, std::vector<PlantNotice>* notices);
+  int Apply(const std::string& topic, const QByteArray& payload, bool retained, std::int64_t nowMs,
+            std::vector<PlantNotice>* notices);
 
   int Size() const { return static_cast<int>(instruments_.size()); }
   const PlantInstrument& At(int index) const { return *instruments_[index]; }

@@ -63,6 +63,23 @@ TEST(CommandLine, ArgumentListsThatRun) {
     EXPECT_EQ(l.headless.port, "/dev/ttyUSB0");
     EXPECT_DOUBLE_EQ(l.headless.seconds, 1.5);
   }
+  {
+    CommandLine l;
+    ASSERT_TRUE(
+        Parse({"--plant", "mqtts://broker.plant:8883", "--export-csv", "now.csv", "--seconds", "2"},
+              l)
+            .proceed);
+    EXPECT_TRUE(l.plant);
+    EXPECT_EQ(l.plantUrl, "mqtts://broker.plant:8883");
+    EXPECT_TRUE(l.files.empty());
+    EXPECT_EQ(l.exportCsv, "now.csv");
+  }
+  {
+    CommandLine l;  // the broker of the settings
+    ASSERT_TRUE(Parse({"--plant", "--screenshot=plant.png"}, l).proceed);
+    EXPECT_TRUE(l.plantUrl.empty());
+    EXPECT_EQ(l.screenshot, "plant.png");
+  }
 }
 
 TEST(CommandLine, WrongListsAreUsageErrorsThatNameTheProblem) {
@@ -100,6 +117,10 @@ TEST(CommandLine, WrongListsAreUsageErrorsThatNameTheProblem) {
        "--convert takes no other option than --to, not --simulate"},
       {{"--convert", "run.csv", "--to", "t.csv", "more.csv"},
        "--convert reads one data file, not also more.csv"},
+      {{"--plant", "a.cfg"}, "--plant needs a broker URL (mqtt://host[:port] or mqtts://...)"},
+      {{"--plant", "mqtt://a", "mqtt://b"}, "--plant follows one broker, not also mqtt://b"},
+      {{"--plant", "--simulate"}, "--plant takes no --simulate"},
+      {{"--export-csv", "now.csv"}, "--export-csv is for the --plant overview"},
   };
   for (const auto& c : cases) {
     CommandLine l;
@@ -129,6 +150,7 @@ TEST(CommandLine, HelpNamesEveryOptionOnALineOfItsOwn) {
                              "--screenshot=OUT.png", "--export-graph=OUT",
                              "--print-pdf=OUT.pdf",  "--page=N",
                              "--convert=DATAFILE",   "--to=OUT.csv",
+                             "--plant [URL]",        "--export-csv=OUT.csv",
                              "-h, --help",           "--version"}) {
     // An option line: the option, at least two blanks, its description.
     const std::string line = std::string(option) + "  ";

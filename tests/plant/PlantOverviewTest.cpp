@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -76,8 +77,7 @@ bool Logged(const PlantWindow& w, const QString& part) {
 }
 
 // Waits for the row's status to start with state; the time it took in ms, or -1.
-qint64 TimeUntil(const PlantWindow& w, const QString& name, const QString& state,
-                 int ms = 2000) {
+qint64 TimeUntil(const PlantWindow& w, const QString& name, const QString& state, int ms = 2000) {
   QElapsedTimer clock;
   clock.start();
   return test::WaitFor([&] { return RowStatus(w, name).startsWith(state + " "); }, ms)
@@ -173,8 +173,8 @@ TEST(PlantOverview, DetailsShowSpectrumTrendMetaAndEventsAndExportThem) {
   alpha.PublishStatus(InstrumentState::Scanning);
   alpha.PublishPressures(1.5e-6, 0.12);
   alpha.PublishMassTablePass({{3e-9, AlarmState::Ok}});
-  ASSERT_TRUE(test::WaitFor(
-      [&] { return alpha.Status().link == publish::LinkState::Connected; }, 5000));
+  ASSERT_TRUE(
+      test::WaitFor([&] { return alpha.Status().link == publish::LinkState::Connected; }, 5000));
   alpha.PublishSpectrum(SomeSpectrum());
   alpha.PublishEvent("sweep-end", {{"sweep", 3}});
   ASSERT_TRUE(test::WaitFor(
@@ -212,6 +212,45 @@ TEST(PlantOverview, DetailsShowSpectrumTrendMetaAndEventsAndExportThem) {
   EXPECT_TRUE(details->Spectrum()->Export(dir.filePath("spectrum.png"), 400, 300, &exportError))
       << exportError;
   details->close();
+}
+
+TEST(PlantOverview, CommandLineWritesTheTableAndThePicture) {
+  test::Broker broker;
+  ASSERT_TRUE(broker.Start());
+  std::string error;
+  MqttPublisher alpha, beta;
+  ASSERT_TRUE(alpha.Start({.brokerUrl = broker.Url(), .site = "hall2", .instrument = "alpha"}, 101,
+                          &error, QuickPublisher()));
+  ASSERT_TRUE(beta.Start({.brokerUrl = broker.Url(), .site = "hall3", .instrument = "beta"}, 102,
+                         &error, QuickPublisher()));
+  alpha.PublishStatus(InstrumentState::Scanning);
+  alpha.PublishPressures(2.5e-7, 0.03);
+  alpha.PublishMassTablePass({{7e-8, AlarmState::LowWarning}});
+  beta.PublishStatus(InstrumentState::Stopped);
+  QTemporaryDir dir;
+  // The program reads the publishing settings: none of this machine's.
+  qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+  const std::string csv = dir.filePath("now.csv").toStdString();
+  const std::string png = dir.filePath("plant.png").toStdString();
+  ASSERT_EQ(test::RunProgram(
+                {OSTRIMO_BINARY, "--plant", broker.Url(), "--export-csv", csv, "--seconds", "2"}),
+            0);
+  QFile table(QString::fromStdString(csv));
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(table.readAll());
+  EXPECT_TRUE(text.startsWith("site,instrument,serial,model,status,"));
+  EXPECT_TRUE(text.contains(",1=7e-08 low-warning,")) << text.toStdString();
+  EXPECT_TRUE(text.contains("hall2,alpha,,,scanning,")) << text.toStdString();
+  EXPECT_TRUE(text.contains("hall3,beta,,,stopped,")) << text.toStdString();
+  EXPECT_EQ(text.count("\r\n"), 3);
+  ASSERT_EQ(test::RunProgram(
+                {OSTRIMO_BINARY, "--plant", broker.Url(), "--screenshot", png, "--seconds", "1"}),
+            0);
+  EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+  // A broker URL the overview cannot use is refused with a message, not an empty table.
+  EXPECT_EQ(test::RunProgram({OSTRIMO_BINARY, "--plant", "mqtt://u:p@127.0.0.1", "--export-csv",
+                              csv, "--seconds", "1"}),
+            1);
 }
 
 TEST(PlantOverview, UnusableSettingsAreSaidInTheWindow) {

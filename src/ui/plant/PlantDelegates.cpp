@@ -83,16 +83,15 @@ std::vector<ColumnRange> LogColumns(const std::vector<float>& values, int width)
     const float v = values[i];
     if (!(v > 0) || !std::isfinite(v)) continue;
     const float l = std::log10(v);
-    auto& c = columns[std::min<std::size_t>(columns.size() - 1,
-                                            static_cast<std::size_t>(i / perColumn))];
+    auto& c =
+        columns[std::min<std::size_t>(columns.size() - 1, static_cast<std::size_t>(i / perColumn))];
     c.low = std::isnan(c.low) ? l : std::min(c.low, l);
     c.high = std::isnan(c.high) ? l : std::max(c.high, l);
   }
   return columns;
 }
 
-PressureDelegate::PressureDelegate(bool pirani, std::function<std::int64_t()> now,
-                                   QObject* parent)
+PressureDelegate::PressureDelegate(bool pirani, std::function<std::int64_t()> now, QObject* parent)
     : QStyledItemDelegate(parent), pirani_(pirani), now_(std::move(now)) {}
 
 void PressureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -101,8 +100,9 @@ void PressureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   if (!i) return;
   painter->save();
   PaintBackground(painter, option, index);
-  const QRect text = option.rect.adjusted(4, 0, 0, 0).intersected(
-      QRect(option.rect.left() + 4, option.rect.top(), kTextWidth, option.rect.height()));
+  const QRect text = option.rect.adjusted(4, 0, 0, 0)
+                         .intersected(QRect(option.rect.left() + 4, option.rect.top(), kTextWidth,
+                                            option.rect.height()));
   const QVariant foreground = index.data(Qt::ForegroundRole);
   painter->setPen(foreground.isValid() ? foreground.value<QColor>()
                                        : option.palette.text().color());

@@ -115,14 +115,14 @@ void PlantDetails::SetLogarithmic(bool on) {
 void PlantDetails::Refresh() {
   if (instrument_ < 0 || instrument_ >= plant_.Size()) return;
   const PlantInstrument& i = plant_.At(instrument_);
-  setWindowTitle(QString("Ostrimo - %1/%2").arg(QString::fromStdString(i.site),
-                                                QString::fromStdString(i.name)));
+  setWindowTitle(QString("Ostrimo - %1/%2")
+                     .arg(QString::fromStdString(i.site), QString::fromStdString(i.name)));
   heading_->setText(QString("%1 / %2   %3%4")
                         .arg(QString::fromStdString(i.site), QString::fromStdString(i.Title()),
                              StateText(i, QDateTime::currentMSecsSinceEpoch()),
-                             i.attention ? "   needs attention: " +
-                                               QString::fromStdString(i.attentionText)
-                                         : QString()));
+                             i.attention
+                                 ? "   needs attention: " + QString::fromStdString(i.attentionText)
+                                 : QString()));
   ShowSpectrum(i);
   ShowTrend(i);
   ShowMeta(i);
@@ -134,9 +134,9 @@ void PlantDetails::Autoscale(graph::CGraph* g) {
   for (int s = 0; s < g->SubsetCount(); ++s) {
     const auto r = graph::AutoscaleRange(g->Values(s), 0, g->PointCount(), g->Logarithmic());
     if (!r) continue;
-    range = range ? graph::YRange{std::min(range->lower, r->lower),
-                                  std::max(range->upper, r->upper)}
-                  : *r;
+    range = range
+                ? graph::YRange{std::min(range->lower, r->lower), std::max(range->upper, r->upper)}
+                : *r;
   }
   if (range) g->SetYRange(range->lower, range->upper);
   g->RequestReplot();
@@ -222,10 +222,8 @@ void PlantDetails::ShowMeta(const PlantInstrument& i) {
   line("Firmware", q(m.firmware));
   line("Program", q(m.programVersion));
   line("Mode", q(m.mode));
-  line("Mass range", QString("%1 to %2, %3 points per amu")
-                         .arg(m.lowMass)
-                         .arg(m.highMass)
-                         .arg(m.pointsPerAmu));
+  line("Mass range",
+       QString("%1 to %2, %3 points per amu").arg(m.lowMass).arg(m.highMass).arg(m.pointsPerAmu));
   line("Detector", q(m.detector));
   line("Units", q(m.units));
   line("Configuration", q(m.configurationFile));
@@ -238,14 +236,14 @@ void PlantDetails::ShowMeta(const PlantInstrument& i) {
 
 void PlantDetails::ShowEvents(const PlantInstrument& i) {
   if (events_->count() == static_cast<int>(i.events.size()) &&
-      (i.events.empty() || events_->item(0)->data(Qt::UserRole).toLongLong() ==
-                               i.events.back().receivedMs))
+      (i.events.empty() ||
+       events_->item(0)->data(Qt::UserRole).toLongLong() == i.events.back().receivedMs))
     return;
   events_->clear();
   for (auto it = i.events.rbegin(); it != i.events.rend(); ++it) {
-    auto* item = new QListWidgetItem(
-        QDateTime::fromMSecsSinceEpoch(it->receivedMs).toString("HH:mm:ss  ") +
-        QString::fromStdString(it->kind) + "  " + QString::fromUtf8(it->json));
+    auto* item =
+        new QListWidgetItem(QDateTime::fromMSecsSinceEpoch(it->receivedMs).toString("HH:mm:ss  ") +
+                            QString::fromStdString(it->kind) + "  " + QString::fromUtf8(it->json));
     item->setData(Qt::UserRole, static_cast<qlonglong>(it->receivedMs));
     events_->addItem(item);
   }

@@ -88,10 +88,14 @@ int PlantTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant PlantTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const char* const titles[kColumns] = {"Site",  "Instrument", "Status",
+  static const char* const titles[kColumns] = {"Site",
+                                               "Instrument",
+                                               "Status",
                                                "Total pressure (last hour)",
-                                               "Pirani pressure (last hour)", "Mass table",
-                                               "Last sweep", "Spectrum"};
+                                               "Pirani pressure (last hour)",
+                                               "Mass table",
+                                               "Last sweep",
+                                               "Spectrum"};
   return section >= 0 && section < kColumns ? QString(titles[section]) : QVariant();
 }
 
@@ -134,10 +138,10 @@ QVariant PlantTableModel::data(const QModelIndex& index, int role) const {
         return QDateTime::fromMSecsSinceEpoch(i.spectrum.timeMs).toString("HH:mm:ss") +
                QString(" (#%1)").arg(i.spectrum.sequence);
       case kSpectrum:
-        return role == Qt::ToolTipRole && i.hasSpectrum
-                   ? QString("%1 points from mass %2").arg(i.spectrum.values.size()).arg(
-                         i.spectrum.firstMass)
-                   : QVariant();
+        return role == Qt::ToolTipRole && i.hasSpectrum ? QString("%1 points from mass %2")
+                                                              .arg(i.spectrum.values.size())
+                                                              .arg(i.spectrum.firstMass)
+                                                        : QVariant();
     }
   }
   if (role == kSortRole) {

@@ -13,8 +13,17 @@
 
 namespace ostrimo::ui::plant {
 
-enum Column { kSite, kInstrument, kStatus, kTotal, kPirani, kChannels, kLastSweep, kSpectrum,
-              kColumns };
+enum Column {
+  kSite,
+  kInstrument,
+  kStatus,
+  kTotal,
+  kPirani,
+  kChannels,
+  kLastSweep,
+  kSpectrum,
+  kColumns
+};
 
 // The instrument of a row (const publish::PlantInstrument*, as quintptr).
 inline constexpr int kInstrumentRole = Qt::UserRole + 1;
@@ -32,8 +41,8 @@ class PlantTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   // now: the wall clock in milliseconds since 1970 (tests give their own).
-  explicit PlantTableModel(const publish::PlantModel& plant,
-                           std::function<std::int64_t()> now = {}, QObject* parent = nullptr);
+  explicit PlantTableModel(const publish::PlantModel& plant, std::function<std::int64_t()> now = {},
+                           QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -57,8 +66,8 @@ class PlantFilter : public QSortFilterProxyModel {
  public:
   enum StateFilter { kAllStates = -1, kAlarmsOnly = 5 };
   explicit PlantFilter(QObject* parent = nullptr);
-  void SetSite(const QString& site);        // empty: every site
-  void SetState(int state);                 // an InstrumentState, kAllStates or kAlarmsOnly
+  void SetSite(const QString& site);  // empty: every site
+  void SetState(int state);           // an InstrumentState, kAllStates or kAlarmsOnly
   void SetAlarmsFirst(bool on);
 
  protected:

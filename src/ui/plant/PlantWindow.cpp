@@ -87,8 +87,8 @@ PlantWindow::PlantWindow(QWidget* parent) : QMainWindow(parent) {
           [this](const QString& text, bool) { Log(text); });
   connect(subscriber_, &publish::MqttSubscriber::LinkChanged, this,
           [this](publish::LinkState link) {
-            link_->setText(QString("%1: %2").arg(QString::fromStdString(broker_),
-                                                 publish::LinkText(link)));
+            link_->setText(
+                QString("%1: %2").arg(QString::fromStdString(broker_), publish::LinkText(link)));
           });
   // Durations and the hour's sparklines move on with the clock.
   auto* tick = new QTimer(this);
@@ -193,8 +193,8 @@ void PlantWindow::Acknowledge(int instrument) {
   if (instrument < 0 || instrument >= plant_.Size() || !plant_.At(instrument).attention) return;
   plant_.Acknowledge(instrument);
   const auto& i = plant_.At(instrument);
-  Log(QString("Acknowledged %1/%2").arg(QString::fromStdString(i.site),
-                                        QString::fromStdString(i.name)));
+  Log(QString("Acknowledged %1/%2")
+          .arg(QString::fromStdString(i.site), QString::fromStdString(i.name)));
   model_->Refresh({instrument});
   UpdateSummary();
 }
@@ -218,8 +218,7 @@ QStringList PlantWindow::LogLines() const {
 }
 
 void PlantWindow::Log(const QString& text) {
-  const QString line =
-      QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss ") + text;
+  const QString line = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss ") + text;
   log_->appendPlainText(line);
   emit Logged(line);
 }
