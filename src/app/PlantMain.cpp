@@ -82,9 +82,8 @@ int RunPlant(int argc, char** argv, const PlantOptions& options) {
   }
   window.show();
   if (batch) {
-    QTimer::singleShot(static_cast<int>(options.seconds * 1000), &window, [&] {
-      QCoreApplication::exit(WriteOutputs(options, window) ? 0 : 1);
-    });
+    QTimer::singleShot(static_cast<int>(options.seconds * 1000), &window,
+                       [&] { QCoreApplication::exit(WriteOutputs(options, window) ? 0 : 1); });
   }
   return QApplication::exec();
 }

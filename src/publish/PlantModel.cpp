@@ -67,9 +67,10 @@ std::string UtcOrEmpty(std::int64_t ms) {
 
 // A cell of the table: quoted when it holds a separator, quote or line break; a leading = + - @
 // gets an apostrophe so that a spreadsheet does not run it as a formula.
-std::string Cell(std::string text) {
-  if (!text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos)
-    text.insert(text.begin(), '\'');
+std::string Cell(const std::string& raw) {
+  std::string text;
+  if (!raw.empty() && std::string("=+-@\t\r").find(raw[0]) != std::string::npos) text += '\'';
+  text += raw;
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
@@ -401,7 +402,10 @@ std::string PlantCsv(const PlantModel& model) {
         i.hasSpectrum ? UtcOrEmpty(i.spectrum.timeMs) : std::string(),
         i.attention ? i.attentionText : std::string(),
     };
-    for (std::size_t c = 0; c < cells.size(); ++c) out += (c ? "," : "") + Cell(cells[c]);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (c > 0) out += ',';
+      out += Cell(cells[c]);
+    }
     out += "\r\n";
   }
   return out;

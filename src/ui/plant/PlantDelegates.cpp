@@ -17,7 +17,8 @@ using publish::PlantInstrument;
 namespace {
 
 constexpr float kNanF = std::numeric_limits<float>::quiet_NaN();
-constexpr int kTextWidth = 92;  // the pressure's text left of its sparkline
+constexpr int kTextWidth = 80;  // the pressure's text left of its sparkline
+constexpr std::ptrdiff_t kMinSparkSeconds = 60;
 
 const PlantInstrument* InstrumentOf(const QModelIndex& index) {
   return reinterpret_cast<const PlantInstrument*>(index.data(kInstrumentRole).value<quintptr>());
@@ -33,9 +34,10 @@ void PaintBackground(QPainter* painter, const QStyleOptionViewItem& option,
   }
 }
 
-// Draws the columns into rect between the smallest and largest of them.
+// Draws the columns into rect between the smallest and largest of them. The line goes on over
+// up to maxGap columns without a value (a second without a reading is no gap worth showing).
 void PaintColumns(QPainter* painter, const QRect& rect, const std::vector<ColumnRange>& columns,
-                  const QColor& colour) {
+                  const QColor& colour, int maxGap = 0) {
   float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
   for (const auto& c : columns) {
     if (std::isnan(c.low)) continue;
@@ -52,12 +54,14 @@ void PaintColumns(QPainter* painter, const QRect& rect, const std::vector<Column
   painter->setPen(QPen(colour, 1));
   QPainterPath path;
   bool drawing = false;
+  int missing = 0;
   for (std::size_t x = 0; x < columns.size(); ++x) {
     const auto& c = columns[x];
     if (std::isnan(c.low)) {
-      drawing = false;
+      if (++missing > maxGap) drawing = false;
       continue;
     }
+    missing = 0;
     const double px = rect.left() + static_cast<double>(x);
     if (!drawing) {
       path.moveTo(px, y(c.high));
@@ -111,12 +115,21 @@ void PressureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   if (spark.width() > 8) {
     const auto& history = pirani_ ? i->piraniHistory : i->totalHistory;
     const std::int64_t second = now_() / 1000;
-    const auto values = history.Last(second, publish::SecondsHistory::kSeconds);
+    auto values = history.Last(second, publish::SecondsHistory::kSeconds);
+    // Until the hour is full, the line spans what the overview has seen (a minute at least).
+    const auto first =
+        std::find_if(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+    const auto span = std::max<std::ptrdiff_t>(values.end() - first, kMinSparkSeconds);
+    values.erase(values.begin(),
+                 values.end() - std::min(span, static_cast<std::ptrdiff_t>(values.size())));
     painter->setPen(QPen(option.palette.mid().color(), 1, Qt::DotLine));
     painter->drawLine(spark.bottomLeft(), spark.bottomRight());
     painter->setRenderHint(QPainter::Antialiasing);
+    // Gaps of ten seconds and more show.
+    const double secondsPerColumn = static_cast<double>(values.size()) / spark.width();
     PaintColumns(painter, spark, LogColumns(values, spark.width()),
-                 pirani_ ? QColor(0x8e, 0x44, 0xad) : QColor(0x1f, 0x6f, 0xb8));
+                 pirani_ ? QColor(0x8e, 0x44, 0xad) : QColor(0x1f, 0x6f, 0xb8),
+                 static_cast<int>(10 / secondsPerColumn));
   }
   painter->restore();
 }
@@ -138,7 +151,7 @@ void ChannelsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const int top = option.rect.center().y() - h / 2;
   for (const auto& [n, c] : i->channels) {
     const QString text = QString("%1: %2").arg(n).arg(
-        std::isfinite(c.value) ? QString::fromLatin1(publish::NumberText(c.value)) : "-");
+        std::isfinite(c.value) ? QString::number(c.value, 'g', 3) : QString("-"));
     const int w = metrics.horizontalAdvance(text) + 10;
     if (x + w > option.rect.right()) {
       painter->setPen(option.palette.text().color());

@@ -26,7 +26,7 @@ QString Duration(std::int64_t ms) {
 }
 
 QString Pressure(double pa) {
-  return std::isfinite(pa) ? QString::fromLatin1(publish::NumberText(pa)) + " Pa" : QString("-");
+  return std::isfinite(pa) ? QString::number(pa, 'g', 3) + " Pa" : QString("-");
 }
 
 bool NeedsLook(const PlantInstrument& i) {

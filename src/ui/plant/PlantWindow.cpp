@@ -57,7 +57,7 @@ PlantWindow::PlantWindow(QWidget* parent) : QMainWindow(parent) {
   table_->setItemDelegateForColumn(kPirani, new PressureDelegate(true, now, table_));
   table_->setItemDelegateForColumn(kChannels, new ChannelsDelegate(table_));
   table_->setItemDelegateForColumn(kSpectrum, new SpectrumDelegate(table_));
-  const int widths[kColumns] = {90, 190, 170, 230, 230, 260, 120, 180};
+  const int widths[kColumns] = {70, 180, 150, 210, 210, 350, 110, 150};
   for (int c = 0; c < kColumns; ++c) table_->setColumnWidth(c, widths[c]);
   table_->horizontalHeader()->setStretchLastSection(true);
   connect(table_, &QTableView::activated, this,
