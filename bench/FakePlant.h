@@ -83,9 +83,8 @@ class FakePlant {
         Retained(channel + "value", publish::NumberText(total * 0.1 * c));
         const bool alarm = k % 10 == 3 && c == 2;
         if (round == 0)
-          Retained(channel + "alarm",
-                   publish::AlarmText(alarm ? publish::AlarmState::HighAlarm
-                                            : publish::AlarmState::Ok));
+          Retained(channel + "alarm", publish::AlarmText(alarm ? publish::AlarmState::HighAlarm
+                                                               : publish::AlarmState::Ok));
       }
       if (StateOf(k) == publish::InstrumentState::Scanning) {
         const QByteArray spectrum = publish::SpectrumJson(SpectrumOf(k, round, now, total));
@@ -132,7 +131,8 @@ class FakePlant {
     for (std::size_t i = 0; i < s.values.size(); ++i) {
       const double mass = s.firstMass + s.step * static_cast<double>(i);
       double v = total * 1e-4 * (1 + 0.2 * std::sin(i * 0.37 + round + k));
-      for (const auto& p : peaks) v += total * p.share * std::exp(-std::pow((mass - p.mass) / 0.25, 2));
+      for (const auto& p : peaks)
+        v += total * p.share * std::exp(-std::pow((mass - p.mass) / 0.25, 2));
       s.values[i] = static_cast<float>(v);
     }
     return s;

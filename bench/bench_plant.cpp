@@ -127,8 +127,8 @@ std::pair<double, double> BytesPerInstrumentForAnHour() {
     model->Apply(root + "meta", publish::MetaJson({.serialNumber = 1, .model = "RGA-200"}), true,
                  start, nullptr);
     for (int e = 0; e < 60; ++e)
-      model->Apply(root + "event", publish::EventJson(e + 1, start, "sweep-end", {}), false,
-                   start, nullptr);
+      model->Apply(root + "event", publish::EventJson(e + 1, start, "sweep-end", {}), false, start,
+                   nullptr);
   }
   const long after = ResidentBytes();
   double counted = 0;
