@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # From the top down. A path belongs to the longest folder of this list it starts with.
-layers="app ui/shell ui/view ui/view/graph ui/pages ui/controls instrument publish sim analysis
+layers="app ui/shell ui/plant ui/view ui/view/graph ui/pages ui/controls instrument publish sim analysis
   data device config trace platform"
 # The layers that may include the simulator.
 sim_users="app instrument sim"

@@ -7,7 +7,7 @@
 # Uses the Release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh release ostrimo page_shots parameter_page_shots strip_shots
+bash scripts/build.sh release ostrimo page_shots parameter_page_shots strip_shots plant_demo
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
 export XDG_CONFIG_HOME="$settings" QT_QPA_PLATFORM=offscreen
@@ -27,6 +27,21 @@ echo docs/main-frame.png
 build/release/bin/ostrimo --simulate examples/mass-sweep.cfg --sweeps 1 --seconds 40 --page 1 \
   --screenshot docs/configuration-page.png >/dev/null 2>&1
 echo docs/configuration-page.png
+# The plant overview: eight simulated instruments publishing to a broker of its own on loopback,
+# watched for a minute so that the sparklines have something to show.
+port=$((20000 + RANDOM % 20000))
+printf 'user %s\nlistener %d 127.0.0.1\nallow_anonymous true\npersistence false\n' \
+  "$(id -un)" "$port" >"$settings/mosquitto.conf"
+/usr/sbin/mosquitto -c "$settings/mosquitto.conf" >/dev/null 2>&1 &
+broker=$!
+sleep 1
+build/release/bin/plant_demo "$port" 8 &
+demo=$!
+build/release/bin/ostrimo --plant "mqtt://127.0.0.1:$port" --seconds 65 \
+  --screenshot docs/plant-overview.png >/dev/null 2>&1
+kill "$demo" "$broker"
+wait "$demo" "$broker" 2>/dev/null || true
+echo docs/plant-overview.png
 # The setup pages with example settings.
 build/release/bin/page_shots docs
 build/release/bin/parameter_page_shots docs

@@ -30,9 +30,9 @@ constexpr const char* kValueOptions[] = {"config",       "port",
                                          "mqtt-site",    "mqtt-instrument",
                                          "mqtt-user",    "mqtt-password-file",
                                          "mqtt-ca",      "mqtt-cert",
-                                         "mqtt-key"};
-constexpr const char* kSwitches[] = {"headless", "simulate", "force-download", "version",
-                                     "mqtt-insecure"};
+                                         "mqtt-key",     "export-csv"};
+constexpr const char* kSwitches[] = {"headless", "simulate",      "force-download",
+                                     "version",  "mqtt-insecure", "plant"};
 // The options that only go with --mqtt.
 constexpr const char* kMqttDetails[] = {"mqtt-site",          "mqtt-instrument", "mqtt-user",
                                         "mqtt-password-file", "mqtt-ca",         "mqtt-cert",
@@ -100,6 +100,12 @@ const std::vector<HelpSection>& HelpSections() {
         {"", "Topics: ostrimo/v1/SITE/INSTRUMENT/. Without --mqtt the settings of"},
         {"", "group [MQTT] of ~/.config/Morvik/Ostrimo.ini apply when they name a"},
         {"", "broker."}}},
+      {"Plant overview",
+       {{"--plant [URL]", "watch every instrument on the MQTT broker"},
+        {nullptr, "(mqtt://host[:port] or mqtts://...; without"},
+        {nullptr, "URL: the broker of the publishing settings)"},
+        {"--screenshot=OUT.png", "save the overview after --seconds (5), exit"},
+        {"--export-csv=OUT.csv", "write one line per instrument, then exit"}}},
       {"Recordings",
        {{"--convert=DATAFILE", "write a recorded data file as a table for analysis"},
         {"--to=OUT.csv", "the table: time_local,sweep,mass_amu,value_UNIT"}}},
@@ -117,6 +123,7 @@ constexpr const char* kHelpHead =
     "  or:  ostrimo --headless --config=FILE (--port=DEVICE|--simulate) [OPTION]...\n"
     "  or:  ostrimo --check-config=FILE [--write=OUT]\n"
     "  or:  ostrimo --convert=DATAFILE --to=OUT.csv\n"
+    "  or:  ostrimo --plant [URL] [--screenshot=OUT.png|--export-csv=OUT.csv]\n"
     "Operate residual gas analysers through their controllers on serial lines.\n"
     "\n"
     "Without --headless the windows open, each FILE.cfg in a sensor window of its\n"
@@ -246,6 +253,8 @@ void TakeValues(const QCommandLineParser& parser, CommandLine& line) {
     m.keyFile = value("mqtt-key");
     m.insecure = parser.isSet("mqtt-insecure");
   }
+  line.plant = parser.isSet("plant");
+  line.exportCsv = value("export-csv");
   for (const QString& file : parser.positionalArguments()) line.files.push_back(file.toStdString());
   line.qtArguments = QtArguments(parser);
 }
@@ -283,6 +292,31 @@ std::optional<std::string> ConvertProblem(const QCommandLineParser& parser,
       return "--convert takes no other option than --to, not --" + name.toStdString();
   }
   if (!line.files.empty()) return "--convert reads one data file, not also " + line.files[0];
+  return std::nullopt;
+}
+
+// The overview takes its broker's URL as the one word after the options, and only the options
+// of its pictures and table.
+std::optional<std::string> PlantProblem(const QCommandLineParser& parser, CommandLine& line) {
+  if (!line.plant) {
+    if (parser.isSet("export-csv")) return std::string("--export-csv is for the --plant overview");
+    return std::nullopt;
+  }
+  for (const QString& name : parser.optionNames()) {
+    if (name != "plant" && name != "screenshot" && name != "export-csv" && name != "seconds" &&
+        !IsQtOption(name))
+      return "--plant takes no --" + name.toStdString();
+  }
+  if (line.files.size() > 1) return "--plant follows one broker, not also " + line.files[1];
+  if (!line.files.empty()) {
+    const std::string& url = line.files.front();
+    if (!url.starts_with("mqtt://") && !url.starts_with("mqtts://"))
+      return "--plant needs a broker URL (mqtt://host[:port] or mqtts://...), not " + url;
+    line.plantUrl = url;
+    line.files.clear();
+  }
+  if (parser.isSet("export-csv") && line.exportCsv.empty())
+    return std::string("--export-csv needs the file to write");
   return std::nullopt;
 }
 
@@ -333,6 +367,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine& 
   if (!TakeNumbers(parser, line, &error)) return Usage(error);
   TakeValues(parser, line);
   if (const auto problem = ConvertProblem(parser, line)) return Usage(*problem);
+  if (const auto problem = PlantProblem(parser, line)) return Usage(*problem);
   if (!line.headless.composition.empty() && !line.headlessMode)
     return Usage("--composition is for a --headless run");
   if (parser.isSet("mqtt") && !line.headlessMode)

@@ -21,6 +21,9 @@ struct CommandLine {
   bool headlessMode = false;
   std::string checkConfig, writeTo, logFile, screenshot, exportGraph, printPdf;
   std::string convert, convertTo;  // --convert DATAFILE --to OUT.csv
+  // --plant [URL] [--screenshot OUT.png | --export-csv OUT.csv]; an empty URL: the settings' broker
+  bool plant = false;
+  std::string plantUrl, exportCsv;
   std::vector<std::string> files;  // the configurations named after the options
   int page = 0;
   // Qt's window options with their values, in the form the windows' application object takes.

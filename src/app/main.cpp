@@ -17,6 +17,7 @@
 #include "app/ConvertRecording.h"
 #include "app/GuiMain.h"
 #include "app/HeadlessRunner.h"
+#include "app/PlantMain.h"
 #include "config/DebugSettings.h"
 #include "platform/Format.h"
 #include "platform/OutputFile.h"
@@ -128,5 +129,9 @@ int main(int argc, char** argv) {
   for (std::string& a : qtArguments) qtArgv.push_back(a.data());
   qtArgv.push_back(nullptr);
   int qtArgc = static_cast<int>(qtArguments.size());
+  if (o.plant) {
+    const double seconds = o.headless.seconds > 0 ? o.headless.seconds : 5;
+    return app::RunPlant(qtArgc, qtArgv.data(), {o.plantUrl, o.screenshot, o.exportCsv, seconds});
+  }
   return app::RunGui(qtArgc, qtArgv.data(), gui);
 }

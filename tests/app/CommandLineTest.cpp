@@ -84,6 +84,23 @@ TEST(CommandLine, ArgumentListsThatRun) {
     EXPECT_TRUE(m.insecure);
     EXPECT_TRUE(m.user.empty());
   }
+  {
+    CommandLine l;
+    ASSERT_TRUE(
+        Parse({"--plant", "mqtts://broker.plant:8883", "--export-csv", "now.csv", "--seconds", "2"},
+              l)
+            .proceed);
+    EXPECT_TRUE(l.plant);
+    EXPECT_EQ(l.plantUrl, "mqtts://broker.plant:8883");
+    EXPECT_TRUE(l.files.empty());
+    EXPECT_EQ(l.exportCsv, "now.csv");
+  }
+  {
+    CommandLine l;  // the broker of the settings
+    ASSERT_TRUE(Parse({"--plant", "--screenshot=plant.png"}, l).proceed);
+    EXPECT_TRUE(l.plantUrl.empty());
+    EXPECT_EQ(l.screenshot, "plant.png");
+  }
 }
 
 TEST(CommandLine, WrongListsAreUsageErrorsThatNameTheProblem) {
@@ -129,6 +146,10 @@ TEST(CommandLine, WrongListsAreUsageErrorsThatNameTheProblem) {
       {{"--headless", "--config", "a.cfg", "--simulate", "--mqtt", "mqtt://h", "--mqtt-user", "rga",
         "--mqtt-password-file", "/nonexistent/pass"},
        "--mqtt: the MQTT password file \"/nonexistent/pass\""},
+      {{"--plant", "a.cfg"}, "--plant needs a broker URL (mqtt://host[:port] or mqtts://...)"},
+      {{"--plant", "mqtt://a", "mqtt://b"}, "--plant follows one broker, not also mqtt://b"},
+      {{"--plant", "--simulate"}, "--plant takes no --simulate"},
+      {{"--export-csv", "now.csv"}, "--export-csv is for the --plant overview"},
   };
   for (const auto& c : cases) {
     CommandLine l;
@@ -178,17 +199,28 @@ TEST(CommandLine, HelpNamesEveryOptionOnALineOfItsOwn) {
                              "--mqtt-insecure",
                              "-h, --help",
                              "--version"}) {
-    // An option line: the option, at least two blanks, its description.
-    const std::string line = std::string(option) + "  ";
-    EXPECT_NE(r.out.find("  " + line), std::string::npos) << option;
-  }
-  std::istringstream lines(r.out);
-  for (std::string text; std::getline(lines, text);) EXPECT_LT(text.size(), 80u) << text;
+    for (const char* option : {"--headless",           "--config=FILE",
+                               "--port=DEVICE",        "--simulate",
+                               "--sweeps=N",           "--seconds=S",
+                               "--log=FILE",           "--firmware=FILE",
+                               "--force-download",     "--composition=FILE.csv",
+                               "--check-config=FILE",  "--write=OUT",
+                               "--screenshot=OUT.png", "--export-graph=OUT",
+                               "--print-pdf=OUT.pdf",  "--page=N",
+                               "--convert=DATAFILE",   "--to=OUT.csv",
+                               "--plant [URL]",        "--export-csv=OUT.csv",
+                               "-h, --help",           "--version"}) {
+      // An option line: the option, at least two blanks, its description.
+      const std::string line = std::string(option) + "  ";
+      EXPECT_NE(r.out.find("  " + line), std::string::npos) << option;
+    }
+    std::istringstream lines(r.out);
+    for (std::string text; std::getline(lines, text);) EXPECT_LT(text.size(), 80u) << text;
 
-  const ParseResult v = Parse({"--version"}, l);
-  EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out.rfind("Ostrimo Version ", 0), 0u);
-}
+    const ParseResult v = Parse({"--version"}, l);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("Ostrimo Version ", 0), 0u);
+  }
 
 }  // namespace
 }  // namespace ostrimo::app

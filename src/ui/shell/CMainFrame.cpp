@@ -26,6 +26,7 @@
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "platform/SystemError.h"
+#include "publish/PublishSettings.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/Icons.h"
 #include "ui/controls/UserPrompts.h"
@@ -34,6 +35,7 @@
 #include "ui/pages/CSetupPages.h"
 #include "ui/pages/LogRouting.h"
 #include "ui/pages/PageIds.h"
+#include "ui/plant/PlantWindow.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/DebugOptionsDialog.h"
@@ -203,6 +205,8 @@ void CMainFrame::CreateMenus() {
   QMenu* window = menuBar()->addMenu("&Window");
   add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { CascadeWindows(); });
   add(window, kCmdWindowTile, "&Tile", QKeySequence(), [this] { TileWindows(); });
+  window->addSeparator();
+  add(window, kCmdPlantOverview, "&Plant Overview", QKeySequence(), [this] { ShowPlant(); });
   QMenu* help = menuBar()->addMenu("&Help");
   add(help, kCmdAppAbout, "&About Ostrimo...", QKeySequence(), [this] {
     AboutDialog about(this);
@@ -243,6 +247,19 @@ void CMainFrame::CreateMenus() {
   showStatus->setCheckable(true);
   showStatus->setChecked(true);
   connect(showStatus, &QAction::toggled, status, &QWidget::setVisible);
+}
+
+// One overview per main frame, following the broker of the publishing settings; a problem with
+// them shows in the overview's status bar and log.
+void CMainFrame::ShowPlant() {
+  auto* overview = findChild<plant::PlantWindow*>();
+  if (!overview) {
+    overview = new plant::PlantWindow(this);
+    overview->Start(publish::LoadPublishSettings(), nullptr);
+  }
+  overview->show();
+  overview->raise();
+  overview->activateWindow();
 }
 
 QAction* CMainFrame::Action(int commandId) const {

@@ -94,6 +94,7 @@ class CMainFrame : public QMainWindow {
   // quarters of it, never below their usable size.
   void PlaceNewWindow(CChildFrame* frame);
   void ArrangeWindows(bool tile);
+  void ShowPlant();
 
   const DocTemplate& docTemplate_;
   data::SoundPlayer* sound_;

@@ -12,5 +12,7 @@ inline constexpr int kIdStatusBar = 59393;
 // File menu: the active window's configuration page's Save and Save As.
 inline constexpr int kCmdFileSaveConfiguration = 32880;
 inline constexpr int kCmdFileSaveConfigurationAs = 32881;
+// Window menu: the plant overview of every instrument on the MQTT broker.
+inline constexpr int kCmdPlantOverview = 32890;
 
 }  // namespace ostrimo::ui
