@@ -29,8 +29,8 @@ TEST(CycleNotice, OpensAfterTheReplysHandlerReturned) {
 
   // The controller acknowledged a stop_sweep: the cycle starts again, and cannot.
   auto packet = std::make_unique<device::DevicePacket>();
-  device::BuildPacket(device::DeviceCommand::stop_sweep, 0, 0, 0, nullptr, 0, 1, 0, 115200, 0,
-                      1.0, *packet);
+  device::BuildPacket(device::DeviceCommand::stop_sweep, 0, 0, 0, nullptr, 0, 1, 0, 115200, 0, 1.0,
+                      *packet);
   platform::WriteU32(packet->reply.data() + device::offset::command,
                      static_cast<std::uint32_t>(device::DeviceCommand::ack));
   platform::MessageEvent reply(platform::UWM_PACKET_SENT, 0, 0, platform::Hand(std::move(packet)));
