@@ -218,7 +218,7 @@ TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
 
 TEST_F(StatusStripTest, ANewConfigurationAndAnIdleInstrumentShowOnTheStrip) {
   CPelcorView* view = Start();
-  instrument::InstrumentNotices& notices = *view;
+  instrument::InstrumentNotices& notices = view->Controller();
   ui::StatusPanel* status = view->Status();
   // Before any reading the readouts show the dash; a configuration taking effect shows its texts
   // at once.
