@@ -86,12 +86,6 @@ inline const QEvent::Type UWM_PROGRESS_SHOW = RegisterMessage("UWM_PROGRESS_SHOW
 inline const QEvent::Type UWM_CAPTION_REQUEST = RegisterMessage("UWM_CAPTION_REQUEST-{5B1E7C2A-94D3-4F0B-8A6E-2C7D1F93B4E5}");
 // Posted by a sensor view to itself when a deferred shutdown may complete; it has no effect.
 inline const QEvent::Type UWM_SHUTDOWN_OK = RegisterMessage("UWM_SHUTDOWN_OK-{920475B7-03ED-4894-95B6-956C606D87DB}");
-// A menu command for a sensor view (wParam = the command id), and the question whether it can
-// run now (the result is 1 when it can; a window that does not answer leaves it disabled).
-inline const QEvent::Type UWM_COMMAND = RegisterMessage("UWM_COMMAND-{8A6C4F7B-846F-4C23-B5DF-07403392975B}");
-inline const QEvent::Type UWM_COMMAND_ENABLED = RegisterMessage("UWM_COMMAND_ENABLED-{8A6C4F7B-846F-4C23-B5DF-07403392975B}");
-// Whether a sensor view's command shows a check mark in the menu (the result is 1 when it does).
-inline const QEvent::Type UWM_COMMAND_CHECKED = RegisterMessage("UWM_COMMAND_CHECKED-{8A6C4F7B-846F-4C23-B5DF-07403392975B}");
 // Sent by a window to the main frame to open the debug options dialog over it (wParam = the
 // window); the result is the dialog's.
 inline const QEvent::Type UWM_DEBUG_OPTIONS = RegisterMessage("UWM_DEBUG_OPTIONS-{4A1C9FB6-CF7A-4E77-9E3C-B4DD6D625DBB}");

@@ -569,11 +569,48 @@ TEST_F(AppShellTest, GraphCommandsOfTheViewMenu) {
   EXPECT_FALSE(view->Graphs()->Main()->GasLabels());
   gases->trigger();
   EXPECT_TRUE(view->Graphs()->Main()->GasLabels());
-  EXPECT_EQ(SendMessage(view, UWM_COMMAND_CHECKED, static_cast<WParam>(ui::kCmdGasLabels)), 1);
+  EXPECT_TRUE(view->CommandChecked(ui::kCmdGasLabels));
   EXPECT_TRUE(gases->isChecked());
   ui::CChildFrame* second = Frame()->NewSensorWindow();
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(ViewOf(second)->Graphs()->Main()->GasLabels());
+}
+
+// The menus and the toolbar show the active window's state the moment it changes, whatever
+// changed it: no event loop runs between the change and the checks.
+TEST_F(AppShellTest, MenuMarksFollowTheSensorAtOnce) {
+  Start();
+  ui::CChildFrame* first = Frame()->ChildFrames()[0];
+  CPelcorView* view = ViewOf(first);
+  QAction* stop = Frame()->Action(ui::kCmdStopScan);
+  QAction* setup = Frame()->Action(ui::kCmdSetup);
+  QAction* reinitialize = Frame()->Action(ui::kCmdReinitialize);
+  QAction* filamentOn = Frame()->Action(ui::kCmdFilamentOn);
+  ASSERT_FALSE(stop->isChecked());
+  view->Control().StopScan();  // as the cycle itself stops
+  EXPECT_TRUE(stop->isChecked());
+  ui::FindById<QPushButton>(view, ui::kIdSettingsButton)->click();
+  EXPECT_EQ(setup->text(), "Hide setup");
+  view->Controller().UpdateFilamentSwitch(true);  // the operating page switched it
+  EXPECT_TRUE(filamentOn->isChecked());
+  view->Controller().SetBusy(true);
+  EXPECT_FALSE(reinitialize->isEnabled());
+  view->Controller().SetBusy(false);
+  EXPECT_TRUE(reinitialize->isEnabled());
+
+  // Another window in front: the menus show its state, and no longer hear the first one.
+  ui::CChildFrame* second = Frame()->NewSensorWindow();
+  ASSERT_NE(second, nullptr);
+  test::ProcessEvents();
+  EXPECT_FALSE(stop->isChecked());
+  EXPECT_EQ(setup->text(), "Show setup");
+  view->Controller().SetBusy(true);
+  EXPECT_TRUE(reinitialize->isEnabled());
+  // Back to the first: its state again.
+  Frame()->MdiArea()->setActiveSubWindow(first);
+  EXPECT_TRUE(stop->isChecked());
+  EXPECT_FALSE(reinitialize->isEnabled());
+  view->Controller().SetBusy(false);
 }
 
 TEST_F(AppShellTest, CloseIsRefusedWhileTheSimulatorTalksAndCompletesAfterTheThreadEnds) {

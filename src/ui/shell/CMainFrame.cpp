@@ -14,7 +14,6 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 
@@ -28,6 +27,7 @@
 #include "platform/SystemError.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/Icons.h"
+#include "ui/controls/SensorCommands.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CSetupPages.h"
@@ -45,7 +45,6 @@ using namespace platform;
 
 namespace {
 constexpr int kRecentFiles = 16;
-constexpr int kCommandUpdateMs = 250;
 constexpr int kSensorCommands[] = {
     kCmdSetup,          kCmdStartScan,      kCmdStopScan,      kCmdOneScan,       kCmdReinitialize,
     kCmdFilamentOn,     kCmdFilamentOff,    kCmdPrint,         kCmdPrintPreview,  kCmdExportGraph,
@@ -96,11 +95,7 @@ CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound,
   if (QScreen* s = screen()) resize(DefaultMainFrameSize(s->availableGeometry().size()));
   setAcceptDrops(true);
   CreateMenus();
-  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
-  // The toolbar shows the active window's scan state as it changes.
-  auto* commandUpdate = new QTimer(this);
-  connect(commandUpdate, &QTimer::timeout, this, [this] { UpdateCommands(); });
-  commandUpdate->start(kCommandUpdateMs);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { FollowActiveWindow(); });
   UpdateCommands();
 }
 
@@ -136,7 +131,6 @@ void CMainFrame::CreateMenus() {
   file->addSeparator();
   add(file, kCmdReinitialize, "&Reinitialize device", QKeySequence(),
       [this] { SensorCommand(kCmdReinitialize); });
-  connect(file, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   file->addSeparator();
   add(file, kCmdPrint, "&Print...", QKeySequence::Print, [this] { SensorCommand(kCmdPrint); });
   add(file, kCmdPrintPreview, "Print Pre&view", QKeySequence(),
@@ -177,7 +171,6 @@ void CMainFrame::CreateMenus() {
     a->setCheckable(true);
     if (c.picture) a->setIcon(Icon(c.picture));
   }
-  connect(sensor, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
 
   QMenu* view = menuBar()->addMenu("&View");
   add(view, kCmdHideParameters, "&Hide Parameters", QKeySequence(),
@@ -198,7 +191,6 @@ void CMainFrame::CreateMenus() {
     add(pages, c.command, c.text, QKeySequence(), [this, pageId] { ShowSetupPage(pageId); });
   }
   view->addSeparator();
-  connect(view, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   QMenu* window = menuBar()->addMenu("&Window");
   add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { CascadeWindows(); });
   add(window, kCmdWindowTile, "&Tile", QKeySequence(), [this] { TileWindows(); });
@@ -251,8 +243,26 @@ QAction* CMainFrame::Action(int commandId) const {
   return nullptr;
 }
 
+SensorCommands* CMainFrame::ActiveCommands() const {
+  return SensorCommandsOf(ActiveView());
+}
+
+// The menus and the toolbar show the active window's state as it changes: it tells when.
+void CMainFrame::FollowActiveWindow() {
+  SensorCommands* active = ActiveCommands();
+  if (active != followed_) {
+    if (followed_) disconnect(followed_, nullptr, this, nullptr);
+    followed_ = active;
+    if (active) {
+      connect(active, &SensorCommands::CommandStateChanged, this, &CMainFrame::UpdateCommands);
+    }
+  }
+  UpdateCommands();
+}
+
 void CMainFrame::UpdateCommands() {
   QWidget* view = ActiveView();
+  const SensorCommands* commands = ActiveCommands();
   // A sensor window loads its configuration from its own pages; opening is for an empty frame.
   Action(kCmdFileOpen)->setEnabled(view == nullptr);
   Action(kCmdFileClose)->setEnabled(view != nullptr);
@@ -263,18 +273,20 @@ void CMainFrame::UpdateCommands() {
   for (const PageCommand& c : kPageCommands) Action(c.command)->setEnabled(view != nullptr);
   for (int id : kSensorCommands) {
     QAction* a = Action(id);
-    a->setEnabled(SendMessage(view, UWM_COMMAND_ENABLED, static_cast<WParam>(id)) == 1);
-    if (a->isCheckable())
-      a->setChecked(SendMessage(view, UWM_COMMAND_CHECKED, static_cast<WParam>(id)) == 1);
+    a->setEnabled(commands && commands->CommandEnabled(id));
+    if (a->isCheckable()) a->setChecked(commands && commands->CommandChecked(id));
   }
   // The setup command names what it will do.
-  const bool setupShown = SendMessage(view, UWM_COMMAND_CHECKED, kCmdSetup) == 1;
+  const bool setupShown = commands && commands->CommandChecked(kCmdSetup);
   Action(kCmdSetup)->setText(setupShown ? "Hide setup" : "Show setup");
 }
 
 void CMainFrame::SensorCommand(int id) {
-  SendMessage(ActiveView(), UWM_COMMAND, static_cast<WParam>(id));
-  // A checkable item toggles itself when chosen; its mark follows the view's state instead.
+  if (SensorCommands* commands = ActiveCommands()) {
+    commands->Command(id);
+    return;
+  }
+  // No window to carry it out: a checkable item that toggled itself goes back.
   UpdateCommands();
 }
 
@@ -347,11 +359,11 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     mdi_->removeSubWindow(frame);
     delete frame;
-    UpdateCommands();
+    FollowActiveWindow();
     return nullptr;
   }
   if (!file.empty()) AddRecentFile(QString::fromStdString(file));
-  UpdateCommands();
+  FollowActiveWindow();
   return frame;
 }
 
@@ -461,10 +473,9 @@ QString CMainFrame::XmlFileName() const {
 void CMainFrame::ShowSetupPage(int pageId) {
   QWidget* view = ActiveView();
   if (!view) return;
-  SendMessage(view, UWM_COMMAND, static_cast<WParam>(kCmdShowParameters));
+  if (SensorCommands* commands = ActiveCommands()) commands->Command(kCmdShowParameters);
   if (auto* pages = FindById<CSetupPages>(view, page::kContainerId))
     pages->SelectPageById(pageId, 0);
-  UpdateCommands();
 }
 
 CChildFrame* CMainFrame::WindowHolding(const std::string& file) const {

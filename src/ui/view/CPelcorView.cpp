@@ -168,6 +168,7 @@ void CPelcorView::ShowSetup(bool shown) {
   apply_->setVisible(shown);
   layout()->activate();                     // the container has its place before it shows
   if (shown) controller_->OnIdleRequest();  // the Apply button shows the pages' state at once
+  controller_->StateChanged();              // the setup command names what it will do
 }
 
 void CPelcorView::FollowSetup(bool shown) {
@@ -230,15 +231,6 @@ bool CPelcorView::event(QEvent* e) {
   const auto type = m->type();
   SensorWindowController& c = *controller_;
   if (type == UWM_ONIDLE_REQUEST) return c.OnIdleRequest(), true;
-  if (type == UWM_COMMAND) return c.Command(static_cast<int>(m->wParam)), true;
-  if (type == UWM_COMMAND_ENABLED) {
-    m->result = c.CommandEnabled(static_cast<int>(m->wParam)) ? 1 : 0;
-    return true;
-  }
-  if (type == UWM_COMMAND_CHECKED) {
-    m->result = c.CommandChecked(static_cast<int>(m->wParam)) ? 1 : 0;
-    return true;
-  }
   if (type == UWM_UPDATE_FILAMENT_BUDDY) return c.UpdateFilamentSwitch(m->wParam == 1), true;
   if (type == UWM_UPDATE_LOGGING_BUDDY) return c.UpdateRecordingSwitch(m->wParam != 0), true;
   if (type == UWM_ELEC_ENERGY_WARNING) return c.ElectronEnergyWarning(m->wParam != 0), true;

@@ -44,9 +44,9 @@ const char* const kGasLabelsKey = "Graph/Gas Labels";
 
 SensorWindowController::SensorWindowController(CPelcorView& view,
                                                std::unique_ptr<instrument::CPelcorDoc> doc,
-                                               data::SoundPlayer* sound,
-                                               const ViewOptions& options)
-    : view_(view),
+                                               data::SoundPlayer* sound, const ViewOptions& options)
+    : SensorCommands(&view),
+      view_(view),
       pages_(view.SetupPages()),
       apply_(view.ApplyButton()),
       status_(view.Status()),
@@ -79,6 +79,9 @@ SensorWindowController::SensorWindowController(CPelcorView& view,
     Outputs().SetToneAxis({fullScale, zero});
   });
   connect(apply_, &QPushButton::clicked, this, &SensorWindowController::PressApply);
+  // The scan commands' marks follow the cycle, which also stops and resumes on its own.
+  connect(&Control(), &instrument::InstrumentControl::ScanStateChanged, this,
+          &SensorCommands::StateChanged);
   ConnectStatus();
   Control().Setup();
   graphs_->Main()->SetGasLabels(config::OpenSettingsStore()->value(kGasLabelsKey, 0).toInt() != 0);
@@ -163,7 +166,7 @@ void SensorWindowController::PlotChanged() {
 }
 
 void SensorWindowController::UpdateFilamentSwitch(bool on) {
-  status_->SetFilamentSwitch(on);
+  if (status_->SetFilamentSwitch(on)) StateChanged();
 }
 
 void SensorWindowController::UpdateRecordingSwitch(bool recording) {
@@ -181,6 +184,7 @@ void SensorWindowController::SetCaption(const std::string& caption) {
 void SensorWindowController::ConfigureGraph(bool extended) {
   extendedGraph_ = extended;
   graphs_->SetExtended(extendedGraph_);
+  StateChanged();
 }
 
 void SensorWindowController::QueryShutdown(int* answer) {
@@ -259,6 +263,8 @@ void SensorWindowController::Command(int id) {
     default:
       break;
   }
+  // A checkable menu item toggles itself when chosen; its mark follows the window instead.
+  StateChanged();
 }
 
 bool SensorWindowController::CommandEnabled(int id) const {
@@ -295,6 +301,7 @@ bool SensorWindowController::CommandChecked(int id) const {
 
 void SensorWindowController::ShowPressurePanel(bool shown) {
   graphs_->SetPressureShown(shown);
+  StateChanged();
   // Showing the panel gives the window all the room there is.
   if (QWidget* frame = view_.Frame(); shown && frame) frame->showMaximized();
 }
@@ -327,6 +334,7 @@ StatusPanel::StreamState SensorWindowController::StreamState() const {
 
 void SensorWindowController::FilamentCommand(bool on) {
   if (!status_->SetFilamentSwitch(on)) return;
+  StateChanged();
   BroadcastShallow(pages_, UWM_FILAMENT_SWITCH, on ? 2 : 3);
   PressApply();
 }
@@ -428,6 +436,7 @@ void SensorWindowController::ModelInfo(std::uint32_t serialAndModel) {
 
 void SensorWindowController::SetBusy(bool busy) {
   busy_ = busy;
+  StateChanged();  // File > Reinitialize device waits while busy
 }
 
 // A new configuration took effect: the readouts show its units, the stream picture its stream
@@ -449,6 +458,7 @@ void SensorWindowController::ConnectionState(instrument::ConnectionPhase phase,
                                              const std::string& text) {
   connection_ = phase;
   status_->SetConnectionState(phase, QString::fromStdString(text));
+  StateChanged();  // scanning shows only while connected
 }
 
 void SensorWindowController::PostCloseRequest() {

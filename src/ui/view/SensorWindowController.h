@@ -12,6 +12,7 @@
 
 #include "config/SensorConfiguration.h"
 #include "instrument/InstrumentHost.h"
+#include "ui/controls/SensorCommands.h"
 #include "ui/view/StatusPanel.h"
 
 class QPushButton;
@@ -36,12 +37,13 @@ namespace graph {
 class SensorGraphs;
 }
 
-class SensorWindowController : public QObject,
+class SensorWindowController : public SensorCommands,
                                public instrument::InstrumentHost,
                                public instrument::InstrumentNotices {
   Q_OBJECT
  public:
-  // The widgets of view must exist; the session made here reports to them.
+  // The widgets of view must exist; the session made here reports to them. A child of view, where
+  // the main frame finds its commands; the view deletes it before its widgets.
   SensorWindowController(CPelcorView& view, std::unique_ptr<instrument::CPelcorDoc> doc,
                          data::SoundPlayer* sound, const ViewOptions& options);
   ~SensorWindowController() override;
@@ -56,10 +58,10 @@ class SensorWindowController : public QObject,
   // False when a named file could not be loaded.
   bool Start(const std::string& file);
 
-  // The sensor commands of the menus (ui/controls/CommandIds.h).
-  void Command(int id);
-  bool CommandEnabled(int id) const;
-  bool CommandChecked(int id) const;
+  // SensorCommands: the sensor commands of the menus (ui/controls/CommandIds.h).
+  void Command(int id) override;
+  bool CommandEnabled(int id) const override;
+  bool CommandChecked(int id) const override;
   bool ExtendedGraph() const { return extendedGraph_; }
 
   // What the setup pages and the application ask of the sensor window.
