@@ -546,11 +546,11 @@ TEST_F(AppShellTest, GraphCommandsOfTheViewMenu) {
   ui::graph::PressurePanel* panel = view->Graphs()->Pressure();
   EXPECT_EQ(view->findChildren<QWidget*>(QString::number(ui::kIdEnergyText)).size(), 1);
   EXPECT_EQ(ui::FindById(view->Status(), ui::kIdEnergyText), nullptr);
-  SendMessage(view, UWM_ELEC_ENERGY_WARNING, 1);
+  view->ElectronEnergyWarning(true);
   EXPECT_TRUE(panel->EnergyWarning());
   pressure->trigger();
   EXPECT_TRUE(ui::FindById(panel, ui::kIdEnergyText)->isVisible());
-  SendMessage(view, UWM_ELEC_ENERGY_WARNING, 0);
+  view->ElectronEnergyWarning(false);
   EXPECT_FALSE(ui::FindById(panel, ui::kIdEnergyWarning)->isVisible());
   // The column's pictures carry their tips.
   for (const auto& [id, tip] :

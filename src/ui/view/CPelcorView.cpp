@@ -231,9 +231,6 @@ bool CPelcorView::event(QEvent* e) {
   const auto type = m->type();
   SensorWindowController& c = *controller_;
   if (type == UWM_ONIDLE_REQUEST) return c.OnIdleRequest(), true;
-  if (type == UWM_UPDATE_FILAMENT_BUDDY) return c.UpdateFilamentSwitch(m->wParam == 1), true;
-  if (type == UWM_UPDATE_LOGGING_BUDDY) return c.UpdateRecordingSwitch(m->wParam != 0), true;
-  if (type == UWM_ELEC_ENERGY_WARNING) return c.ElectronEnergyWarning(m->wParam != 0), true;
   if (type == UWM_CONFIGURE_GRAPH_UI) return c.ConfigureGraph(m->wParam != 0), true;
   if (type == UWM_TAB_RESIZING) {
     // Only a shown container resized by the user changes the width the view keeps for it.
@@ -256,15 +253,8 @@ bool CPelcorView::event(QEvent* e) {
     return true;
   }
   if (type == UWM_QUERY_SHUTDOWN) return c.QueryShutdown(reinterpret_cast<int*>(m->wParam)), true;
-  if (type == UWM_RESTART_SCAN) return c.RestartScan(), true;
-  if (type == UWM_RESTART_COMMUNICATIONS) return c.RestartCommunications(), true;
+  // Posted by the debug options dialog.
   if (type == UWM_FORCE_START_SCAN) return c.ForceStartScan(), true;
-  if (type == UWM_NEW_CONFIGURATION) return c.NewConfiguration(m->wParam != 0), true;
-  if (type == UWM_SETPLOT) return c.PlotChanged(), true;
-  if (type == UWM_SET_CAPTION) {
-    if (auto* caption = reinterpret_cast<const std::string*>(m->wParam)) c.SetCaption(*caption);
-    return true;
-  }
   if (type == UWM_PRINT_PREVIEW_ENDED) {
     c.Printing().EndPreview();
     ShowSetup(setupShown_);

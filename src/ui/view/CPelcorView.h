@@ -3,7 +3,7 @@
 // The view of one sensor window: the status strip above the graph area and, at the right, the
 // setup container with the setup pages and the Apply button (shown by "Settings"), laid out by
 // Qt layouts. What the window does is its SensorWindowController's; printing and export are
-// SensorPrinting's. GUI thread.
+// SensorPrinting's. The pages inside find the view as their window's hub. GUI thread.
 
 #include <QPointer>
 #include <QPrintPreviewDialog>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/controls/SensorFrame.h"
 #include "ui/view/SensorWindowController.h"
 #include "ui/view/StatusPanel.h"
 
@@ -34,7 +35,7 @@ struct ViewOptions {
   bool simulate = false;  // every configuration talks to the built-in simulated controller
 };
 
-class CPelcorView : public QWidget {
+class CPelcorView : public QWidget, public SensorHub {
   Q_OBJECT
  public:
   // sound: the application's sound player, or null.
@@ -96,6 +97,16 @@ class CPelcorView : public QWidget {
   // rows. Windows are opened, tiled and cascaded no smaller.
   QSize minimumSizeHint() const override;
   static constexpr int kUsableWidth = 440;
+
+  // SensorHub: what the pages ask, carried out by the controller.
+  void RestartScan() override { controller_->RestartScan(); }
+  void RestartCommunications() override { controller_->RestartCommunications(); }
+  void NewConfiguration(bool now) override { controller_->NewConfiguration(now); }
+  void PlotChanged() override { controller_->PlotChanged(); }
+  void UpdateFilamentSwitch(bool on) override { controller_->UpdateFilamentSwitch(on); }
+  void UpdateRecordingSwitch(bool on) override { controller_->UpdateRecordingSwitch(on); }
+  void ElectronEnergyWarning(bool low) override { controller_->ElectronEnergyWarning(low); }
+  void SetCaption(const std::string& caption) override { controller_->SetCaption(caption); }
 
  protected:
   bool event(QEvent* e) override;

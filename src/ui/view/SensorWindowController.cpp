@@ -178,7 +178,9 @@ void SensorWindowController::ElectronEnergyWarning(bool low) {
 }
 
 void SensorWindowController::SetCaption(const std::string& caption) {
-  Document().setObjectName(QString::fromStdString(caption));  // the document's title
+  const QString title = QString::fromStdString(caption);
+  if (QWidget* frame = view_.Frame()) frame->setWindowTitle(title);
+  Document().setObjectName(title);  // the document's title
 }
 
 void SensorWindowController::ConfigureGraph(bool extended) {
