@@ -140,6 +140,7 @@ void InstrumentControl::OnLoadOperatingParams(std::unique_ptr<DevicePacket> pack
     deferredDownload_ = false;
     deferredDownloadStarted_ = false;
     stopRequested_ = false;
+    emit ScanStateChanged();
   }
   if (failed || IsStopping()) return;
   if (applyPending_ > 0) {
@@ -239,6 +240,7 @@ void InstrumentControl::StartCycle(bool fullRestart) {
   // A sweep longer than the controller's sample counter must never reach it.
   if (!data::SweepSizeSupported(doc_.configuration, this)) {
     stopRequested_ = true;
+    emit ScanStateChanged();
     status_.SetCommActivity(0);
     ShowNoticeLater(
         Format("The sweep has %u points, more than the %u the controller can take. "
@@ -252,6 +254,7 @@ void InstrumentControl::StartCycle(bool fullRestart) {
           config::FilamentProtectionProblem(doc_.configuration.operatingParameters);
       !why.empty()) {
     stopRequested_ = true;
+    emit ScanStateChanged();
     status_.SetCommActivity(0);
     ShowNoticeLater("Operating parameters not sent: " + why +
                     ". The controller keeps the values it had. Correct the operating "
@@ -538,12 +541,14 @@ void InstrumentControl::ForceStartScan() {
 void InstrumentControl::StopScan() {
   if (stopRequested_) return;
   stopRequested_ = true;
+  emit ScanStateChanged();
   Log<TraceComment>(this, "User requested scan STOP");
   status_.SetCommActivity(1);
 }
 
 void InstrumentControl::Resume() {
   stopRequested_ = false;
+  emit ScanStateChanged();
   Log<TraceComment>(this, "User requested scan RESUME");
   status_.SetCommActivity(1);
   StartCycle(true);
@@ -551,11 +556,13 @@ void InstrumentControl::Resume() {
 
 void InstrumentControl::StartScan() {
   oneScan_ = false;
+  emit ScanStateChanged();
   if (stopRequested_) Resume();
 }
 
 void InstrumentControl::OneScanCommand() {
   oneScan_ = true;
+  emit ScanStateChanged();
   if (stopRequested_) Resume();
 }
 
@@ -571,6 +578,7 @@ void InstrumentControl::ReinitializeDevice() {
     return;
   }
   stopRequested_ = true;
+  emit ScanStateChanged();
   deferredDownload_ = true;
   Log<TraceComment>(this, "User requested download; waiting for active communications to stop");
 }
@@ -624,6 +632,7 @@ void InstrumentControl::QueryShutdown(int* answer) {
   *answer = MergeShutdownAnswer(*answer, doc_.RequestTermination(this));
   shutdownRequested_ = true;
   stopRequested_ = true;
+  emit ScanStateChanged();
   if (!identity.Filename.empty()) notices_.StoreLastFileName(identity.Filename);
 }
 

@@ -80,6 +80,10 @@ class InstrumentControl : public QObject {
   int FilamentState() const { return filamentState_; }
   int TestState() const { return testState_; }
 
+ signals:
+  // StopRequested or OneScan may have changed: the scan commands' marks follow them.
+  void ScanStateChanged();
+
  protected:
   bool event(QEvent* e) override;
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catalogue of registered messages. The registration strings are exact: other modules
-// and peers register the same strings and must get the same message.
+// and peers register the same strings and must get the same message. Windows of one thread
+// call one another through typed interfaces instead (the sensor window's hub and commands,
+// ui/controls); what stays here crosses threads, reaches every window of a tree, or is what
+// the pages and their controls ask one another.
 
 #include "platform/Messages.h"
 
@@ -16,7 +19,6 @@ inline const QEvent::Type UWM_CLEAR_MODIFIED = RegisterMessage("UWM_CLEAR_MODIFI
 inline const QEvent::Type UWM_CLOSE_PORT = RegisterMessage("UWM_CLOSE_PORT-{583AE916-72C5-4c62-BBA2-7E1556CD9EE6}");
 inline const QEvent::Type UWM_CONFIGURE_GRAPH_UI = RegisterMessage("UWM_CONFIGURE_GRAPH_UI-{5D75C132-E673-4da8-BAB5-270B0506919E}");
 inline const QEvent::Type UWM_DOWNLOAD_COMPLETE = RegisterMessage("UWM_DOWNLOAD_COMPLETE-{6DB6E1D4-D1B0-44f8-BDAD-F8234BFF8EAB}");
-inline const QEvent::Type UWM_ELEC_ENERGY_WARNING = RegisterMessage("UWM_ELEC_ENERGY_WARNING-{D1234572-7E6B-44ec-97FB-C4E1237763CB}");
 inline const QEvent::Type UWM_ERROR = RegisterMessage("UWM_ERROR-{A8D9562D-12AE-47c4-BA11-8FCB5AB93BA6}");
 inline const QEvent::Type UWM_FILAMENT_SWITCH = RegisterMessage("UWM_FILAMENT_SWITCH-{6299A29F-4E6C-4f5b-955F-4138C3137294}");
 inline const QEvent::Type UWM_FORCE_START_SCAN = RegisterMessage("UWM_FORCE_START_SCAN-{B25B30A1-9328-46ba-B311-529332ABD681}");
@@ -24,11 +26,8 @@ inline const QEvent::Type UWM_GATHER_CONFIG = RegisterMessage("UWM_GATHER_CONFIG
 inline const QEvent::Type UWM_GET_MAX_SETUP_SIZE = RegisterMessage("UWM_GET_MAX_SETUP_SIZE-{DF292772-BBBB-44ec-97FB-C4E1237763CB}");
 inline const QEvent::Type UWM_GET_MIN_SETUP_SIZE = RegisterMessage("UWM_GET_MIN_SETUP_SIZE-{DF776602-BBBB-44ec-97FB-C4E1237763CB}");
 inline const QEvent::Type UWM_GET_PIRANI = RegisterMessage("UWM_GET_PIRANI-E7C77DE3_4F4F_4AA3_8AEA_AC20D6F170F9");
-inline const QEvent::Type UWM_GRAPH_RESET = RegisterMessage("UWM_GRAPH_RESET-{BF2DDB77-3F82-4dd2-BD65-47C77F5D87A5}");
-inline const QEvent::Type UWM_GRAPH_UPDATE = RegisterMessage("UWM_GRAPH_UPDATE-{D5584413-0B0D-4d46-9092-163ACD50D0BC}");
 inline const QEvent::Type UWM_GRID_CHANGE = RegisterMessage("UWM_GRID_CHANGE-{C429CB2C-FE36-4cd2-B470-C78253D726EC}");
 inline const QEvent::Type UWM_INITIAL_UPDATE = RegisterMessage("UWM_INITIAL_UPDATE-{8819340C-06A3-47c0-9EB2-835FFFAC3418}");
-inline const QEvent::Type UWM_LINE_UPDATE = RegisterMessage("UWM_LINE_UPDATE-{32C4CD79-7B76-4bc2-968E-2E5BAE3DB123}");
 inline const QEvent::Type UWM_LOADFILE = RegisterMessage("UWM_LOADFILE-{0399B7FB-4BDD-4a8b-BCB8-11603A7027D4}");
 inline const QEvent::Type UWM_LOG = RegisterMessage("UWM_LOG-{CBCBD209-97AB-436c-9C2F-29431CA632DF}");
 inline const QEvent::Type UWM_MODELINFO = RegisterMessage("UWM_MODELINFO-{4939371C-2293-4264-8D3A-F7E5F4F84B35}");
@@ -38,8 +37,6 @@ inline const QEvent::Type UWM_ONIDLE_REQUEST = RegisterMessage("UWM_ONIDLE_REQUE
 inline const QEvent::Type UWM_OPEN_PORT = RegisterMessage("UWM_OPEN_PORT-{583AE916-72C5-4c62-BBA2-7E1556CD9EE6}");
 inline const QEvent::Type UWM_PACKET_SENT = RegisterMessage("UWM_PACKET_SENT-{60329F3C-2702-400b-90E6-C924638A0BFE}");
 inline const QEvent::Type UWM_PORT_OPEN = RegisterMessage("UWM_PORT_OPEN-{583AE916-72C5-4c62-BBA2-7E1556CD9EE6}");
-inline const QEvent::Type UWM_PRINT_PREVIEW = RegisterMessage("UWM_PRINT_PREVIEW-{B184F1D3-1B3A-496d-965D-EA543ABEDD81}");
-inline const QEvent::Type UWM_PRINT_PREVIEW_ENDED = RegisterMessage("UWM_PRINT_PREVIEW_ENDED-{3C7A026C-D770-4dd9-8109-DC4EB5631CEF}");
 inline const QEvent::Type UWM_PROGRESS_POS = RegisterMessage("UWM_PROGRESS_POS-{39763F71-43F3-48ce-8BD6-9221775DE178}");
 inline const QEvent::Type UWM_PROGRESS_RANGE = RegisterMessage("UWM_PROGRESS_RANGE-{39763F71-43F3-48ce-8BD6-9221775DE178}");
 inline const QEvent::Type UWM_PROGRESS_STATUS = RegisterMessage("UWM_PROGRESS_STATUS-{39763F71-43F3-48ce-8BD6-9221775DE178}");
@@ -58,16 +55,12 @@ inline const QEvent::Type UWM_SCATTER_COMPLETE = RegisterMessage("UWM_SCATTER_CO
 inline const QEvent::Type UWM_SCATTER_CONFIG = RegisterMessage("UWM_SCATTER_CONFIG-{9146EB98-1048-4d6f-B764-F1EF1D39B163}");
 inline const QEvent::Type UWM_SELECT_CONTROL = RegisterMessage("UWM_SELECT_CONTROL-{769F80C1-BD35-11d7-B376-0800460222F0}");
 inline const QEvent::Type UWM_SEND_PACKET = RegisterMessage("UWM_SEND_PACKET-{60329F3C-2702-400b-90E6-C924638A0BFE}");
-inline const QEvent::Type UWM_SETPLOT = RegisterMessage("UWM_SETPLOT-{D94DD654-D345-476e-AFE1-3636A89D4430}");
-inline const QEvent::Type UWM_SET_CAPTION = RegisterMessage("UWM_SET_CAPTION-{B25B30A1-9328-46ba-B311-529332ABD681}");
 inline const QEvent::Type UWM_SHUTDOWN_PROGRESS = RegisterMessage("UWM_SHUTDOWN_PROGRESS-{C72F1263-D89C-4c7e-B762-E3D9F8C80F68}");
 inline const QEvent::Type UWM_TAB_RESIZING = RegisterMessage("UWM_TAB_RESIZING-{6A871387-D6D9-49c6-B2C8-34B9F9B17347}");
 inline const QEvent::Type UWM_THREAD_TERMINATED = RegisterMessage("UWM_THREAD_TERMINATED-{03A3AA10-D21B-4ddc-89D6-1E3464860D4F}");
 inline const QEvent::Type UWM_UPDATE_PRINTING = RegisterMessage("UWM_UPDATE-{D0F53EA5-24C7-4434-87BA-81747E355457}");
 inline const QEvent::Type UWM_UPDATE = RegisterMessage("UWM_UPDATE-{EF67F945-5C0F-4a53-977E-5EF52A1E63CF}");
 inline const QEvent::Type UWM_UPDATE_BUDDY = RegisterMessage("UWM_UPDATE_BUDDY-{FA3D30F1-9112-4d90-BD62-ABCE3C6BE18B}");
-inline const QEvent::Type UWM_UPDATE_FILAMENT_BUDDY = RegisterMessage("UWM_UPDATE_FILAMENT_BUDDY-{DF40DED2-7E6B-44ec-97FB-C4E6E5F563CB}");
-inline const QEvent::Type UWM_UPDATE_LOGGING_BUDDY = RegisterMessage("UWM_UPDATE_LOGGING_BUDDY-{DF40DED2-7E6B-44ec-97FB-C4E6E5F563CB}");
 inline const QEvent::Type UWM_UPDATE_OUTPUTS_PAGE = RegisterMessage("UWM_UPDATE_OUTPUTS_PAGE-{409C1E77-DB20-4a87-AE68-4F96284DA67F}");
 inline const QEvent::Type UWM_VK_RETURN = RegisterMessage("UWM_VK_RETURN-{6CD2374B-BAA7-4df2-A5C6-A7C2EBCA55EC}");
 inline const QEvent::Type UWM_XML_CLOSE = RegisterMessage("UWM_XML_CLOSE-{412487FD-680B-464b-88FE-962264BF6763}");
@@ -86,12 +79,6 @@ inline const QEvent::Type UWM_PROGRESS_SHOW = RegisterMessage("UWM_PROGRESS_SHOW
 inline const QEvent::Type UWM_CAPTION_REQUEST = RegisterMessage("UWM_CAPTION_REQUEST-{5B1E7C2A-94D3-4F0B-8A6E-2C7D1F93B4E5}");
 // Posted by a sensor view to itself when a deferred shutdown may complete; it has no effect.
 inline const QEvent::Type UWM_SHUTDOWN_OK = RegisterMessage("UWM_SHUTDOWN_OK-{920475B7-03ED-4894-95B6-956C606D87DB}");
-// A menu command for a sensor view (wParam = the command id), and the question whether it can
-// run now (the result is 1 when it can; a window that does not answer leaves it disabled).
-inline const QEvent::Type UWM_COMMAND = RegisterMessage("UWM_COMMAND-{8A6C4F7B-846F-4C23-B5DF-07403392975B}");
-inline const QEvent::Type UWM_COMMAND_ENABLED = RegisterMessage("UWM_COMMAND_ENABLED-{8A6C4F7B-846F-4C23-B5DF-07403392975B}");
-// Whether a sensor view's command shows a check mark in the menu (the result is 1 when it does).
-inline const QEvent::Type UWM_COMMAND_CHECKED = RegisterMessage("UWM_COMMAND_CHECKED-{8A6C4F7B-846F-4C23-B5DF-07403392975B}");
 // Sent by a window to the main frame to open the debug options dialog over it (wParam = the
 // window); the result is the dialog's.
 inline const QEvent::Type UWM_DEBUG_OPTIONS = RegisterMessage("UWM_DEBUG_OPTIONS-{4A1C9FB6-CF7A-4E77-9E3C-B4DD6D625DBB}");

@@ -495,24 +495,25 @@ TEST_F(AppShellTest, IdleRequestsFollowBurstsAtMostFourTimesASecond) {
   EXPECT_EQ(recorders[1].at.size(), recorder->at.size());  // every sensor view is asked
 }
 
+// While the preview of a window that is not in front is open, closing the main frame ends that
+// preview and nothing else.
 TEST_F(AppShellTest, PrintPreviewTakesTheFirstClose) {
   Start();
-  struct Recorder : QWidget {
-    using QWidget::QWidget;
-    int ended = 0;
-    bool event(QEvent* e) override {
-      if (AsMessage(e, UWM_PRINT_PREVIEW_ENDED)) return ++ended, true;
-      return QWidget::event(e);
-    }
-  };
-  auto* recorder = new Recorder(Frame());
-  SendMessage(Frame(), UWM_PRINT_PREVIEW, 1);
-  EXPECT_TRUE(Frame()->PrintPreviewShown());
-  EXPECT_FALSE(Frame()->close());
-  EXPECT_EQ(recorder->ended, 1);
+  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
+  ASSERT_NE(Frame()->NewSensorWindow(), nullptr);
+  test::ProcessEvents();
+  bool closed = true, shown = false;
+  QTimer::singleShot(0, Frame(), [&] {
+    shown = Frame()->PrintPreviewShown();
+    closed = Frame()->close();
+  });
+  view->Command(ui::kCmdPrintPreview);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(view->Preview(), nullptr);
   EXPECT_FALSE(Frame()->PrintPreviewShown());
   EXPECT_TRUE(Frame()->isVisible());
-  EXPECT_EQ(Frame()->ChildFrames().size(), 1u);
+  EXPECT_EQ(Frame()->ChildFrames().size(), 2u);
 }
 
 TEST_F(AppShellTest, APreviewClosedByItselfOrByTheFrameLeavesTheNextCloseToTheFrame) {
@@ -557,11 +558,11 @@ TEST_F(AppShellTest, GraphCommandsOfTheViewMenu) {
   ui::graph::PressurePanel* panel = view->Graphs()->Pressure();
   EXPECT_EQ(view->findChildren<QWidget*>(QString::number(ui::kIdEnergyText)).size(), 1);
   EXPECT_EQ(ui::FindById(view->Status(), ui::kIdEnergyText), nullptr);
-  SendMessage(view, UWM_ELEC_ENERGY_WARNING, 1);
+  view->ElectronEnergyWarning(true);
   EXPECT_TRUE(panel->EnergyWarning());
   pressure->trigger();
   EXPECT_TRUE(ui::FindById(panel, ui::kIdEnergyText)->isVisible());
-  SendMessage(view, UWM_ELEC_ENERGY_WARNING, 0);
+  view->ElectronEnergyWarning(false);
   EXPECT_FALSE(ui::FindById(panel, ui::kIdEnergyWarning)->isVisible());
   // The column's pictures carry their tips.
   for (const auto& [id, tip] :
@@ -580,11 +581,48 @@ TEST_F(AppShellTest, GraphCommandsOfTheViewMenu) {
   EXPECT_FALSE(view->Graphs()->Main()->GasLabels());
   gases->trigger();
   EXPECT_TRUE(view->Graphs()->Main()->GasLabels());
-  EXPECT_EQ(SendMessage(view, UWM_COMMAND_CHECKED, static_cast<WParam>(ui::kCmdGasLabels)), 1);
+  EXPECT_TRUE(view->CommandChecked(ui::kCmdGasLabels));
   EXPECT_TRUE(gases->isChecked());
   ui::CChildFrame* second = Frame()->NewSensorWindow();
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(ViewOf(second)->Graphs()->Main()->GasLabels());
+}
+
+// The menus and the toolbar show the active window's state the moment it changes, whatever
+// changed it: no event loop runs between the change and the checks.
+TEST_F(AppShellTest, MenuMarksFollowTheSensorAtOnce) {
+  Start();
+  ui::CChildFrame* first = Frame()->ChildFrames()[0];
+  CPelcorView* view = ViewOf(first);
+  QAction* stop = Frame()->Action(ui::kCmdStopScan);
+  QAction* setup = Frame()->Action(ui::kCmdSetup);
+  QAction* reinitialize = Frame()->Action(ui::kCmdReinitialize);
+  QAction* filamentOn = Frame()->Action(ui::kCmdFilamentOn);
+  ASSERT_FALSE(stop->isChecked());
+  view->Control().StopScan();  // as the cycle itself stops
+  EXPECT_TRUE(stop->isChecked());
+  ui::FindById<QPushButton>(view, ui::kIdSettingsButton)->click();
+  EXPECT_EQ(setup->text(), "Hide setup");
+  view->Controller().UpdateFilamentSwitch(true);  // the operating page switched it
+  EXPECT_TRUE(filamentOn->isChecked());
+  view->Controller().SetBusy(true);
+  EXPECT_FALSE(reinitialize->isEnabled());
+  view->Controller().SetBusy(false);
+  EXPECT_TRUE(reinitialize->isEnabled());
+
+  // Another window in front: the menus show its state, and no longer hear the first one.
+  ui::CChildFrame* second = Frame()->NewSensorWindow();
+  ASSERT_NE(second, nullptr);
+  test::ProcessEvents();
+  EXPECT_FALSE(stop->isChecked());
+  EXPECT_EQ(setup->text(), "Show setup");
+  view->Controller().SetBusy(true);
+  EXPECT_TRUE(reinitialize->isEnabled());
+  // Back to the first: its state again.
+  Frame()->MdiArea()->setActiveSubWindow(first);
+  EXPECT_TRUE(stop->isChecked());
+  EXPECT_FALSE(reinitialize->isEnabled());
+  view->Controller().SetBusy(false);
 }
 
 TEST_F(AppShellTest, CloseIsRefusedWhileTheSimulatorTalksAndCompletesAfterTheThreadEnds) {

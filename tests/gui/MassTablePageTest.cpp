@@ -37,17 +37,10 @@ constexpr int kRowValidity = masstable::kRowValidity;
 constexpr int kSamples = masstable::kSamples;
 constexpr int kAdd = masstable::kAdd, kRemove = masstable::kRemove, kClear = masstable::kClear;
 
-class View : public QWidget {
+class View : public QWidget, public test::HubRecorder {
  public:
   View() : pages(new CSetupPages(this)) { pages->setGeometry(0, 0, 760, 520); }
   CSetupPages* pages;
-  int restartScans = 0;
-
- protected:
-  bool event(QEvent* e) override {
-    if (AsMessage(e, UWM_RESTART_SCAN)) return ++restartScans, true;
-    return QWidget::event(e);
-  }
 };
 
 MassTableRow Row(int enabled, int mass, const char* dwell, double highAlarm = 0, int sound = 0) {

@@ -69,20 +69,13 @@ class SweepPage : public CTablePage {
   int updates = 0;
 };
 
-// Stands in for the sensor view: counts what the frame relays to it.
-class ViewStub : public QWidget {
+// Stands in for the sensor view: counts what the pages ask of it.
+class ViewStub : public QWidget, public test::HubRecorder {
  public:
   ViewStub() : pages(new CSetupPages(this)) { pages->setGeometry(0, 0, 480, 400); }
   CSetupPages* pages;
-  int restartScans = 0;
   int selectControl = 0;
   std::vector<int> shutdownAnswers;
-
- protected:
-  bool event(QEvent* e) override {
-    if (AsMessage(e, UWM_RESTART_SCAN)) return ++restartScans, true;
-    return QWidget::event(e);
-  }
 };
 
 class SetupPagesTest : public ::testing::Test {
@@ -341,12 +334,14 @@ TEST(ChildFrame, UnansweredShutdownQueryKeepsTheFrameOpen) {
   EXPECT_TRUE(frame.isVisible());
 }
 
-TEST(ChildFrame, RelaysThePagesRequestsToTheView) {
-  struct Recorder : QWidget {
-    std::vector<std::pair<QEvent::Type, WParam>> got;
+// A page asks the view it stands in (the window's hub) directly; gathers and scatters go to the
+// frame, which sends them to the whole window.
+TEST(ChildFrame, PagesReachTheirViewAndTheFrameBroadcastsScatters) {
+  struct Recorder : QWidget, test::HubRecorder {
+    std::vector<QEvent::Type> got;
     bool event(QEvent* e) override {
       if (auto* m = dynamic_cast<MessageEvent*>(e)) {
-        got.emplace_back(m->type(), m->wParam);
+        got.push_back(m->type());
         return true;
       }
       return QWidget::event(e);
@@ -354,22 +349,16 @@ TEST(ChildFrame, RelaysThePagesRequestsToTheView) {
   };
   auto* view = new Recorder;
   CChildFrame frame(view);
-  SendMessage(&frame, UWM_RESTART_COMMUNICATIONS);
-  SendMessage(&frame, UWM_NEW_CONFIGURATION, 1, 77);
-  const std::string caption = "Chamber 2";
-  SendMessage(&frame, UWM_SET_CAPTION, reinterpret_cast<WParam>(&caption));
-  EXPECT_EQ(frame.windowTitle(), "Chamber 2");
-  ASSERT_EQ(view->got.size(), 3u);
-  EXPECT_EQ(view->got[0].first, UWM_RESTART_COMMUNICATIONS);
-  EXPECT_EQ(view->got[1].first, UWM_NEW_CONFIGURATION);
-  EXPECT_EQ(view->got[1].second, 1u);
-  EXPECT_EQ(view->got[2].first, UWM_SET_CAPTION);
+  auto* page = new QWidget(view);
+  ASSERT_EQ(SensorHubOf(page), static_cast<SensorHub*>(view));
+  EXPECT_EQ(SensorFrameOf(page), &frame);
+  SensorHubOf(page)->RestartCommunications();
+  EXPECT_EQ(view->restartCommunications, 1);
+  EXPECT_TRUE(view->got.empty());  // nothing went by way of the frame
   // A scatter is followed by the scatter-complete broadcast.
   SensorConfiguration c;
   SendMessage(&frame, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&c));
-  ASSERT_EQ(view->got.size(), 5u);
-  EXPECT_EQ(view->got[3].first, UWM_SCATTER_CONFIG);
-  EXPECT_EQ(view->got[4].first, UWM_SCATTER_COMPLETE);
+  EXPECT_EQ(view->got, (std::vector<QEvent::Type>{UWM_SCATTER_CONFIG, UWM_SCATTER_COMPLETE}));
 }
 
 TEST(ScrollSteps, PositionTable) {

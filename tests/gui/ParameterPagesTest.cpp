@@ -41,27 +41,10 @@ using config::SensorConfiguration;
 namespace {
 
 // Stands in for the sensor view: keeps what the pages tell it.
-class ViewStub : public QWidget {
+class ViewStub : public QWidget, public test::HubRecorder {
  public:
   ViewStub() : pages(new CSetupPages(this)) { pages->setGeometry(0, 0, 480, 600); }
   CSetupPages* pages;
-  int energyWarning = -1;
-  int filamentBuddy = -1;
-  int restartScans = 0;
-
- protected:
-  bool event(QEvent* e) override {
-    if (auto* m = AsMessage(e, UWM_ELEC_ENERGY_WARNING)) {
-      energyWarning = static_cast<int>(m->wParam);
-      return true;
-    }
-    if (auto* m = AsMessage(e, UWM_UPDATE_FILAMENT_BUDDY)) {
-      filamentBuddy = static_cast<int>(m->wParam);
-      return true;
-    }
-    if (AsMessage(e, UWM_RESTART_SCAN)) return ++restartScans, true;
-    return QWidget::event(e);
-  }
 };
 
 // Answers the Pirani reading as the outputs page would, and counts the whole gathers.

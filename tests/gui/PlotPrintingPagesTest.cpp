@@ -32,18 +32,10 @@ using config::SensorConfiguration;
 
 namespace {
 
-class View : public QWidget {
+class View : public QWidget, public test::HubRecorder {
  public:
   View() : pages(new CSetupPages(this)) { pages->setGeometry(0, 0, 480, 500); }
   CSetupPages* pages;
-  int restartScans = 0, setPlots = 0;
-
- protected:
-  bool event(QEvent* e) override {
-    if (AsMessage(e, UWM_RESTART_SCAN)) return ++restartScans, true;
-    if (AsMessage(e, UWM_SETPLOT)) return ++setPlots, true;
-    return QWidget::event(e);
-  }
 };
 
 template <class Page>

@@ -31,22 +31,10 @@ constexpr int kNoFile = 1201, kOneFile = 1202, kMultiple = 1203;
 constexpr int kFileName = 1204, kDirectory = 1206, kOnTheHour = 1210, kAfterN = 1212;
 constexpr int kN = 1216, kNSpin = 1217, kRecording = 1223, kUncheck = 1224;
 
-class View : public QWidget {
+class View : public QWidget, public test::HubRecorder {
  public:
   View() : pages(new CSetupPages(this)) { pages->setGeometry(0, 0, 480, 500); }
   CSetupPages* pages;
-  std::vector<int> buddy;
-  int restartScans = 0;
-
- protected:
-  bool event(QEvent* e) override {
-    if (auto* m = AsMessage(e, UWM_UPDATE_LOGGING_BUDDY)) {
-      buddy.push_back(static_cast<int>(m->wParam));
-      return true;
-    }
-    if (AsMessage(e, UWM_RESTART_SCAN)) return ++restartScans, true;
-    return QWidget::event(e);
-  }
 };
 
 class RecordDataPageTest : public ::testing::Test {

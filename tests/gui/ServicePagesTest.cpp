@@ -37,23 +37,10 @@ using config::SensorConfiguration;
 namespace {
 
 // Stands in for the sensor view: counts what the frame relays to it.
-class ViewStub : public QWidget {
+class ViewStub : public QWidget, public test::HubRecorder {
  public:
   ViewStub() : pages(new CSetupPages(this)) { pages->setGeometry(0, 0, 480, 600); }
   CSetupPages* pages;
-  int restartScans = 0, restartCommunications = 0;
-  std::vector<WParam> newConfigurations;
-
- protected:
-  bool event(QEvent* e) override {
-    if (AsMessage(e, UWM_RESTART_SCAN)) return ++restartScans, true;
-    if (AsMessage(e, UWM_RESTART_COMMUNICATIONS)) return ++restartCommunications, true;
-    if (auto* m = AsMessage(e, UWM_NEW_CONFIGURATION)) {
-      newConfigurations.push_back(m->wParam);
-      return true;
-    }
-    return QWidget::event(e);
-  }
 };
 
 // The calibration page's unlock field, as far as the diagnostics page asks about it.
@@ -238,7 +225,7 @@ TEST_F(Communications, ErrorBoxKeepsRestartWithinReach) {
   port->setCurrentIndex(1);  // the user picks another port and retries
   restart->click();
   EXPECT_EQ(view->restartCommunications, 1);
-  EXPECT_EQ(view->newConfigurations, std::vector<WParam>{1});
+  EXPECT_EQ(view->newConfigurations, std::vector<int>{1});
   EXPECT_EQ(page->IsModified(), 0);
   EXPECT_EQ(page->Baseline(), page->GetPageState());  // the new port was applied
   EXPECT_EQ(page->ComputeValidity(), 5046);           // until the port opens

@@ -185,7 +185,7 @@ TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
   EXPECT_EQ(page->applies, 2);
   EXPECT_TRUE(off->isChecked());
   // The operating page's answer sets the switch without applying.
-  SendMessage(view, UWM_UPDATE_FILAMENT_BUDDY, 1);
+  view->UpdateFilamentSwitch(true);
   EXPECT_TRUE(on->isChecked());
   EXPECT_EQ(page->applies, 2);
 
@@ -204,7 +204,7 @@ TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
   page->recordAnswer = 1;
   record->click();
   EXPECT_EQ(page->applies, 3);
-  SendMessage(view, UWM_UPDATE_LOGGING_BUDDY, 1);
+  view->UpdateRecordingSwitch(true);
   EXPECT_TRUE(record->isChecked());
   EXPECT_EQ(record->text(), "Stop &Recording");
 
@@ -218,7 +218,7 @@ TEST_F(StatusStripTest, FilamentSwitchAndRecordButtonGoThroughTheSetupPages) {
 
 TEST_F(StatusStripTest, ANewConfigurationAndAnIdleInstrumentShowOnTheStrip) {
   CPelcorView* view = Start();
-  instrument::InstrumentNotices& notices = *view;
+  instrument::InstrumentNotices& notices = view->Controller();
   ui::StatusPanel* status = view->Status();
   // Before any reading the readouts show the dash; a configuration taking effect shows its texts
   // at once.

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command ids of the menus and toolbar. The main frame carries out the file and help
-// commands itself and sends the sensor commands to the active sensor view as UWM_COMMAND
-// (wParam = the id); UWM_COMMAND_ENABLED asks the view whether a command can run now and
-// UWM_COMMAND_CHECKED whether its menu item shows a check mark.
+// commands itself and hands the sensor commands to the active sensor window's SensorCommands,
+// whose state its menu items and toolbar buttons follow.
 // GUI thread.
 
 namespace ostrimo::ui {

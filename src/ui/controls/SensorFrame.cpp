@@ -10,4 +10,11 @@ QWidget* SensorFrameOf(QObject* window) {
   return nullptr;
 }
 
+SensorHub* SensorHubOf(QObject* window) {
+  for (QObject* o = window; o; o = o->parent()) {
+    if (auto* hub = dynamic_cast<SensorHub*>(o)) return hub;
+  }
+  return nullptr;
+}
+
 }  // namespace ostrimo::ui

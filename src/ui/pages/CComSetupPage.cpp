@@ -19,6 +19,7 @@
 #include "ui/controls/Combos.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ScaledSpinButton.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/controls/ValidityLabel.h"
 #include "ui/pages/PageIds.h"
@@ -381,8 +382,8 @@ bool CComSetupPage::Scatter(const config::SensorConfiguration& in) {
 }
 
 void CComSetupPage::RequestEffect() {
-  SendMessage(Frame(), UWM_NEW_CONFIGURATION, 1);
-  SendMessage(Frame(), UWM_RESTART_COMMUNICATIONS);
+  if (SensorHub* hub = SensorHubOf(this)) hub->NewConfiguration(true);
+  if (SensorHub* hub = SensorHubOf(this)) hub->RestartCommunications();
 }
 
 void CComSetupPage::Restart() {

@@ -19,6 +19,7 @@
 #include "platform/WholeNumber.h"
 #include "trace/TraceLog.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/controls/ValidityLabel.h"
 #include "ui/pages/ConfigFileDialogs.h"
@@ -51,6 +52,16 @@ QString NumberText(int v) {
   return v == 0 ? QString() : QString::number(v);
 }
 
+// The sensor window hears that there is no configuration once the load that found none has
+// ended.
+void NoConfigurationLater(QObject* page) {
+  QMetaObject::invokeMethod(
+      page,
+      [page] {
+        if (SensorHub* hub = SensorHubOf(page)) hub->NewConfiguration(false);
+      },
+      Qt::QueuedConnection);
+}
 }  // namespace
 
 CConfigurationPage::CConfigurationPage(QWidget* parent) : CSetupPage(parent) {}
@@ -252,7 +263,7 @@ QString CConfigurationPage::FrameTitle() const {
 }
 
 void CConfigurationPage::SetCaption(const std::string& caption) {
-  SendMessage(Frame(), UWM_SET_CAPTION, reinterpret_cast<WParam>(&caption));
+  if (SensorHub* hub = SensorHubOf(this)) hub->SetCaption(caption);
 }
 
 void CConfigurationPage::CaptionRequest() {
@@ -280,7 +291,7 @@ void CConfigurationPage::ModelInfo(unsigned serial, unsigned model) {
     box->setText(NumberText(static_cast<int>(value)));
     if (!userChanges && Initialised()) TakeBaseline();
     UpdatePage();
-    SendMessage(Frame(), UWM_RESTART_SCAN);
+    if (SensorHub* hub = SensorHubOf(this)) hub->RestartScan();
   };
   update(serial_, serial);
   update(model_, model);
@@ -324,7 +335,7 @@ void CConfigurationPage::LoadAtStartUp(int* result) {
   if (name.isEmpty()) {
     fileOk_ = false;
     ShowWarning(Text(kIdNoConfigurationName));
-    PostMessage(Frame(), UWM_NEW_CONFIGURATION, 0);
+    NoConfigurationLater(this);
     UpdatePage();
     return;
   }
@@ -338,11 +349,11 @@ int CConfigurationPage::LoadAndShow(const std::string& name) {
   fileLoaded_ = fileOk_ = loaded != 0;
   if (loaded) {
     warning_->hide();
-    SendMessage(Frame(), UWM_NEW_CONFIGURATION, 1);
+    if (SensorHub* hub = SensorHubOf(this)) hub->NewConfiguration(true);
   } else {
     // The reason the user can act on: the system's text, or the parser's line and text.
     ShowWarning(QString::fromStdString(name) + "\n" + QString::fromStdString(problem.text));
-    PostMessage(Frame(), UWM_NEW_CONFIGURATION, 0);
+    NoConfigurationLater(this);
   }
   fileName_->setText(QString::fromStdString(loadedName));
   UpdatePage();

@@ -16,6 +16,7 @@
 #include "platform/StringTable.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ScaledSpinButton.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/controls/ValidityLabel.h"
 #include "ui/pages/PageParts.h"
@@ -330,7 +331,7 @@ bool CDiagnosticsPage::Scatter(const config::SensorConfiguration& in) {
 }
 
 void CDiagnosticsPage::RequestEffect() {
-  SendMessage(Frame(), UWM_RESTART_SCAN);
+  if (SensorHub* hub = SensorHubOf(this)) hub->RestartScan();
 }
 
 }  // namespace ostrimo::ui

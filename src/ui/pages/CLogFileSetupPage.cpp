@@ -19,6 +19,7 @@
 #include "platform/StringTable.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ScaledSpinButton.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/controls/ValidityLabel.h"
@@ -200,7 +201,7 @@ int CLogFileSetupPage::CreationOption() const {
 
 void CLogFileSetupPage::Changed() {
   UpdatePage();
-  SendMessage(Frame(), UWM_UPDATE_LOGGING_BUDDY, recording_->isChecked() ? 1 : 0);
+  if (SensorHub* hub = SensorHubOf(this)) hub->UpdateRecordingSwitch(recording_->isChecked());
 }
 
 void CLogFileSetupPage::UpdatePage() {
@@ -290,12 +291,12 @@ bool CLogFileSetupPage::Scatter(const config::SensorConfiguration& in) {
   // A count outside the spin's range leaves the spin as it was.
   nSpin_->SetValue(static_cast<double>(block.NSweeps), true);
   recording_->setChecked(block.FileRecordingOn != 0);
-  SendMessage(Frame(), UWM_UPDATE_LOGGING_BUDDY, recording_->isChecked() ? 1 : 0);
+  if (SensorHub* hub = SensorHubOf(this)) hub->UpdateRecordingSwitch(recording_->isChecked());
   return true;
 }
 
 void CLogFileSetupPage::RequestEffect() {
-  SendMessage(Frame(), UWM_RESTART_SCAN);
+  if (SensorHub* hub = SensorHubOf(this)) hub->RestartScan();
 }
 
 bool CLogFileSetupPage::OnMessage(MessageEvent& m) {

@@ -17,6 +17,7 @@
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/controls/ValidityLabel.h"
@@ -484,7 +485,7 @@ void CMassTablePage::GatherApplied(config::SensorConfiguration& out) {
 }
 
 void CMassTablePage::RequestEffect() {
-  SendMessage(Frame(), UWM_RESTART_SCAN);
+  if (SensorHub* hub = SensorHubOf(this)) hub->RestartScan();
 }
 
 }  // namespace ostrimo::ui

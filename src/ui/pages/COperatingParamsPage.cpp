@@ -13,6 +13,7 @@
 #include "platform/StringTable.h"
 #include "trace/TraceLog.h"
 #include "ui/controls/ScaledSpinButton.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/controls/ValidatingEdit.h"
 #include "ui/pages/OperatingIds.h"
 #include "ui/pages/PageState.h"
@@ -247,7 +248,7 @@ void COperatingParamsPage::EvaluateEnergyWarning() {
   const bool low =
       DecimalValue(Control<ValidatingEdit>(kElectronEnergy)->text()) < kProtectedEnergy;
   Control(kEnergyWarning)->setVisible(low);
-  if (QObject* frame = Frame()) SendMessage(frame, UWM_ELEC_ENERGY_WARNING, low ? 1 : 0);
+  if (SensorHub* hub = SensorHubOf(this)) hub->ElectronEnergyWarning(low);
 }
 
 int COperatingParamsPage::ComputeValidity() {
@@ -299,10 +300,8 @@ bool COperatingParamsPage::Scatter(const SensorConfiguration& in) {
 }
 
 void COperatingParamsPage::SendFilamentBuddy() {
-  if (QObject* frame = Frame()) {
-    SendMessage(frame, UWM_UPDATE_FILAMENT_BUDDY,
-                Control<QCheckBox>(kFilamentOn)->isChecked() ? 1 : 0);
-  }
+  if (SensorHub* hub = SensorHubOf(this))
+    hub->UpdateFilamentSwitch(Control<QCheckBox>(kFilamentOn)->isChecked());
 }
 
 void COperatingParamsPage::ApplyTargetRange() {
@@ -355,7 +354,7 @@ bool COperatingParamsPage::OnMessage(MessageEvent& m) {
           platform::Format("Filament switched %s with the operating parameters last applied; "
                            "the page's other changes were not sent: %s",
                            on->isChecked() ? "on" : "off", Text(problem).toStdString().c_str()));
-      SendMessage(Frame(), UWM_RESTART_SCAN);
+      if (SensorHub* hub = SensorHubOf(this)) hub->RestartScan();
     }
     return true;
   }

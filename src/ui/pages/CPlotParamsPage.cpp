@@ -15,6 +15,7 @@
 #include "platform/StringTable.h"
 #include "ui/controls/Combos.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/controls/ValidityLabel.h"
 #include "ui/pages/PageState.h"
 #include "ui/pages/PageStrings.h"
@@ -271,7 +272,7 @@ bool CPlotParamsPage::Scatter(const config::SensorConfiguration& in) {
 }
 
 void CPlotParamsPage::RequestEffect() {
-  SendMessage(Frame(), UWM_SETPLOT);
+  if (SensorHub* hub = SensorHubOf(this)) hub->PlotChanged();
 }
 
 }  // namespace ostrimo::ui

@@ -16,6 +16,7 @@
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/pages/PageState.h"
 #include "ui/pages/PageStrings.h"
 
@@ -289,7 +290,7 @@ bool CPrintingPage::Scatter(const config::SensorConfiguration& in) {
 }
 
 void CPrintingPage::RequestEffect() {
-  SendMessage(Frame(), UWM_RESTART_SCAN);
+  if (SensorHub* hub = SensorHubOf(this)) hub->RestartScan();
 }
 
 bool CPrintingPage::OnMessage(MessageEvent& m) {

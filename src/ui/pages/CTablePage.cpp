@@ -9,6 +9,7 @@
 #include "platform/MessageCatalogue.h"
 #include "platform/StringTable.h"
 #include "ui/controls/ControlId.h"
+#include "ui/controls/SensorFrame.h"
 #include "ui/controls/ValidityLabel.h"
 #include "ui/pages/PageState.h"
 
@@ -114,14 +115,14 @@ void CTablePage::RequestEffect() {
     case ApplyEffect::None:
       break;
     case ApplyEffect::RestartScan:
-      SendMessage(Frame(), UWM_RESTART_SCAN);
+      if (SensorHub* hub = SensorHubOf(this)) hub->RestartScan();
       break;
     case ApplyEffect::RestartCommunications:
-      SendMessage(Frame(), UWM_NEW_CONFIGURATION, 1);
-      SendMessage(Frame(), UWM_RESTART_COMMUNICATIONS);
+      if (SensorHub* hub = SensorHubOf(this)) hub->NewConfiguration(true);
+      if (SensorHub* hub = SensorHubOf(this)) hub->RestartCommunications();
       break;
     case ApplyEffect::SetPlot:
-      SendMessage(Frame(), UWM_SETPLOT);
+      if (SensorHub* hub = SensorHubOf(this)) hub->PlotChanged();
       break;
   }
 }

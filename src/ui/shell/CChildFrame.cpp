@@ -31,25 +31,6 @@ bool CChildFrame::event(QEvent* e) {
   auto* m = dynamic_cast<MessageEvent*>(e);
   if (!m) return QMdiSubWindow::event(e);
   const auto type = m->type();
-  // Requests of the pages that the view carries out.
-  for (QEvent::Type relayed : {UWM_RESTART_SCAN, UWM_RESTART_COMMUNICATIONS, UWM_FORCE_START_SCAN,
-                               UWM_SETPLOT, UWM_UPDATE_FILAMENT_BUDDY, UWM_UPDATE_LOGGING_BUDDY}) {
-    if (type == relayed) {
-      SendMessage(View(), type, m->wParam, m->lParam);
-      return true;
-    }
-  }
-  if (type == UWM_NEW_CONFIGURATION || type == UWM_ELEC_ENERGY_WARNING) {
-    SendMessage(View(), type, m->wParam, 0);
-    return true;
-  }
-  if (type == UWM_SET_CAPTION) {
-    if (auto* caption = reinterpret_cast<const std::string*>(m->wParam)) {
-      setWindowTitle(QString::fromStdString(*caption));
-    }
-    SendMessage(View(), type, m->wParam, 0);
-    return true;
-  }
   if (type == UWM_GATHER_CONFIG) {
     BroadcastDeep(this, type, m->wParam, m->lParam);
     if (auto* c = reinterpret_cast<config::SensorConfiguration*>(m->wParam))

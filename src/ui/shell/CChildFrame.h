@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The frame of one sensor window inside the main frame: the hub between the setup pages and
-// the sensor view. It relays the pages' requests to the view, broadcasts gathers and scatters
-// to the whole window, and closes only when the view agrees. A gathered configuration gets the
+// The frame of one sensor window inside the main frame. It broadcasts gathers and scatters to
+// the whole window and closes only when the view agrees; the pages ask the view itself for what
+// the sensor window does (SensorHub). A gathered configuration gets the
 // placements of this frame, of the view's setup container and of the main frame; a scattered one
 // places the frame and the main frame where its file had them. GUI thread.
 

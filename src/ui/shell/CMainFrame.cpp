@@ -14,7 +14,6 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 
@@ -29,6 +28,7 @@
 #include "publish/PublishSettings.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/Icons.h"
+#include "ui/controls/SensorCommands.h"
 #include "ui/controls/UserPrompts.h"
 #include "ui/pages/CConfigurationPage.h"
 #include "ui/pages/CLogPage.h"
@@ -48,7 +48,6 @@ using namespace platform;
 
 namespace {
 constexpr int kRecentFiles = 16;
-constexpr int kCommandUpdateMs = 250;
 constexpr int kSensorCommands[] = {
     kCmdSetup,          kCmdStartScan,      kCmdStopScan,      kCmdOneScan,       kCmdReinitialize,
     kCmdFilamentOn,     kCmdFilamentOff,    kCmdPrint,         kCmdPrintPreview,  kCmdExportGraph,
@@ -99,11 +98,7 @@ CMainFrame::CMainFrame(const DocTemplate& docTemplate, data::SoundPlayer* sound,
   if (QScreen* s = screen()) resize(DefaultMainFrameSize(s->availableGeometry().size()));
   setAcceptDrops(true);
   CreateMenus();
-  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
-  // The toolbar shows the active window's scan state as it changes.
-  auto* commandUpdate = new QTimer(this);
-  connect(commandUpdate, &QTimer::timeout, this, [this] { UpdateCommands(); });
-  commandUpdate->start(kCommandUpdateMs);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { FollowActiveWindow(); });
   UpdateCommands();
 }
 
@@ -139,7 +134,6 @@ void CMainFrame::CreateMenus() {
   file->addSeparator();
   add(file, kCmdReinitialize, "&Reinitialize device", QKeySequence(),
       [this] { SensorCommand(kCmdReinitialize); });
-  connect(file, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   file->addSeparator();
   add(file, kCmdPrint, "&Print...", QKeySequence::Print, [this] { SensorCommand(kCmdPrint); });
   add(file, kCmdPrintPreview, "Print Pre&view", QKeySequence(),
@@ -180,7 +174,6 @@ void CMainFrame::CreateMenus() {
     a->setCheckable(true);
     if (c.picture) a->setIcon(Icon(c.picture));
   }
-  connect(sensor, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
 
   QMenu* view = menuBar()->addMenu("&View");
   add(view, kCmdHideParameters, "&Hide Parameters", QKeySequence(),
@@ -201,7 +194,6 @@ void CMainFrame::CreateMenus() {
     add(pages, c.command, c.text, QKeySequence(), [this, pageId] { ShowSetupPage(pageId); });
   }
   view->addSeparator();
-  connect(view, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   QMenu* window = menuBar()->addMenu("&Window");
   add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { CascadeWindows(); });
   add(window, kCmdWindowTile, "&Tile", QKeySequence(), [this] { TileWindows(); });
@@ -269,8 +261,26 @@ QAction* CMainFrame::Action(int commandId) const {
   return nullptr;
 }
 
+SensorCommands* CMainFrame::ActiveCommands() const {
+  return SensorCommandsOf(ActiveView());
+}
+
+// The menus and the toolbar show the active window's state as it changes: it tells when.
+void CMainFrame::FollowActiveWindow() {
+  SensorCommands* active = ActiveCommands();
+  if (active != followed_) {
+    if (followed_) disconnect(followed_, nullptr, this, nullptr);
+    followed_ = active;
+    if (active) {
+      connect(active, &SensorCommands::CommandStateChanged, this, &CMainFrame::UpdateCommands);
+    }
+  }
+  UpdateCommands();
+}
+
 void CMainFrame::UpdateCommands() {
   QWidget* view = ActiveView();
+  const SensorCommands* commands = ActiveCommands();
   // A sensor window loads its configuration from its own pages; opening is for an empty frame.
   Action(kCmdFileOpen)->setEnabled(view == nullptr);
   Action(kCmdFileClose)->setEnabled(view != nullptr);
@@ -281,18 +291,20 @@ void CMainFrame::UpdateCommands() {
   for (const PageCommand& c : kPageCommands) Action(c.command)->setEnabled(view != nullptr);
   for (int id : kSensorCommands) {
     QAction* a = Action(id);
-    a->setEnabled(SendMessage(view, UWM_COMMAND_ENABLED, static_cast<WParam>(id)) == 1);
-    if (a->isCheckable())
-      a->setChecked(SendMessage(view, UWM_COMMAND_CHECKED, static_cast<WParam>(id)) == 1);
+    a->setEnabled(commands && commands->CommandEnabled(id));
+    if (a->isCheckable()) a->setChecked(commands && commands->CommandChecked(id));
   }
   // The setup command names what it will do.
-  const bool setupShown = SendMessage(view, UWM_COMMAND_CHECKED, kCmdSetup) == 1;
+  const bool setupShown = commands && commands->CommandChecked(kCmdSetup);
   Action(kCmdSetup)->setText(setupShown ? "Hide setup" : "Show setup");
 }
 
 void CMainFrame::SensorCommand(int id) {
-  SendMessage(ActiveView(), UWM_COMMAND, static_cast<WParam>(id));
-  // A checkable item toggles itself when chosen; its mark follows the view's state instead.
+  if (SensorCommands* commands = ActiveCommands()) {
+    commands->Command(id);
+    return;
+  }
+  // No window to carry it out: a checkable item that toggled itself goes back.
   UpdateCommands();
 }
 
@@ -338,6 +350,11 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   QWidget* view = docTemplate_.createView(std::move(doc), sound_);
   if (!view) return nullptr;
   auto* frame = new CChildFrame(view);
+  // While a window's print preview is open, the next close ends the preview instead.
+  if (SensorCommands* commands = SensorCommandsOf(view)) {
+    connect(commands, &SensorCommands::PreviewShown, this,
+            [this](bool shown) { printPreview_ = shown; });
+  }
   // A quit that waited for this window's instrument to end goes on once the window is gone.
   connect(
       frame, &CChildFrame::Closing, this,
@@ -365,11 +382,11 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     mdi_->removeSubWindow(frame);
     delete frame;
-    UpdateCommands();
+    FollowActiveWindow();
     return nullptr;
   }
   if (!file.empty()) AddRecentFile(QString::fromStdString(file));
-  UpdateCommands();
+  FollowActiveWindow();
   return frame;
 }
 
@@ -479,10 +496,9 @@ QString CMainFrame::XmlFileName() const {
 void CMainFrame::ShowSetupPage(int pageId) {
   QWidget* view = ActiveView();
   if (!view) return;
-  SendMessage(view, UWM_COMMAND, static_cast<WParam>(kCmdShowParameters));
+  if (SensorCommands* commands = ActiveCommands()) commands->Command(kCmdShowParameters);
   if (auto* pages = FindById<CSetupPages>(view, page::kContainerId))
     pages->SelectPageById(pageId, 0);
-  UpdateCommands();
 }
 
 CChildFrame* CMainFrame::WindowHolding(const std::string& file) const {
@@ -535,11 +551,6 @@ bool CMainFrame::event(QEvent* e) {
     RouteLog(TakeLogEvent(*m));
     return true;
   }
-  if (auto* m = AsMessage(e, UWM_PRINT_PREVIEW)) {
-    // 1 when a preview opens, 0 when it has ended (so the next close is not taken for it).
-    printPreview_ = m->wParam != 0;
-    return true;
-  }
   if (auto* m = AsMessage(e, UWM_DEBUG_OPTIONS)) {
     m->result = RunDebugOptions(reinterpret_cast<QWidget*>(m->wParam));
     return true;
@@ -551,7 +562,9 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   if (printPreview_) {
     // Closing ends the preview only.
     printPreview_ = false;
-    BroadcastDeep(this, UWM_PRINT_PREVIEW_ENDED);
+    for (CChildFrame* frame : ChildFrames()) {
+      if (SensorCommands* commands = SensorCommandsOf(frame->View())) commands->EndPreview();
+    }
     e->ignore();
     return;
   }

@@ -27,6 +27,7 @@ class CPelcorDoc;
 namespace ostrimo::ui {
 
 class CChildFrame;
+class SensorCommands;
 
 inline constexpr int kMinimumFrameWidth = 550;
 inline constexpr int kMinimumFrameHeight = 325;
@@ -86,6 +87,10 @@ class CMainFrame : public QMainWindow {
  private:
   void CreateMenus();
   void UpdateCommands();
+  // The commands of the active sensor window, or null.
+  SensorCommands* ActiveCommands() const;
+  // Follows the state of the sensor window that became active.
+  void FollowActiveWindow();
   void OpenFile();
   void SensorCommand(int id);
   void AddRecentFile(const QString& path);
@@ -113,7 +118,8 @@ class CMainFrame : public QMainWindow {
     platform::FileIdentity xmlIdentity;  // that file as this program left it
   };
   std::map<const QObject*, SensorDocument> documents_;
-  bool quitPending_ = false;  // a quit waits for sensor windows to end their instruments
+  QPointer<SensorCommands> followed_;  // the window whose command state the menus show
+  bool quitPending_ = false;           // a quit waits for sensor windows to end their instruments
 };
 
 }  // namespace ostrimo::ui

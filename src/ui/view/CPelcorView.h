@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The view of one sensor window: holds the sensor's session (document, outputs and instrument
-// control), the setup container with the setup pages (shown at the right by "Settings") and the
-// graph area, under the status strip. It answers the instrument control's questions and notices
-// with its pages and dialogs and carries out what the strip's controls ask for; the strip takes
-// the status calls directly.
-// GUI thread.
+// The view of one sensor window: the status strip above the graph area and, at the right, the
+// setup container with the setup pages and the Apply button (shown by "Settings"), laid out by
+// Qt layouts. What the window does is its SensorWindowController's; printing and export are
+// SensorPrinting's. The pages inside find the view as their window's hub. GUI thread.
 
 #include <QPointer>
 #include <QPrintPreviewDialog>
@@ -14,23 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "config/SensorConfiguration.h"
-#include "instrument/InstrumentHost.h"
+#include "ui/controls/SensorFrame.h"
+#include "ui/view/SensorWindowController.h"
 #include "ui/view/StatusPanel.h"
 
 class QPushButton;
 class QFrame;
 class QPrinter;
-
-namespace ostrimo::instrument {
-class CPelcorDoc;
-class DocumentOutputs;
-class InstrumentControl;
-class SensorSession;
-}  // namespace ostrimo::instrument
-namespace ostrimo::data {
-class SoundPlayer;
-}
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace ostrimo::ui {
 
@@ -45,9 +35,7 @@ struct ViewOptions {
   bool simulate = false;  // every configuration talks to the built-in simulated controller
 };
 
-class CPelcorView : public QWidget,
-                    public instrument::InstrumentHost,
-                    public instrument::InstrumentNotices {
+class CPelcorView : public QWidget, public SensorHub {
   Q_OBJECT
  public:
   // sound: the application's sound player, or null.
@@ -59,13 +47,18 @@ class CPelcorView : public QWidget,
   // False when a named file could not be loaded.
   bool OnInitialUpdate(const std::string& file);
 
-  instrument::SensorSession& Session() const { return *session_; }
-  instrument::CPelcorDoc& Document() const;
-  instrument::InstrumentControl& Control() const;
-  instrument::DocumentOutputs& Outputs() const;
+  SensorWindowController& Controller() const { return *controller_; }
+  instrument::SensorSession& Session() const { return controller_->Session(); }
+  instrument::CPelcorDoc& Document() const { return controller_->Document(); }
+  instrument::InstrumentControl& Control() const { return controller_->Control(); }
+  instrument::DocumentOutputs& Outputs() const { return controller_->Outputs(); }
   CSetupPages* SetupPages() const { return pages_; }
   CLogPage* LogPage() const;
   QPushButton* ApplyButton() const { return apply_; }
+  StatusPanel* Status() const { return status_; }
+  graph::SensorGraphs* Graphs() const { return graphs_; }
+  long Sweeps() const;
+
   // Shows or hides the setup pages. Showing them maximises the sensor window; hiding them
   // gives the window back the show state it had before.
   void ShowSetup(bool shown);
@@ -76,23 +69,28 @@ class CPelcorView : public QWidget,
   // While the setup pages hold the window, makes state the one it gets back when they are hidden
   // (a file placed the window meanwhile). False, changing nothing, while they do not hold it.
   bool ReplacePreSetupState(Qt::WindowStates state);
-  bool ExtendedGraph() const { return extendedGraph_; }
-  graph::SensorGraphs* Graphs() const { return graphs_; }
-  long Sweeps() const;
+  bool ExtendedGraph() const { return controller_->ExtendedGraph(); }
 
-  // Prints the window's page (caption, date, the main graph, the chosen readouts) on printer:
-  // the one drawing behind Print, Print Preview and printing to a PDF file. False when the
-  // printer could not be started.
+  // Prints the window's page (caption, date, the main graph, the chosen readouts) on printer.
+  // False when the printer could not be started.
   bool Print(QPrinter& printer);
   // The open print preview, or null.
-  QPrintPreviewDialog* Preview() const { return preview_; }
+  QPrintPreviewDialog* Preview() const;
 
-  // The sensor commands of the menus (ui/controls/CommandIds.h), also reached by UWM_COMMAND
-  // and UWM_COMMAND_ENABLED.
-  void Command(int id);
-  bool CommandEnabled(int id) const;
-  bool CommandChecked(int id) const;
-  StatusPanel* Status() const { return status_; }
+  // The sensor commands of the menus (ui/controls/CommandIds.h).
+  void Command(int id) { controller_->Command(id); }
+  bool CommandEnabled(int id) const { return controller_->CommandEnabled(id); }
+  bool CommandChecked(int id) const { return controller_->CommandChecked(id); }
+  // The code of the last connection attempt (0 before any).
+  unsigned LastConnectionResult() const { return controller_->LastConnectionResult(); }
+  bool Connected() const { return controller_->Connected(); }
+
+  // Puts a panel beside the graph area, left of the setup container (a further view of the
+  // sensor's data); it keeps the width its size hint asks for and shows while it is not hidden.
+  void AddSidePanel(QWidget* panel);
+
+  // The frame of the sensor window, or null while the view stands in none.
+  QWidget* Frame() const;
 
   // The smallest size in which the window is still of use: the strip and a main graph of its
   // least height (the pressure panel gives way first), at a width that keeps the strip in a few
@@ -100,74 +98,42 @@ class CPelcorView : public QWidget,
   QSize minimumSizeHint() const override;
   static constexpr int kUsableWidth = 440;
 
-  // InstrumentHost
-  void GatherConfiguration(config::SensorConfiguration& out) override;
-  bool AnyPageModified() override;
-  int AskSaveModified(const std::string& caption) override;
-  bool RequestSave() override;
-  bool ConfirmDegas() override;
-  QObject* CreateProgressWindow() override;
-
-  // InstrumentNotices
-  void ShowMessage(const std::string& text) override;
-  void ShowNoConfiguration() override;
-  void ShowCommunicationsPage() override;
-  void SetCommunicationsError(const std::string& text) override;
-  void ModelInfo(std::uint32_t serialAndModel) override;
-  void RefreshControls() override;
-  void SetBusy(bool busy) override;
-  void PostCloseRequest() override;
-  void StoreLastFileName(const std::string& path) override;
-  void ConnectionResult(unsigned rc, bool measuring) override;
-  void ConnectionState(instrument::ConnectionPhase phase, const std::string& text) override;
-  // The code of the last connection attempt (0 before any).
-  unsigned LastConnectionResult() const { return connectionResult_; }
-  bool Connected() const { return connection_ == instrument::ConnectionPhase::Connected; }
+  // SensorHub: what the pages ask, carried out by the controller.
+  void RestartScan() override { controller_->RestartScan(); }
+  void RestartCommunications() override { controller_->RestartCommunications(); }
+  void NewConfiguration(bool now) override { controller_->NewConfiguration(now); }
+  void PlotChanged() override { controller_->PlotChanged(); }
+  void UpdateFilamentSwitch(bool on) override { controller_->UpdateFilamentSwitch(on); }
+  void UpdateRecordingSwitch(bool on) override { controller_->UpdateRecordingSwitch(on); }
+  void ElectronEnergyWarning(bool low) override { controller_->ElectronEnergyWarning(low); }
+  void SetCaption(const std::string& caption) override { controller_->SetCaption(caption); }
 
  protected:
   bool event(QEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  void Layout();
-  void OnIdleRequest();
-  void ShowPressurePanel(bool shown);
+  void BuildLayout();
+  void PlaceSetup(bool shown);
+  void AttachColumnTips();
+  // The setup container's width: the one the user chose, within what the window leaves.
+  void FitSetupWidth();
   // Maximises the sensor window for the setup pages, or gives it back its earlier state.
   void FollowSetup(bool shown);
-  void AttachColumnTips();
-  void ExportGraph();
-  void PrintWithDialog();
-  void PrintPreview();
-  void ConnectStatus();
-  StatusPanel::StreamState StreamState() const;
-  // The filament switch of the strip and the menu: a change goes to the operating page and is
-  // applied at once.
-  void FilamentCommand(bool on);
-  void RecordCommand();
-  // What "&Apply" does: every page applies its changes.
-  void PressApply();
-  QWidget* Frame() const;
-  std::string FrameTitle() const;
 
-  ViewOptions options_;
   CSetupPages* pages_;
   QPushButton* apply_;
   QFrame* graphArea_;
   StatusPanel* status_;
   graph::SensorGraphs* graphs_;
   TipRelay* columnTips_;
-  QPointer<QPrintPreviewDialog> preview_;
-  // Made after the widgets it reports to; ends its threads before they go.
-  std::unique_ptr<instrument::SensorSession> session_;
-  int setupWidth_ = 480;
+  QHBoxLayout* row_ = nullptr;       // the graph area and the setup column
+  QHBoxLayout* applyRow_ = nullptr;  // the Apply button at the column's right
+  std::unique_ptr<SensorWindowController> controller_;
+  int setupWidth_ = 480;   // as the user chose it
+  int fittedWidth_ = 480;  // as the window leaves room for it
   bool setupShown_ = false;
   std::optional<Qt::WindowStates> preSetupState_;
-  bool extendedGraph_ = false;  // set by UWM_CONFIGURE_GRAPH_UI at start-up
-  bool busy_ = false;
-  instrument::ConnectionPhase connection_ = instrument::ConnectionPhase::NotConnected;
-  unsigned connectionResult_ = 0;
-  bool layingOut_ = false;
 };
 
 }  // namespace ostrimo::ui

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/view/SensorPrinting.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "ui/view/graph/CGraph.h"
+#include "ui/view/graph/ImageSizeDialog.h"
+#include "ui/view/graph/MainGraphPanel.h"
+#include "ui/view/graph/PrintSheet.h"
+#include "ui/view/graph/SensorGraphs.h"
+
+namespace ostrimo::ui {
+
+SensorPrinting::SensorPrinting(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)) {}
+
+bool SensorPrinting::Print(QPrinter& printer) {
+  const auto content =
+      graph::PrintContent::From(parts_.configuration(), QDateTime::currentDateTime());
+  return graph::PrintSheet(printer, content, *parts_.graphs->Main()->Graph());
+}
+
+void SensorPrinting::PrintWithDialog() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, parts_.window);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!Print(printer)) parts_.tell("The page could not be printed: the printer did not start.");
+}
+
+void SensorPrinting::PrintPreview() {
+  if (preview_) return;
+  parts_.previewShown(true);
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewDialog dialog(&printer, parts_.window);
+  preview_ = &dialog;
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { Print(*p); });
+  dialog.exec();
+  preview_ = nullptr;
+  parts_.previewShown(false);
+}
+
+void SensorPrinting::EndPreview() {
+  if (preview_) preview_->reject();
+}
+
+void SensorPrinting::ExportGraph() {
+  QString filter;
+  QString path = QFileDialog::getSaveFileName(
+      parts_.window, "Export Graph", QString(),
+      "PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf);;Data, comma separated (*.csv)",
+      &filter);
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) {
+    // The suffix of the chosen type, "*.png" in "PNG image (*.png)".
+    const qsizetype star = filter.indexOf("*.");
+    path += filter.mid(star + 1, filter.indexOf(')', star) - star - 1);
+  }
+  graph::CGraph* graph = parts_.graphs->Main()->Graph();
+  // A picture of pixels gets the size the user picks; vectors and data have none.
+  QSize size(0, 0);
+  if (graph::IsRasterSuffix(QFileInfo(path).suffix())) {
+    const auto chosen = graph::AskImageSize(parts_.window, graph->size());
+    if (!chosen) return;
+    size = *chosen;
+  }
+  std::string error;
+  if (!graph->Export(path, size.width(), size.height(), &error)) {
+    parts_.tell("The graph could not be written: " + error + ".");
+  }
+}
+
+}  // namespace ostrimo::ui
