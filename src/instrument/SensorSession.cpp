@@ -73,6 +73,11 @@ void SensorSession::GatherConfiguration(config::SensorConfiguration& out) {
   out = loaded_;
   out.owner = control_.get();
   host_.GatherConfiguration(out);
+  // What the window's pages give is derived as a loaded file is: the dwell word follows the
+  // sweep speed the pages hold, not the one of the file.
+  if (std::string why; !DeriveSelections(out, why)) {
+    trace::Log<trace::TraceError>(control_.get(), why);
+  }
   auto& port = out.communicationParameters.Port;
   if (port != kSimulatorPort) return;
   std::string error;
