@@ -18,11 +18,10 @@ namespace ostrimo::instrument {
 SensorSession::SensorSession(std::unique_ptr<CPelcorDoc> doc, const InstrumentSinks& sinks,
                              data::SoundPlayer* sound, SessionOptions options,
                              QObject* controlParent)
-    : host_(sinks.host),
-      options_(std::move(options)),
+    : options_(std::move(options)),
       doc_(std::move(doc)),
       outputs_(std::make_unique<DocumentOutputs>(*doc_, sound, sinks.status, sinks.graph)) {
-  const InstrumentSinks own{*this, sinks.notices, sinks.status, sinks.graph};
+  const InstrumentSinks own{sinks.host, sinks.notices, sinks.status, sinks.graph, this};
   control_ = std::make_unique<InstrumentControl>(*doc_, own, *outputs_, controlParent);
   outputs_->SetLog(control_.get());
 }
@@ -57,27 +56,19 @@ bool SensorSession::LoadConfiguration(const std::string& file, std::string* erro
   if (!options_.port.empty()) c.communicationParameters.Port = options_.port;
   ApplyLinkPreset(c.communicationParameters);
   c.configurationParameters.Filename = file;
-  loaded_ = std::move(c);
+  model_.Load(c);
   return true;
 }
 
 void SensorSession::AdoptLoaded(config::SensorConfiguration& c) {
   if (!options_.port.empty()) c.communicationParameters.Port = options_.port;
   ApplyLinkPreset(c.communicationParameters);
-  QObject* owner = c.owner;
-  loaded_ = c;
-  loaded_.owner = owner;
+  model_.Load(c);
 }
 
-void SensorSession::GatherConfiguration(config::SensorConfiguration& out) {
-  out = loaded_;
+void SensorSession::RunningConfiguration(config::SensorConfiguration& out) {
+  out = model_.Current();
   out.owner = control_.get();
-  host_.GatherConfiguration(out);
-  // What the window's pages give is derived as a loaded file is: the dwell word follows the
-  // sweep speed the pages hold, not the one of the file.
-  if (std::string why; !DeriveSelections(out, why)) {
-    trace::Log<trace::TraceError>(control_.get(), why);
-  }
   auto& port = out.communicationParameters.Port;
   if (port != kSimulatorPort) return;
   std::string error;

@@ -118,12 +118,20 @@ TEST_P(SameParameters, HeadlessAndWindowSendTheSameOperatingBlock) {
   }
 }
 
-// The example, and another sweep speed of the list.
+// Values as a user writes them into a file: more digits than a page shows, a value between two
+// steps of a page's spin; another sweep speed of the list.
 INSTANTIATE_TEST_SUITE_P(
     Files, SameParameters,
-    ::testing::Values(
-        Case{"Example", {}},
-        Case{"OtherSpeed", {{"ScanSpeed=\"288\"", "ScanSpeed=\"72\""}}}),
+    ::testing::Values(Case{"Example", {}},
+                      Case{"FineValues",
+                           {{"ElectronEnergy=\"70.0\"", "ElectronEnergy=\"70.04\""},
+                            {"FilamentEmission=\"2.0\"", "FilamentEmission=\"1.2345678\""},
+                            {"Focus1=\"-20\"", "Focus1=\"-20.37\""},
+                            {"LowCalPosition=\"0.00\"", "LowCalPosition=\"0.123456789\""},
+                            {"HighCalResolution=\"2000\"", "HighCalResolution=\"2000.5\""},
+                            {"GroundThresholdVoltage=\"0.005000\"",
+                             "GroundThresholdVoltage=\"0.0051234\""}}},
+                      Case{"OtherSpeed", {{"ScanSpeed=\"288\"", "ScanSpeed=\"72\""}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -298,6 +298,10 @@ void CConfigurationPage::ModelInfo(unsigned serial, unsigned model) {
   };
   update(serial_, serial);
   update(model_, model);
+  CommitToModel([serial, model](config::SensorConfiguration& c) {
+    c.configurationParameters.Serial = static_cast<int>(serial);
+    c.configurationParameters.Model = static_cast<int>(model);
+  });
 }
 
 // ---- loading ----

@@ -21,9 +21,9 @@
 namespace ostrimo::ui {
 
 struct PageField {
-  std::function<void(PageState&)> absorb;  // empty: not part of the state
-  std::function<void(config::SensorConfiguration&)> gather;          // empty: not gathered
-  std::function<void(const config::SensorConfiguration&)> scatter;   // empty: not scattered
+  std::function<void(PageState&)> absorb;                           // empty: not part of the state
+  std::function<void(config::SensorConfiguration&)> gather;         // empty: not gathered
+  std::function<void(const config::SensorConfiguration&)> scatter;  // empty: not scattered
   std::function<void(const config::SensorConfiguration&, config::SensorConfiguration&)> copy;
   std::function<int()> validity;  // the message id of its problem, or 0; empty: always valid
 };
@@ -68,7 +68,9 @@ PageField BoundField(Block config::SensorConfiguration::*block, T Block::*field,
     };
   }
   f.copy = [block, field](const config::SensorConfiguration& from,
-                          config::SensorConfiguration& to) { to.*block.*field = from.*block.*field; };
+                          config::SensorConfiguration& to) {
+    to.*block.*field = from.*block.*field;
+  };
   f.validity = std::move(validity);
   return f;
 }

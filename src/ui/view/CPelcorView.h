@@ -101,7 +101,6 @@ class CPelcorView : public QWidget,
   static constexpr int kUsableWidth = 440;
 
   // InstrumentHost
-  void GatherConfiguration(config::SensorConfiguration& out) override;
   bool AnyPageModified() override;
   int AskSaveModified(const std::string& caption) override;
   bool RequestSave() override;
