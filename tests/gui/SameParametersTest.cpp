@@ -132,6 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
                             {"GroundThresholdVoltage=\"0.005000\"",
                              "GroundThresholdVoltage=\"0.0051234\""}}},
                       Case{"OtherSpeed", {{"ScanSpeed=\"288\"", "ScanSpeed=\"72\""}}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace

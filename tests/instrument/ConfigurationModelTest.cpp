@@ -15,7 +15,8 @@ namespace {
 
 config::SensorConfiguration Example() {
   config::SensorConfiguration c;
-  EXPECT_TRUE(config::LoadConfigurationFile(c, OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg", false));
+  EXPECT_TRUE(
+      config::LoadConfigurationFile(c, OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg", false));
   std::string why;
   EXPECT_TRUE(DeriveSelections(c, why)) << why;
   return c;
@@ -28,7 +29,8 @@ TEST(ConfigurationModel, CommitChangesWhatRunsNotTheFileAndDerivesTheDwellWord) 
   model.Load(Example());
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(model.Current().scanParameters.Dwell, 2);  // 288 amu/s
-  ASSERT_TRUE(model.Commit([](config::SensorConfiguration& c) { c.scanParameters.ScanSpeed = 72; }));
+  ASSERT_TRUE(
+      model.Commit([](config::SensorConfiguration& c) { c.scanParameters.ScanSpeed = 72; }));
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(model.Current().scanParameters.Dwell, 4);
   EXPECT_DOUBLE_EQ(model.File().scanParameters.ScanSpeed, 288);
