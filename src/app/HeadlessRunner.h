@@ -80,8 +80,7 @@ class HeadlessRunner : public QObject,
     HeadlessRunner& runner_;
   };
 
-  // InstrumentHost: no pages, no questions; the loaded configuration is used as it is.
-  void GatherConfiguration(config::SensorConfiguration&) override {}
+  // InstrumentHost: no pages, no questions; the session runs the loaded configuration as it is.
   bool AnyPageModified() override { return false; }
   int AskSaveModified(const std::string&) override { return 2; }
   bool RequestSave() override { return true; }

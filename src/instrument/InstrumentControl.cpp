@@ -49,6 +49,7 @@ InstrumentControl::InstrumentControl(CPelcorDoc& doc, const InstrumentSinks& sin
     : QObject(parent),
       doc_(doc),
       host_(sinks.host),
+      source_(*sinks.configuration),
       notices_(sinks.notices),
       status_(sinks.status),
       graph_(sinks.graph),
@@ -449,7 +450,7 @@ void InstrumentControl::OnDownloadComplete(ErrorCode rc, bool firmwareMayRun) {
 
 void InstrumentControl::GatherIntoDocument() {
   config::SensorConfiguration gathered;
-  host_.GatherConfiguration(gathered);
+  source_.RunningConfiguration(gathered);
   // The configuration as gathered now: data file headers carry this moment.
   gathered.configurationParameters.TimeStamp = config::SystemTime::LocalNow();
   doc_.ApplyConfiguration(gathered);
@@ -488,7 +489,7 @@ void InstrumentControl::ApplyNewConfiguration() {
   outputs_.CloseStream();
   outputs_.RecordingSweepEnded();
   config::SensorConfiguration gathered;
-  host_.GatherConfiguration(gathered);
+  source_.RunningConfiguration(gathered);
   status_.RefreshPressureDisplay();
   doc_.ApplyConfiguration(gathered);
   doc_.SampleArray.Zero();

@@ -26,6 +26,7 @@ namespace ostrimo::instrument {
 class CPelcorDoc;
 class CycleOutputs;
 class GraphDisplay;
+class ConfigurationSource;
 class InstrumentHost;
 class InstrumentNotices;
 class StatusDisplay;
@@ -132,6 +133,7 @@ class InstrumentControl : public QObject {
   platform::ErrorCode lastDownloadResult_ = 0;
   CPelcorDoc& doc_;
   InstrumentHost& host_;
+  ConfigurationSource& source_;
   InstrumentNotices& notices_;
   StatusDisplay& status_;
   GraphDisplay& graph_;

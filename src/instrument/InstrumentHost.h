@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the instrument control asks of the window it runs in. InstrumentHost holds the questions
-// that need an answer; InstrumentNotices the one-way notices that are neither status nor graph
-// (InstrumentSinks bundles them with the two displays). The sensor view answers with its pages
-// and dialogs, the headless runner without widgets. Every method is pure, so a window that
-// forgets one does not compile. Called on the GUI thread.
+// that need an answer (the configuration itself comes from a ConfigurationSource);
+// InstrumentNotices the one-way notices that are neither status nor graph (InstrumentSinks bundles
+// them with the two displays). The sensor view answers with its pages and dialogs, the headless
+// runner without widgets. Every method is pure, so a window that forgets one does not compile.
+// Called on the GUI thread.
 
 #include <QObject>
 #include <cstdint>
@@ -25,8 +26,6 @@ class InstrumentHost {
  public:
   virtual ~InstrumentHost() = default;
 
-  // Copies the configuration shown in the setup pages into out (UWM_GATHER_CONFIG).
-  virtual void GatherConfiguration(config::SensorConfiguration& out) = 0;
   // UWM_QUERY_CHANGE: whether any page holds an unsaved change.
   virtual bool AnyPageModified() = 0;
   // The save question on closing: 0 Cancel, 1 Yes, 2 No.
@@ -37,6 +36,14 @@ class InstrumentHost {
   virtual bool ConfirmDegas() = 0;
   // The download's progress window (created hidden), or null for none.
   virtual QObject* CreateProgressWindow() = 0;
+};
+
+// Where the instrument control takes the configuration it sends: the sensor's configuration model
+// (SensorSession), with the port it opens put in.
+class ConfigurationSource {
+ public:
+  virtual ~ConfigurationSource() = default;
+  virtual void RunningConfiguration(config::SensorConfiguration& out) = 0;
 };
 
 class InstrumentNotices {
@@ -75,6 +82,8 @@ struct InstrumentSinks {
   InstrumentNotices& notices;
   StatusDisplay& status;
   GraphDisplay& graph;
+  // The sensor session puts its configuration model in; a window or runner leaves it empty.
+  ConfigurationSource* configuration = nullptr;
 };
 
 }  // namespace ostrimo::instrument

@@ -25,7 +25,7 @@ SensorSession::SensorSession(std::unique_ptr<CPelcorDoc> doc, const InstrumentSi
       publishing_(std::make_unique<SessionPublisher>(*doc_, sinks.status, sinks.notices)),
       outputs_(std::make_unique<DocumentOutputs>(*doc_, sound, *publishing_, sinks.graph)) {
   outputs_->SetPublishing(publishing_.get());
-  const InstrumentSinks own{*this, *publishing_, *publishing_, sinks.graph};
+  const InstrumentSinks own{*this, *publishing_, *publishing_, sinks.graph, this};
   control_ = std::make_unique<InstrumentControl>(*doc_, own, *outputs_, controlParent);
   outputs_->SetLog(control_.get());
   publishing_->SetLog(control_.get());
@@ -84,22 +84,19 @@ bool SensorSession::LoadConfiguration(const std::string& file, std::string* erro
   if (!options_.port.empty()) c.communicationParameters.Port = options_.port;
   ApplyLinkPreset(c.communicationParameters);
   c.configurationParameters.Filename = file;
-  loaded_ = std::move(c);
+  model_.Load(c);
   return true;
 }
 
 void SensorSession::AdoptLoaded(config::SensorConfiguration& c) {
   if (!options_.port.empty()) c.communicationParameters.Port = options_.port;
   ApplyLinkPreset(c.communicationParameters);
-  QObject* owner = c.owner;
-  loaded_ = c;
-  loaded_.owner = owner;
+  model_.Load(c);
 }
 
-void SensorSession::GatherConfiguration(config::SensorConfiguration& out) {
-  out = loaded_;
+void SensorSession::RunningConfiguration(config::SensorConfiguration& out) {
+  out = model_.Current();
   out.owner = control_.get();
-  host_.GatherConfiguration(out);
   auto& port = out.communicationParameters.Port;
   if (port != kSimulatorPort) return;
   std::string error;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/SensorConfiguration.h"
+#include "instrument/ConfigurationModel.h"
 #include "instrument/InstrumentHost.h"
 #include "publish/MqttPublisher.h"
 #include "publish/PublishSettings.h"
@@ -44,7 +45,7 @@ struct SessionOptions {
   publish::PublisherOptions publisherOptions{};
 };
 
-class SensorSession : private InstrumentHost {
+class SensorSession : private InstrumentHost, private ConfigurationSource {
  public:
   // doc is the sensor's document (the window's document template makes it); sinks.host answers
   // the window's questions; sound may be null; controlParent becomes the instrument control's
@@ -60,14 +61,16 @@ class SensorSession : private InstrumentHost {
   InstrumentControl& Control() const { return *control_; }
 
   // Reads file, derives the selections, puts the session's port in and completes the link values
-  // as the communications page would; the result becomes Loaded(). False with *error set (the
-  // reading itself is traced) when the file cannot be used; Loaded() is then unchanged.
+  // as the communications page would; the result is loaded into Model(). False with *error set
+  // (the reading itself is traced) when the file cannot be used; the model is then unchanged.
   bool LoadConfiguration(const std::string& file, std::string* error = nullptr);
   // The configuration last loaded: the blocks no setup page holds come from here.
-  const config::SensorConfiguration& Loaded() const { return loaded_; }
+  const config::SensorConfiguration& Loaded() const { return model_.File(); }
   // A configuration read by the window's configuration page: puts the session's port in and
-  // completes the link values as LoadConfiguration does, and keeps it as Loaded().
+  // completes the link values as LoadConfiguration does, and loads it into Model().
   void AdoptLoaded(config::SensorConfiguration& c);
+  // The configuration the instrument runs: pages commit to it, the instrument control reads it.
+  ConfigurationModel& Model() { return model_; }
 
   // Starts the built-in simulated controller now (it starts by itself when a gathered
   // configuration names its port); false with *error set when it cannot run.
@@ -87,8 +90,7 @@ class SensorSession : private InstrumentHost {
   void SetFirmware(const std::string& path);
 
  private:
-  // InstrumentHost: the window's answers, with the simulator's port put in.
-  void GatherConfiguration(config::SensorConfiguration& out) override;
+  // InstrumentHost: the window's answers; the download's progress is also watched for publishing.
   bool AnyPageModified() override { return host_.AnyPageModified(); }
   int AskSaveModified(const std::string& caption) override {
     return host_.AskSaveModified(caption);
@@ -96,10 +98,13 @@ class SensorSession : private InstrumentHost {
   bool RequestSave() override { return host_.RequestSave(); }
   bool ConfirmDegas() override { return host_.ConfirmDegas(); }
   QObject* CreateProgressWindow() override;
+  // The model's running configuration, with the simulated controller's device as its port when
+  // it names the simulator.
+  void RunningConfiguration(config::SensorConfiguration& out) override;
 
   InstrumentHost& host_;
   SessionOptions options_;
-  config::SensorConfiguration loaded_;
+  ConfigurationModel model_;
   // Destroyed in reverse order, after the destructor has ended the communications thread and the
   // stream threads (both trace to the control): the control, the outputs, the document, then the
   // simulated controller the document talked to.

@@ -197,30 +197,21 @@ TEST(CommandLine, HelpNamesEveryOptionOnALineOfItsOwn) {
                              "--mqtt-cert=FILE",
                              "--mqtt-key=FILE",
                              "--mqtt-insecure",
+                             "--plant [URL]",
+                             "--export-csv=OUT.csv",
                              "-h, --help",
                              "--version"}) {
-    for (const char* option : {"--headless",           "--config=FILE",
-                               "--port=DEVICE",        "--simulate",
-                               "--sweeps=N",           "--seconds=S",
-                               "--log=FILE",           "--firmware=FILE",
-                               "--force-download",     "--composition=FILE.csv",
-                               "--check-config=FILE",  "--write=OUT",
-                               "--screenshot=OUT.png", "--export-graph=OUT",
-                               "--print-pdf=OUT.pdf",  "--page=N",
-                               "--convert=DATAFILE",   "--to=OUT.csv",
-                               "--plant [URL]",        "--export-csv=OUT.csv",
-                               "-h, --help",           "--version"}) {
-      // An option line: the option, at least two blanks, its description.
-      const std::string line = std::string(option) + "  ";
-      EXPECT_NE(r.out.find("  " + line), std::string::npos) << option;
-    }
-    std::istringstream lines(r.out);
-    for (std::string text; std::getline(lines, text);) EXPECT_LT(text.size(), 80u) << text;
-
-    const ParseResult v = Parse({"--version"}, l);
-    EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out.rfind("Ostrimo Version ", 0), 0u);
+    // An option line: the option, at least two blanks, its description.
+    const std::string line = std::string(option) + "  ";
+    EXPECT_NE(r.out.find("  " + line), std::string::npos) << option;
   }
+  std::istringstream lines(r.out);
+  for (std::string text; std::getline(lines, text);) EXPECT_LT(text.size(), 80u) << text;
+
+  const ParseResult v = Parse({"--version"}, l);
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("Ostrimo Version ", 0), 0u);
+}
 
 }  // namespace
 }  // namespace ostrimo::app

@@ -15,6 +15,7 @@
 namespace ostrimo::test {
 
 class FakeHost : public instrument::InstrumentHost,
+                 public instrument::ConfigurationSource,
                  public instrument::InstrumentNotices,
                  public instrument::NullStatusDisplay {
  public:
@@ -26,9 +27,9 @@ class FakeHost : public instrument::InstrumentHost,
   std::vector<std::string> messages;
 
   // Everything the control talks to, with no graphs.
-  instrument::InstrumentSinks Sinks() { return {*this, *this, *this, graphs}; }
+  instrument::InstrumentSinks Sinks() { return {*this, *this, *this, graphs, this}; }
 
-  void GatherConfiguration(config::SensorConfiguration& out) override { out = pages; }
+  void RunningConfiguration(config::SensorConfiguration& out) override { out = pages; }
   bool AnyPageModified() override { return false; }
   int AskSaveModified(const std::string&) override { return 2; }
   bool RequestSave() override { return true; }

@@ -102,6 +102,7 @@ bool CComSetupPage::OnInitDialog() {
 
   // The error box takes up to five lines when shown; the content leaves room for them.
   content->setMinimumHeight(content->sizeHint().height() + errorBox_->fontMetrics().height() * 7);
+  BindFields();
   ApplyPreset(kLocalPort);
   TakeApplied();  // the instrument may ask before the initial update has run
   return true;
@@ -280,17 +281,7 @@ void CComSetupPage::UpdatePage() {
 }
 
 std::uint32_t CComSetupPage::GetPageState() {
-  PageState state;
-  if (!port_) return state.Value();
-  state.AbsorbText(ChosenPort());
-  state.AbsorbInt(speed_->currentIndex() >= 0 ? speed_->SelectedData() : 0);
-  state.AbsorbDouble(frequency_.Value());
-  state.AbsorbDouble(timeout_.Value());
-  state.AbsorbInt(type_->currentIndex());
-  state.AbsorbDouble(userTimeout_);
-  state.AbsorbDouble(userFrequency_);
-  state.AbsorbText(servicePort_->text());
-  return state.Value();
+  return fields_.State();
 }
 
 int CComSetupPage::SettingsValidity() {
@@ -308,7 +299,8 @@ int CComSetupPage::ComputeValidity() {
   if (const int v = SettingsValidity()) return v;
   // The error is about the port last applied; another port chosen is the user's cure, and may
   // be applied to try it.
-  const bool errorStands = applied_.Port.empty() || ChosenPort() == applied_.Port;
+  const std::string& appliedPort = applied_.communicationParameters.Port;
+  const bool errorStands = appliedPort.empty() || ChosenPort() == appliedPort;
   if (!restarting_ && !errorBox_->text().isEmpty() && errorStands) return kIdCommunicationsError;
   return 0;
 }
@@ -320,22 +312,12 @@ void CComSetupPage::ShowValidity(int messageId) {
 }
 
 void CComSetupPage::Gather(config::SensorConfiguration& out) {
-  config::CommunicationParameters& com = out.communicationParameters;
-  com.Present = 1;
-  com.Baud = speed_->currentIndex() >= 0 ? speed_->SelectedData() : 0;
-  if (const std::string port = ChosenPort(); !port.empty()) com.Port = port;
-  com.PacketFrequency = frequency_.Value();
-  com.PacketTimeout = timeout_.Value();
-  com.UserFrequency = userFrequency_;
-  com.UserTimeout = userTimeout_;
-  com.CommunicationsType = type_->SelectedData();
-  com.NamedPort = servicePort_->text().toStdString();
+  out.communicationParameters.Present = 1;
+  fields_.Gather(out);
 }
 
 void CComSetupPage::TakeApplied() {
-  config::SensorConfiguration shown;
-  Gather(shown);
-  applied_ = shown.communicationParameters;
+  Gather(applied_);
 }
 
 void CComSetupPage::OnBaselineTaken(BaselineReason) {
@@ -347,38 +329,78 @@ void CComSetupPage::OnBaselineTaken(BaselineReason) {
 }
 
 void CComSetupPage::GatherApplied(config::SensorConfiguration& out) {
-  const std::string port = out.communicationParameters.Port;
-  out.communicationParameters = applied_;
-  // Without a port applied, the port of the configuration stays, as in a gather of the controls.
-  if (applied_.Port.empty()) out.communicationParameters.Port = port;
+  out.communicationParameters.Present = 1;
+  fields_.CopyFields(applied_, out);
 }
 
 bool CComSetupPage::Scatter(const config::SensorConfiguration& in) {
-  const config::CommunicationParameters& com = in.communicationParameters;
-  if (!com.Present) return false;
-  {
-    QSignalBlocker block(speed_);
-    speed_->SelectByData(com.Baud);
-  }
-  {
-    QSignalBlocker block(port_);
-    port_->setCurrentIndex(PortIndex(com.Port));
-  }
-  frequency_.Set(com.PacketFrequency == 0 ? kDefaultFrequency : com.PacketFrequency);
-  userFrequency_ = com.UserFrequency == 0 ? kDefaultFrequency : com.UserFrequency;
-  timeout_.Set(com.PacketTimeout == 0 ? kDefaultTimeout : com.PacketTimeout);
-  userTimeout_ = com.UserTimeout == 0 ? kDefaultTimeout : com.UserTimeout;
-  const int kind = com.CommunicationsType == 0 || com.CommunicationsType == -1
-                       ? kLocalPort
-                       : com.CommunicationsType;
-  {
-    QSignalBlocker block(type_);
-    type_->SelectByData(kind);
-  }
-  ApplyPreset(kind);
-  QSignalBlocker block(servicePort_);
-  servicePort_->setText(QString::fromStdString(com.NamedPort));
+  if (!in.communicationParameters.Present) return false;
+  fields_.Scatter(in);
+  // The kind's link values, or the user's own for "User defined".
+  ApplyPreset(type_->SelectedData());
   return true;
+}
+
+// In the order the page state takes them.
+void CComSetupPage::BindFields() {
+  using C = config::CommunicationParameters;
+  constexpr auto block = &config::SensorConfiguration::communicationParameters;
+  // Without a port chosen, the port of the configuration stays, in a gather as in a copy.
+  PageField port;
+  port.absorb = [this](PageState& s) { s.AbsorbText(ChosenPort()); };
+  port.gather = [this](config::SensorConfiguration& c) {
+    if (const std::string chosen = ChosenPort(); !chosen.empty())
+      c.communicationParameters.Port = chosen;
+  };
+  port.scatter = [this](const config::SensorConfiguration& c) {
+    QSignalBlocker quiet(port_);
+    port_->setCurrentIndex(PortIndex(c.communicationParameters.Port));
+  };
+  port.copy = [](const config::SensorConfiguration& from, config::SensorConfiguration& to) {
+    if (!from.communicationParameters.Port.empty())
+      to.communicationParameters.Port = from.communicationParameters.Port;
+  };
+  fields_.Add(std::move(port));
+  auto baud = [this] { return speed_->currentIndex() >= 0 ? speed_->SelectedData() : 0; };
+  fields_.Add(BoundField<C, int>(
+      block, &C::Baud, baud,
+      [this](const int& v) {
+        QSignalBlocker quiet(speed_);
+        speed_->SelectByData(v);
+      },
+      [baud](PageState& s) { s.AbsorbInt(baud()); }));
+  // A link value of 0 stands for the default.
+  auto link = [&](SpinField& spin, double C::*field, double fallback) {
+    PageField f = BoundField<C, double>(
+        block, field, [&spin] { return spin.Value(); },
+        [&spin, fallback](const double& v) { spin.Set(v == 0 ? fallback : v); },
+        [&spin](PageState& s) { s.AbsorbDouble(spin.Value()); });
+    return f;
+  };
+  fields_.Add(link(frequency_, &C::PacketFrequency, kDefaultFrequency));
+  fields_.Add(link(timeout_, &C::PacketTimeout, kDefaultTimeout));
+  fields_.Add(BoundField<C, int>(
+      block, &C::CommunicationsType, [this] { return type_->SelectedData(); },
+      [this](const int& v) {
+        QSignalBlocker quiet(type_);
+        type_->SelectByData(v == 0 || v == -1 ? kLocalPort : v);
+      },
+      [this](PageState& s) { s.AbsorbInt(type_->currentIndex()); }));
+  auto user = [&](double& kept, double C::*field, double fallback) {
+    return BoundField<C, double>(
+        block, field, [&kept] { return kept; },
+        [&kept, fallback](const double& v) { kept = v == 0 ? fallback : v; },
+        [&kept](PageState& s) { s.AbsorbDouble(kept); });
+  };
+  fields_.Add(user(userTimeout_, &C::UserTimeout, kDefaultTimeout));
+  fields_.Add(user(userFrequency_, &C::UserFrequency, kDefaultFrequency));
+  fields_.Add(BoundField<C, std::string>(
+      block, &C::NamedPort, [this] { return servicePort_->text().toStdString(); },
+      [this](const std::string& v) {
+        QSignalBlocker quiet(servicePort_);
+        servicePort_->setText(QString::fromStdString(v));
+      },
+      [this](PageState& s) { s.AbsorbText(servicePort_->text()); }));
 }
 
 void CComSetupPage::RequestEffect() {

@@ -12,6 +12,7 @@
 #include "device/PortList.h"
 #include "ui/pages/CScrollableSetupPage.h"
 #include "ui/pages/CommunicationsIds.h"
+#include "ui/pages/PageFields.h"
 #include "ui/pages/SpinField.h"
 
 class QComboBox;
@@ -70,6 +71,7 @@ class CComSetupPage : public CScrollableSetupPage {
   int SettingsValidity();
   void Restart();
   void TakeApplied();
+  void BindFields();
 
   QComboBox* port_ = nullptr;
   CIDCombo* speed_ = nullptr;
@@ -84,8 +86,9 @@ class CComSetupPage : public CScrollableSetupPage {
   double userFrequency_ = 5.0;
   double userTimeout_ = 1.0;
   bool restarting_ = false;
+  PageFields fields_;
   // What the instrument was last given from this page.
-  config::CommunicationParameters applied_;
+  config::SensorConfiguration applied_;
 };
 
 }  // namespace ostrimo::ui

@@ -68,6 +68,7 @@ CConfigurationPage::CConfigurationPage(QWidget* parent) : CSetupPage(parent) {}
 
 bool CConfigurationPage::OnInitDialog() {
   MakeControls();
+  BindFields();
   return true;
 }
 
@@ -160,13 +161,7 @@ QString CConfigurationPage::FileName() const {
 // ---- the page framework ----
 
 std::uint32_t CConfigurationPage::GetPageState() {
-  PageState state;
-  if (!description_) return state.Value();
-  state.AbsorbText(description_->toPlainText());
-  state.AbsorbText(caption_->text());
-  state.AbsorbText(serial_->text());
-  state.AbsorbText(model_->text());
-  return state.Value();
+  return fields_.State();
 }
 
 int CConfigurationPage::ComputeValidity() {
@@ -201,15 +196,39 @@ void CConfigurationPage::TakeBaseline() {
 
 void CConfigurationPage::Gather(config::SensorConfiguration& out) {
   if (!description_) return;
-  auto& p = out.configurationParameters;
-  p.Present = 1;
-  p.Filename = fileName_->text().toStdString();
-  p.Description = description_->toPlainText().toStdString();
-  if (p.TimeStamp.year == 0) p.TimeStamp = config::SystemTime::LocalNow();
-  internalDate_->setText(QString::fromStdString(config::DateTimeText(p.TimeStamp)));
-  p.Caption = caption_->text().toStdString();
-  p.Serial = NumberOf(*serial_);
-  p.Model = NumberOf(*model_);
+  out.configurationParameters.Present = 1;
+  fields_.Gather(out);
+}
+
+// In the order the page state takes them; the file name and the date are shown, not part of it.
+void CConfigurationPage::BindFields() {
+  using P = config::ConfigurationParameters;
+  constexpr auto block = &config::SensorConfiguration::configurationParameters;
+  fields_.Add(BoundField<P, std::string>(
+      block, &P::Filename, [this] { return fileName_->text().toStdString(); },
+      [this](const std::string& v) { fileName_->setText(QString::fromStdString(v)); }));
+  fields_.Add(BoundField<P, std::string>(
+      block, &P::Description, [this] { return description_->toPlainText().toStdString(); },
+      [this](const std::string& v) { description_->setPlainText(QString::fromStdString(v)); },
+      [this](PageState& s) { s.AbsorbText(description_->toPlainText()); }));
+  // A gather stamps the moment unless the configuration has one; a scatter shows the file's.
+  PageField stamp;
+  stamp.gather = [this](config::SensorConfiguration& c) {
+    auto& p = c.configurationParameters;
+    if (p.TimeStamp.year == 0) p.TimeStamp = config::SystemTime::LocalNow();
+    internalDate_->setText(QString::fromStdString(config::DateTimeText(p.TimeStamp)));
+  };
+  stamp.scatter = [this](const config::SensorConfiguration& c) {
+    internalDate_->setText(QString::fromStdString(c.configurationParameters.DateTime));
+  };
+  fields_.Add(std::move(stamp));
+  fields_.Add(LineField(caption_, block, &P::Caption));
+  for (QLineEdit* box : {serial_, model_}) {
+    fields_.Add(BoundField<P, int>(
+        block, box == serial_ ? &P::Serial : &P::Model, [box] { return NumberOf(*box); },
+        [box](const int& v) { box->setText(NumberText(v)); },
+        [box](PageState& s) { s.AbsorbText(box->text()); }));
+  }
 }
 
 bool CConfigurationPage::Scatter(const config::SensorConfiguration& in) {
@@ -223,12 +242,7 @@ bool CConfigurationPage::Scatter(const config::SensorConfiguration& in) {
   } else if (fileName_->text().toStdString() != p.Filename) {
     identity_ = {};
   }
-  fileName_->setText(QString::fromStdString(p.Filename));
-  description_->setPlainText(QString::fromStdString(p.Description));
-  internalDate_->setText(QString::fromStdString(p.DateTime));
-  caption_->setText(QString::fromStdString(p.Caption));
-  serial_->setText(NumberText(p.Serial));
-  model_->setText(NumberText(p.Model));
+  fields_.Scatter(in);
   return true;
 }
 
@@ -295,6 +309,10 @@ void CConfigurationPage::ModelInfo(unsigned serial, unsigned model) {
   };
   update(serial_, serial);
   update(model_, model);
+  CommitToModel([serial, model](config::SensorConfiguration& c) {
+    c.configurationParameters.Serial = static_cast<int>(serial);
+    c.configurationParameters.Model = static_cast<int>(model);
+  });
 }
 
 // ---- loading ----

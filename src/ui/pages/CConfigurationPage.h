@@ -12,6 +12,7 @@
 
 #include "platform/FileIdentity.h"
 #include "ui/pages/CSetupPage.h"
+#include "ui/pages/PageFields.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -83,6 +84,7 @@ class CConfigurationPage : public CSetupPage {
 
  private:
   void MakeControls();
+  void BindFields();
   void LoadAtStartUp(int* result);
   // Loads name and shows the outcome (warning box, flags, the new configuration for the
   // instrument); the File Name box then holds the name as the load left it. 1 when it loaded.
@@ -113,6 +115,7 @@ class CConfigurationPage : public CSetupPage {
   QPushButton* saveAs_ = nullptr;
   QPlainTextEdit* warning_ = nullptr;
   ValidityLabel* validity_ = nullptr;
+  PageFields fields_;
 
   bool fileLoaded_ = true;
   // The file last loaded or saved, as it was then: Save never writes through a replacement.

@@ -96,6 +96,7 @@ bool CDiagnosticsPage::OnInitDialog() {
   column->addWidget(validity_);
   column->addStretch(1);
   ShowLevel(0);
+  BindFields();
   OnBaselineTaken(BaselineReason::InitialUpdate);  // the instrument may ask before that update
   return true;
 }
@@ -222,36 +223,11 @@ void CDiagnosticsPage::UpdatePage() {
 }
 
 std::uint32_t CDiagnosticsPage::GetPageState() {
-  PageState state;
-  if (!gainP_) return state.Value();
-  for (const SpinField* f : {&totalOffset_, &partialOffset_, &rfSettle_, &swSettle_}) {
-    state.AbsorbDouble(f->Value());
-  }
-  state.AbsorbInt(LeadingInt(externalIon_->text()));
-  for (ValidatingEdit* gain : {gainP_, gainI_, gainD_}) {
-    state.AbsorbDouble(LeadingDouble(gain->text()));
-  }
-  for (const SpinField* f : {&groundThreshold_, &groundVoltage_, &piraniThreshold_}) {
-    state.AbsorbDouble(f->Value());
-  }
-  return state.Value();
+  return fields_.State();
 }
 
 int CDiagnosticsPage::ComputeValidity() {
-  if (!gainP_) return 0;
-  const std::pair<const SpinField*, int> checks[] = {
-      {&totalOffset_, kIdTotalAmpOffsetInvalid},
-      {&partialOffset_, kIdPartialAmpOffsetInvalid},
-      {&rfSettle_, kIdRfSettleInvalid},
-      {&swSettle_, kIdSwSettleInvalid},
-      {&groundThreshold_, kIdGroundThresholdInvalid},
-      {&groundVoltage_, kIdGroundThresholdVoltageInvalid},
-      {&piraniThreshold_, kIdPiraniThresholdVoltageInvalid},
-  };
-  for (const auto& [field, message] : checks) {
-    if (!field->edit->IsValid()) return message;
-  }
-  return 0;
+  return fields_.FirstInvalid();
 }
 
 void CDiagnosticsPage::ShowValidity(int messageId) {
@@ -261,73 +237,61 @@ void CDiagnosticsPage::ShowValidity(int messageId) {
 }
 
 void CDiagnosticsPage::Gather(config::SensorConfiguration& out) {
-  config::CalibrationParameters& cal = out.calibrationParameters;
-  cal.Present = 1;
-  cal.TotalAmpOffset = static_cast<int>(totalOffset_.Value());
-  cal.PartialAmpOffset = static_cast<int>(partialOffset_.Value());
-  cal.RFSettleTime = static_cast<int>(rfSettle_.Value());
-  cal.SWSettleTime = static_cast<int>(swSettle_.Value());
-  cal.ExternalIonSupply = LeadingInt(externalIon_->text());
-  cal.FilamentControlP = LeadingDouble(gainP_->text());
-  cal.FilamentControlI = LeadingDouble(gainI_->text());
-  cal.FilamentControlD = LeadingDouble(gainD_->text());
-  cal.GroundThreshold = static_cast<int>(groundThreshold_.Value());
-  cal.GroundThresholdVoltage = groundVoltage_.Value();
-  cal.PiraniThresholdVoltage = piraniThreshold_.Value();
+  out.calibrationParameters.Present = 1;
+  fields_.Gather(out);
 }
-
-namespace {
-
-// The fields of the calibration block that this page owns; the calibration page owns the rest.
-void CopyDiagnosticsFields(const config::CalibrationParameters& from,
-                           config::CalibrationParameters& to) {
-  to.TotalAmpOffset = from.TotalAmpOffset;
-  to.PartialAmpOffset = from.PartialAmpOffset;
-  to.RFSettleTime = from.RFSettleTime;
-  to.SWSettleTime = from.SWSettleTime;
-  to.ExternalIonSupply = from.ExternalIonSupply;
-  to.FilamentControlP = from.FilamentControlP;
-  to.FilamentControlI = from.FilamentControlI;
-  to.FilamentControlD = from.FilamentControlD;
-  to.GroundThreshold = from.GroundThreshold;
-  to.GroundThresholdVoltage = from.GroundThresholdVoltage;
-  to.PiraniThresholdVoltage = from.PiraniThresholdVoltage;
-}
-
-}  // namespace
 
 void CDiagnosticsPage::OnBaselineTaken(BaselineReason reason) {
   // Values that are not valid are shown, not applied.
   if (reason == BaselineReason::Scatter && ComputeValidity() != 0) return;
-  config::SensorConfiguration shown;
-  Gather(shown);
-  applied_ = shown.calibrationParameters;
+  Gather(applied_);
 }
 
 void CDiagnosticsPage::GatherApplied(config::SensorConfiguration& out) {
+  // Only this page's fields of the calibration block: the calibration page owns the rest.
   out.calibrationParameters.Present = 1;
-  CopyDiagnosticsFields(applied_, out.calibrationParameters);
+  fields_.CopyFields(applied_, out);
 }
 
 bool CDiagnosticsPage::Scatter(const config::SensorConfiguration& in) {
-  const config::CalibrationParameters& cal = in.calibrationParameters;
-  if (!cal.Present) return false;
+  if (!in.calibrationParameters.Present) return false;
   // A value outside a field's range is ignored: the field keeps what it had.
-  totalOffset_.Set(cal.TotalAmpOffset);
-  partialOffset_.Set(cal.PartialAmpOffset);
-  rfSettle_.Set(cal.RFSettleTime);
-  swSettle_.Set(cal.SWSettleTime);
-  groundThreshold_.Set(cal.GroundThreshold);
-  groundVoltage_.Set(cal.GroundThresholdVoltage);
-  piraniThreshold_.Set(cal.PiraniThresholdVoltage);
-  {
-    QSignalBlocker block(externalIon_);
-    externalIon_->setText(QString::number(cal.ExternalIonSupply));
-  }
-  gainP_->SetTextSilently(GainText(cal.FilamentControlP));
-  gainI_->SetTextSilently(GainText(cal.FilamentControlI));
-  gainD_->SetTextSilently(GainText(cal.FilamentControlD));
+  fields_.Scatter(in);
   return true;
+}
+
+// In the order the page state takes them and the checks run.
+void CDiagnosticsPage::BindFields() {
+  using C = config::CalibrationParameters;
+  constexpr auto block = &config::SensorConfiguration::calibrationParameters;
+  fields_.Add(SpinValueField(totalOffset_, block, &C::TotalAmpOffset, kIdTotalAmpOffsetInvalid))
+      .Add(SpinValueField(partialOffset_, block, &C::PartialAmpOffset, kIdPartialAmpOffsetInvalid))
+      .Add(SpinValueField(rfSettle_, block, &C::RFSettleTime, kIdRfSettleInvalid))
+      .Add(SpinValueField(swSettle_, block, &C::SWSettleTime, kIdSwSettleInvalid));
+  QLineEdit* ion = externalIon_;
+  fields_.Add(BoundField<C, int>(
+      block, &C::ExternalIonSupply, [ion] { return LeadingInt(ion->text()); },
+      [ion](const int& v) {
+        QSignalBlocker quiet(ion);
+        ion->setText(QString::number(v));
+      },
+      [ion](PageState& s) { s.AbsorbInt(LeadingInt(ion->text())); }));
+  const std::pair<ValidatingEdit*, double C::*> gains[] = {{gainP_, &C::FilamentControlP},
+                                                           {gainI_, &C::FilamentControlI},
+                                                           {gainD_, &C::FilamentControlD}};
+  for (const auto& [gain, field] : gains) {
+    ValidatingEdit* edit = gain;
+    fields_.Add(BoundField<C, double>(
+        block, field, [edit] { return LeadingDouble(edit->text()); },
+        [edit](const double& v) { edit->SetTextSilently(GainText(v)); },
+        [edit](PageState& s) { s.AbsorbDouble(LeadingDouble(edit->text())); }));
+  }
+  fields_
+      .Add(SpinValueField(groundThreshold_, block, &C::GroundThreshold, kIdGroundThresholdInvalid))
+      .Add(SpinValueField(groundVoltage_, block, &C::GroundThresholdVoltage,
+                          kIdGroundThresholdVoltageInvalid))
+      .Add(SpinValueField(piraniThreshold_, block, &C::PiraniThresholdVoltage,
+                          kIdPiraniThresholdVoltageInvalid));
 }
 
 void CDiagnosticsPage::RequestEffect() {

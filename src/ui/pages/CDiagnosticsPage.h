@@ -12,6 +12,7 @@
 #include "config/SensorConfiguration.h"
 #include "ui/pages/CScrollableSetupPage.h"
 #include "ui/pages/DiagnosticsIds.h"
+#include "ui/pages/PageFields.h"
 #include "ui/pages/SpinField.h"
 
 class QGridLayout;
@@ -60,6 +61,7 @@ class CDiagnosticsPage : public CScrollableSetupPage {
   // Asks the calibration page which unlock word its field holds.
   int QueryLevel();
   void ShowLevel(int level);
+  void BindFields();
 
   SpinField totalOffset_, partialOffset_, rfSettle_, swSettle_;
   SpinField groundThreshold_, groundVoltage_, piraniThreshold_;
@@ -72,8 +74,9 @@ class CDiagnosticsPage : public CScrollableSetupPage {
   QLabel* lockText_ = nullptr;
   ValidityLabel* validity_ = nullptr;
   int level_ = -1;
+  PageFields fields_;
   // What the instrument was last given from this page (its fields of the calibration block).
-  config::CalibrationParameters applied_;
+  config::SensorConfiguration applied_;
 };
 
 }  // namespace ostrimo::ui

@@ -169,6 +169,7 @@ bool CLogFileSetupPage::OnInitDialog() {
 
   CheckIndex(modes_, 0);
   CheckIndex(options_, -1);
+  BindFields();
 
   connect(modes_, &QButtonGroup::idClicked, this, [this] { Changed(); });
   connect(options_, &QButtonGroup::idClicked, this, [this] { Changed(); });
@@ -218,26 +219,11 @@ void CLogFileSetupPage::UpdatePage() {
 }
 
 std::uint32_t CLogFileSetupPage::GetPageState() {
-  PageState s;
-  for (QAbstractButton* b : modes_->buttons()) s.AbsorbCheck(b->isChecked());
-  if (Mode() == kModeOneFile) s.AbsorbText(fileName_->text());
-  if (Mode() == kModeMultipleFiles) {
-    s.AbsorbText(directory_->text());
-    for (QAbstractButton* b : options_->buttons()) s.AbsorbCheck(b->isChecked());
-    if (CreationOption() == kOptionAfterNSweeps) s.AbsorbInt(nSpin_->Position());
-  }
-  s.AbsorbCheck(recording_->isChecked());
-  return s.Value();
+  return fields_.State();
 }
 
 int CLogFileSetupPage::ComputeValidity() {
-  if (Mode() == 0 && recording_->isChecked()) return kIdNoRecordingTarget;
-  if (Mode() == kModeOneFile && fileName_->text().trimmed().isEmpty()) return kIdRecordingNeedsFile;
-  if (Mode() == kModeMultipleFiles) {
-    if (directory_->text().trimmed().isEmpty()) return kIdRecordingNeedsDirectory;
-    if (!QFileInfo(directory_->text()).isDir()) return kIdRecordingDirectoryInvalid;
-  }
-  return 0;
+  return fields_.FirstInvalid();
 }
 
 void CLogFileSetupPage::ShowValidity(int messageId) {
@@ -258,41 +244,74 @@ void CLogFileSetupPage::OnBrowseDirectory() {
 }
 
 void CLogFileSetupPage::Gather(config::SensorConfiguration& out) {
-  config::LogFileParameters& block = out.logFileParameters;
-  block.Present = 1;
-  block.Mode = Mode();
-  block.FileName = fileName_->text().toStdString();
-  block.DirectoryName = directory_->text().toStdString();
-  block.CreationOption = std::max(CreationOption(), 0);
-  block.NSweeps = static_cast<unsigned>(nSpin_->Position());
-  block.FileRecordingOn = recording_->isChecked() ? 1 : 0;
+  out.logFileParameters.Present = 1;
+  fields_.Gather(out);
 }
 
 void CLogFileSetupPage::OnBaselineTaken(BaselineReason reason) {
   // A scatter that leaves the page invalid is shown, not applied.
   if (reason == BaselineReason::Scatter && ComputeValidity() != 0) return;
-  config::SensorConfiguration c;
-  Gather(c);
-  applied_ = c.logFileParameters;
+  Gather(applied_);
 }
 
 void CLogFileSetupPage::GatherApplied(config::SensorConfiguration& out) {
-  out.logFileParameters = applied_;
   out.logFileParameters.Present = 1;
+  fields_.CopyFields(applied_, out);
 }
 
 bool CLogFileSetupPage::Scatter(const config::SensorConfiguration& in) {
-  const config::LogFileParameters& block = in.logFileParameters;
-  if (!block.Present) return false;
-  CheckIndex(modes_, block.Mode);
-  fileName_->setText(QString::fromStdString(block.FileName));
-  directory_->setText(QString::fromStdString(block.DirectoryName));
-  CheckIndex(options_, block.CreationOption);
-  // A count outside the spin's range leaves the spin as it was.
-  nSpin_->SetValue(static_cast<double>(block.NSweeps), true);
-  recording_->setChecked(block.FileRecordingOn != 0);
+  if (!in.logFileParameters.Present) return false;
+  fields_.Scatter(in);
   if (SensorHub* hub = SensorHubOf(this)) hub->UpdateRecordingSwitch(recording_->isChecked());
   return true;
+}
+
+// In the order the page state takes them; the names, the creation option and the count count
+// only while their mode is chosen.
+void CLogFileSetupPage::BindFields() {
+  using L = config::LogFileParameters;
+  constexpr auto block = &config::SensorConfiguration::logFileParameters;
+  fields_.Add(BoundField<L, int>(
+      block, &L::Mode, [this] { return Mode(); }, [this](const int& v) { CheckIndex(modes_, v); },
+      [this](PageState& s) {
+        for (QAbstractButton* b : modes_->buttons()) s.AbsorbCheck(b->isChecked());
+      },
+      [this] { return Mode() == 0 && recording_->isChecked() ? kIdNoRecordingTarget : 0; }));
+  PageField file = LineField(fileName_, block, &L::FileName);
+  file.absorb = [this](PageState& s) {
+    if (Mode() == kModeOneFile) s.AbsorbText(fileName_->text());
+  };
+  file.validity = [this] {
+    const bool empty = fileName_->text().trimmed().isEmpty();
+    return Mode() == kModeOneFile && empty ? kIdRecordingNeedsFile : 0;
+  };
+  fields_.Add(std::move(file));
+  PageField directory = LineField(directory_, block, &L::DirectoryName);
+  directory.absorb = [this](PageState& s) {
+    if (Mode() == kModeMultipleFiles) s.AbsorbText(directory_->text());
+  };
+  directory.validity = [this] {
+    if (Mode() != kModeMultipleFiles) return 0;
+    if (directory_->text().trimmed().isEmpty()) return kIdRecordingNeedsDirectory;
+    return QFileInfo(directory_->text()).isDir() ? 0 : kIdRecordingDirectoryInvalid;
+  };
+  fields_.Add(std::move(directory));
+  fields_.Add(BoundField<L, int>(
+      block, &L::CreationOption, [this] { return std::max(CreationOption(), 0); },
+      [this](const int& v) { CheckIndex(options_, v); },
+      [this](PageState& s) {
+        if (Mode() != kModeMultipleFiles) return;
+        for (QAbstractButton* b : options_->buttons()) s.AbsorbCheck(b->isChecked());
+      }));
+  // A count outside the spin's range leaves the spin as it was.
+  fields_.Add(BoundField<L, unsigned>(
+      block, &L::NSweeps, [this] { return static_cast<unsigned>(nSpin_->Position()); },
+      [this](const unsigned& v) { nSpin_->SetValue(static_cast<double>(v), true); },
+      [this](PageState& s) {
+        if (Mode() == kModeMultipleFiles && CreationOption() == kOptionAfterNSweeps)
+          s.AbsorbInt(nSpin_->Position());
+      }));
+  fields_.Add(CheckField(recording_, block, &L::FileRecordingOn));
 }
 
 void CLogFileSetupPage::RequestEffect() {

@@ -7,6 +7,7 @@
 
 #include "config/SensorConfiguration.h"
 #include "ui/pages/CScrollableSetupPage.h"
+#include "ui/pages/PageFields.h"
 #include "ui/pages/PageIds.h"
 
 class QButtonGroup;
@@ -54,6 +55,7 @@ class CLogFileSetupPage : public CScrollableSetupPage {
   int CreationOption() const;
   // Re-evaluates the page and tells the sensor window where the recording switch stands.
   void Changed();
+  void BindFields();
 
   QButtonGroup* modes_ = nullptr;
   QButtonGroup* options_ = nullptr;
@@ -71,7 +73,8 @@ class CLogFileSetupPage : public CScrollableSetupPage {
   ScaledSpinButton* nSpin_ = nullptr;
   QCheckBox* recording_ = nullptr;
   ValidityLabel* validity_ = nullptr;
-  config::LogFileParameters applied_;
+  PageFields fields_;
+  config::SensorConfiguration applied_;
 };
 
 }  // namespace ostrimo::ui

@@ -348,7 +348,11 @@ bool COperatingParamsPage::OnMessage(MessageEvent& m) {
     // filament must still go off (or on) when switched: the switch alone is committed, with the
     // values last applied for everything else.
     if (const int problem = ComputeValidity(); problem != 0) {
-      EditApplied().operatingParameters.Filament = on->isChecked() ? 1 : 0;
+      const int filament = on->isChecked() ? 1 : 0;
+      EditApplied().operatingParameters.Filament = filament;
+      CommitToModel([filament](config::SensorConfiguration& c) {
+        c.operatingParameters.Filament = filament;
+      });
       trace::Log<trace::TraceComment>(
           this,
           platform::Format("Filament switched %s with the operating parameters last applied; "

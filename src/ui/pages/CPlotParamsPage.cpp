@@ -169,6 +169,7 @@ bool CPlotParamsPage::OnInitDialog() {
     UpdatePage();
   });
   connect(pressureLogY_, &QCheckBox::clicked, this, [this] { UpdatePage(); });
+  BindFields();
   connect(pressureDisable, &QPushButton::clicked, this, [this] {
     pressureLogY_->setChecked(false);
     UpdatePage();
@@ -192,14 +193,7 @@ void CPlotParamsPage::UpdatePage() {
 }
 
 std::uint32_t CPlotParamsPage::GetPageState() {
-  PageState s;
-  for (int i : {kBackground, kLine, kScan}) s.AbsorbInt(colours_[i]->currentIndex());
-  s.AbsorbCheck(scrolls_->isChecked());
-  s.AbsorbCheck(scales_->isChecked());
-  s.AbsorbCheck(logY_->isChecked());
-  s.AbsorbCheck(pressureLogY_->isChecked());
-  for (int i : {kPirani, kTotal}) s.AbsorbInt(colours_[i]->currentIndex());
-  return s.Value();
+  return fields_.State();
 }
 
 int CPlotParamsPage::ComputeValidity() {
@@ -211,64 +205,63 @@ void CPlotParamsPage::ShowValidity(int messageId) {
 }
 
 void CPlotParamsPage::Gather(config::SensorConfiguration& out) {
-  config::PlotParameters& block = out.plotParameters;
-  block.Present = 1;
-  block.BkColor = NameOf(colours_[kBackground]);
-  block.LineColor = NameOf(colours_[kLine]);
-  block.ScanColor = NameOf(colours_[kScan]);
-  block.PiraniColor = NameOf(colours_[kPirani]);
-  block.TotalColor = NameOf(colours_[kTotal]);
-  block.MouseWheel = scales_->isChecked() ? 1 : 0;
-  block.LogYAxis = logY_->isChecked() ? 1 : 0;
-  block.PressureLogYAxis = pressureLogY_->isChecked() ? 1 : 0;
+  out.plotParameters.Present = 1;
+  fields_.Gather(out);
 }
 
 void CPlotParamsPage::OnBaselineTaken(BaselineReason reason) {
   if (reason == BaselineReason::Scatter && ComputeValidity() != 0) return;
-  config::SensorConfiguration c;
-  Gather(c);
-  const config::PlotParameters& shown = c.plotParameters;
-  applied_.BkColor = shown.BkColor;
-  applied_.LineColor = shown.LineColor;
-  applied_.ScanColor = shown.ScanColor;
-  applied_.PiraniColor = shown.PiraniColor;
-  applied_.TotalColor = shown.TotalColor;
-  applied_.MouseWheel = shown.MouseWheel;
-  applied_.LogYAxis = shown.LogYAxis;
-  applied_.PressureLogYAxis = shown.PressureLogYAxis;
+  Gather(applied_);
 }
 
 void CPlotParamsPage::GatherApplied(config::SensorConfiguration& out) {
-  config::PlotParameters& block = out.plotParameters;
-  block.Present = 1;
-  block.BkColor = applied_.BkColor;
-  block.LineColor = applied_.LineColor;
-  block.ScanColor = applied_.ScanColor;
-  block.PiraniColor = applied_.PiraniColor;
-  block.TotalColor = applied_.TotalColor;
-  block.MouseWheel = applied_.MouseWheel;
-  block.LogYAxis = applied_.LogYAxis;
-  block.PressureLogYAxis = applied_.PressureLogYAxis;
+  out.plotParameters.Present = 1;
+  fields_.CopyFields(applied_, out);
 }
 
 bool CPlotParamsPage::Scatter(const config::SensorConfiguration& in) {
-  const config::PlotParameters& block = in.plotParameters;
-  if (!block.Present) return false;
-  const std::string* names[5] = {&block.BkColor, &block.LineColor, &block.ScanColor,
-                                 &block.PiraniColor, &block.TotalColor};
-  for (int i = 0; i < 5; ++i) {
-    CColor* combo = colours_[i];
-    int index = combo->findText(QString::fromStdString(*names[i]),
-                                Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (names[i]->empty() || index < 0) index = combo->findData(static_cast<int>(kDefaults[i]));
-    combo->setCurrentIndex(index);
-  }
-  scales_->setChecked(block.MouseWheel == 1);
-  scrolls_->setChecked(block.MouseWheel != 1);
-  logY_->setChecked(block.LogYAxis != 0);
-  pressureLogY_->setChecked(block.PressureLogYAxis != 0);
+  if (!in.plotParameters.Present) return false;
+  fields_.Scatter(in);
   previewAllowed_ = true;
   return true;
+}
+
+// In the order the page state takes them: the spectrum's colours, the wheel's radios, both
+// logarithmic axes, the pressure graph's colours.
+void CPlotParamsPage::BindFields() {
+  using P = config::PlotParameters;
+  constexpr auto block = &config::SensorConfiguration::plotParameters;
+  std::string P::*const names[5] = {&P::BkColor, &P::LineColor, &P::ScanColor, &P::PiraniColor,
+                                    &P::TotalColor};
+  // A colour is stored by its name ("" without a selection); a name the list lacks selects the
+  // colour the combo stands for without one.
+  auto colour = [&](int i) {
+    CColor* combo = colours_[i];
+    const int fallback = static_cast<int>(kDefaults[i]);
+    return BoundField<P, std::string>(
+        block, names[i], [combo] { return NameOf(combo); },
+        [combo, fallback](const std::string& name) {
+          int index = combo->findText(QString::fromStdString(name),
+                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
+          if (name.empty() || index < 0) index = combo->findData(fallback);
+          combo->setCurrentIndex(index);
+        },
+        [combo](PageState& s) { s.AbsorbInt(combo->currentIndex()); });
+  };
+  for (int i : {kBackground, kLine, kScan}) fields_.Add(colour(i));
+  QRadioButton* scrolls = scrolls_;
+  QRadioButton* scales = scales_;
+  fields_.Add(StateOnly([scrolls](PageState& s) { s.AbsorbCheck(scrolls->isChecked()); }));
+  fields_.Add(BoundField<P, int>(
+      block, &P::MouseWheel, [scales] { return scales->isChecked() ? 1 : 0; },
+      [scrolls, scales](const int& v) {
+        scales->setChecked(v == 1);
+        scrolls->setChecked(v != 1);
+      },
+      [scales](PageState& s) { s.AbsorbCheck(scales->isChecked()); }));
+  fields_.Add(CheckField(logY_, block, &P::LogYAxis));
+  fields_.Add(CheckField(pressureLogY_, block, &P::PressureLogYAxis));
+  for (int i : {kPirani, kTotal}) fields_.Add(colour(i));
 }
 
 void CPlotParamsPage::RequestEffect() {

@@ -7,6 +7,7 @@
 
 #include "config/SensorConfiguration.h"
 #include "ui/pages/CScrollableSetupPage.h"
+#include "ui/pages/PageFields.h"
 #include "ui/pages/PageIds.h"
 
 class QCheckBox;
@@ -49,6 +50,7 @@ class CPlotParamsPage : public CScrollableSetupPage {
   void RequestEffect() override;
 
  private:
+  void BindFields();
   // The selected colour value of a combo, or its default without a selection.
   std::uint32_t ValueOf(int index) const;
 
@@ -61,7 +63,8 @@ class CPlotParamsPage : public CScrollableSetupPage {
   ValidityLabel* validity_ = nullptr;
   QImage preview_;
   bool previewAllowed_ = false;
-  config::PlotParameters applied_;
+  PageFields fields_;
+  config::SensorConfiguration applied_;
 };
 
 }  // namespace ostrimo::ui

@@ -219,8 +219,24 @@ bool CPrintingPage::OnInitDialog() {
   layout->addWidget(new QLabel("Preview", c), 8, 0);
   layout->addWidget(preview_, 8, 1);
   layout->setColumnStretch(1, 1);
+  BindFields();
   preview_->setText(PreviewText(QDateTime::currentDateTime()));
   return true;
+}
+
+void CPrintingPage::BindFields() {
+  using P = config::PrintingParameters;
+  constexpr auto block = &config::SensorConfiguration::printingParameters;
+  int P::*const flags[5] = {&P::InvertColors, &P::ShowConfigurationFile, &P::ShowDescription,
+                            &P::ShowTotalPressure, &P::ShowPiraniPressure};
+  for (int i = 0; i < 5; ++i) fields_.Add(CheckField(checks_[i], block, flags[i]));
+  // A picture is stored as "" for the system default; one the list lacks is added to it.
+  for (QComboBox* combo : {date_, time_}) {
+    fields_.Add(BoundField<P, std::string>(
+        block, combo == date_ ? &P::DateFormat : &P::TimeFormat, [combo] { return Stored(combo); },
+        [combo](const std::string& v) { SelectPicture(combo, v); },
+        [combo](PageState& s) { s.AbsorbText(combo->currentText()); }));
+  }
 }
 
 QString CPrintingPage::PreviewText(const QDateTime& when) const {
@@ -236,56 +252,26 @@ void CPrintingPage::UpdatePage() {
 }
 
 std::uint32_t CPrintingPage::GetPageState() {
-  PageState s;
-  for (QCheckBox* check : checks_) s.AbsorbCheck(check->isChecked());
-  s.AbsorbText(date_->currentText());
-  s.AbsorbText(time_->currentText());
-  return s.Value();
+  return fields_.State();
 }
 
 void CPrintingPage::Gather(config::SensorConfiguration& out) {
-  config::PrintingParameters& block = out.printingParameters;
-  block.Present = 1;
-  int* flags[5] = {&block.InvertColors, &block.ShowConfigurationFile, &block.ShowDescription,
-                   &block.ShowTotalPressure, &block.ShowPiraniPressure};
-  for (int i = 0; i < 5; ++i) *flags[i] = checks_[i]->isChecked() ? 1 : 0;
-  block.DateFormat = Stored(date_);
-  block.TimeFormat = Stored(time_);
+  out.printingParameters.Present = 1;
+  fields_.Gather(out);
 }
 
 void CPrintingPage::OnBaselineTaken(BaselineReason) {
-  config::SensorConfiguration c;
-  Gather(c);
-  const config::PrintingParameters& shown = c.printingParameters;
-  applied_.InvertColors = shown.InvertColors;
-  applied_.ShowConfigurationFile = shown.ShowConfigurationFile;
-  applied_.ShowDescription = shown.ShowDescription;
-  applied_.ShowTotalPressure = shown.ShowTotalPressure;
-  applied_.ShowPiraniPressure = shown.ShowPiraniPressure;
-  applied_.DateFormat = shown.DateFormat;
-  applied_.TimeFormat = shown.TimeFormat;
+  Gather(applied_);
 }
 
 void CPrintingPage::GatherApplied(config::SensorConfiguration& out) {
-  config::PrintingParameters& block = out.printingParameters;
-  block.Present = 1;
-  block.InvertColors = applied_.InvertColors;
-  block.ShowConfigurationFile = applied_.ShowConfigurationFile;
-  block.ShowDescription = applied_.ShowDescription;
-  block.ShowTotalPressure = applied_.ShowTotalPressure;
-  block.ShowPiraniPressure = applied_.ShowPiraniPressure;
-  block.DateFormat = applied_.DateFormat;
-  block.TimeFormat = applied_.TimeFormat;
+  out.printingParameters.Present = 1;
+  fields_.CopyFields(applied_, out);
 }
 
 bool CPrintingPage::Scatter(const config::SensorConfiguration& in) {
-  const config::PrintingParameters& block = in.printingParameters;
-  if (!block.Present) return false;
-  const int flags[5] = {block.InvertColors, block.ShowConfigurationFile, block.ShowDescription,
-                        block.ShowTotalPressure, block.ShowPiraniPressure};
-  for (int i = 0; i < 5; ++i) checks_[i]->setChecked(flags[i] != 0);
-  SelectPicture(date_, block.DateFormat);
-  SelectPicture(time_, block.TimeFormat);
+  if (!in.printingParameters.Present) return false;
+  fields_.Scatter(in);
   return true;
 }
 

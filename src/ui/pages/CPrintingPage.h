@@ -6,6 +6,7 @@
 
 #include "config/SensorConfiguration.h"
 #include "ui/pages/CScrollableSetupPage.h"
+#include "ui/pages/PageFields.h"
 #include "ui/pages/PageIds.h"
 
 class QCheckBox;
@@ -37,11 +38,14 @@ class CPrintingPage : public CScrollableSetupPage {
   bool OnMessage(platform::MessageEvent& m) override;
 
  private:
+  void BindFields();
+
   QCheckBox* checks_[5] = {};
   QComboBox* date_ = nullptr;
   QComboBox* time_ = nullptr;
   QLabel* preview_ = nullptr;
-  config::PrintingParameters applied_;
+  PageFields fields_;
+  config::SensorConfiguration applied_;
 };
 
 }  // namespace ostrimo::ui

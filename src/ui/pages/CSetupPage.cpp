@@ -5,11 +5,14 @@
 #include <QLineEdit>
 
 #include "config/SensorConfiguration.h"
+#include "instrument/ConfigurationModel.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
+#include "trace/TraceLog.h"
 #include "ui/controls/ControlId.h"
 #include "ui/controls/ScaledSpinButton.h"
 #include "ui/controls/SensorFrame.h"
+#include "ui/pages/CSetupPages.h"
 
 namespace ostrimo::ui {
 
@@ -60,10 +63,22 @@ void CSetupPage::OnApply() {
   if (ComputeValidity() != 0) return;
   baseline_ = GetPageState();
   OnBaselineTaken(BaselineReason::Apply);
+  // The page's own fields, as its controls hold them now.
+  CommitToModel([this](config::SensorConfiguration& c) { Gather(c); });
   SendMessage(Container(), UWM_CHANGE_APPLIED, static_cast<WParam>(modified_), HandleOf(this));
   modified_ = 0;
   UpdatePage();
   RequestEffect();
+}
+
+bool CSetupPage::CommitToModel(const std::function<void(config::SensorConfiguration&)>& edit) {
+  auto* pages = qobject_cast<CSetupPages*>(Container());
+  instrument::ConfigurationModel* model = pages ? pages->Model() : nullptr;
+  if (!model) return false;
+  std::string why;
+  if (model->Commit(edit, &why)) return true;
+  trace::Log<trace::TraceError>(this, "The change was not sent to the instrument: " + why);
+  return false;
 }
 
 bool CSetupPage::CheckValue(int /*controlId*/, QWidget* control) {

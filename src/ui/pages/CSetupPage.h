@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "platform/Messages.h"
 #include "ui/pages/PageStrings.h"
@@ -72,6 +73,9 @@ class CSetupPage : public QWidget {
   // The setup container the page lives in, and the child frame of its sensor window.
   QObject* Container() const { return parent(); }
   QObject* Frame() const;
+  // Changes the configuration the sensor runs by edit (nothing without one); false when the
+  // change was refused, which is traced.
+  bool CommitToModel(const std::function<void(config::SensorConfiguration&)>& edit);
 
  protected:
   bool event(QEvent* e) override;
@@ -80,10 +84,10 @@ class CSetupPage : public QWidget {
   virtual bool OnInitDialog() { return true; }
   // Called once the controls are made, before the initial update is posted.
   virtual void OnDialogMade() {}
-  // The apply: a page with its modified flag set takes its state as the new baseline, reports
-  // the change to the container, clears the flag, updates, and asks for the change to take
-  // effect (RequestEffect). An invalid page is not applied: it keeps its flag and its mark, and
-  // the instrument keeps the values it had.
+  // The apply: a page with its modified flag set takes its state as the new baseline, commits
+  // its fields to the sensor's configuration, reports the change to the container, clears the
+  // flag, updates, and asks for the change to take effect (RequestEffect). An invalid page is
+  // not applied: it keeps its flag and its mark, and the instrument keeps the values it had.
   virtual void OnApply();
   virtual void RequestEffect() {}
   // Marks the page's block present and copies the controls into it.

@@ -7,6 +7,10 @@
 
 #include "ui/pages/CTabView.h"
 
+namespace ostrimo::instrument {
+class ConfigurationModel;
+}
+
 namespace ostrimo::ui {
 
 class CSetupPages : public CTabView {
@@ -16,6 +20,11 @@ class CSetupPages : public CTabView {
 
   // The mark image shown on a tab (1 tick, 2 empty, 3 frown), or -1 when it has none yet.
   int TabImage(int index) const;
+
+  // The configuration the sensor runs: its pages commit to it on Apply (none: they keep their
+  // values to themselves).
+  void SetModel(instrument::ConfigurationModel* model) { model_ = model; }
+  instrument::ConfigurationModel* Model() const { return model_; }
 
  protected:
   int OnPageAdded(int index, int userValue) override;
@@ -27,6 +36,7 @@ class CSetupPages : public CTabView {
   void SetMark(const QObject* page, int mark);
 
   std::vector<int> images_;
+  instrument::ConfigurationModel* model_ = nullptr;
 };
 
 }  // namespace ostrimo::ui

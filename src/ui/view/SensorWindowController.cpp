@@ -130,6 +130,9 @@ bool SensorWindowController::Start(const std::string& file) {
       file.empty() ? config::RegistryStringValue(config::kIdLastFileName).Read() : file;
   SendMessage(frame, UWM_SCATTER_CONFIG, reinterpret_cast<WParam>(&configuration));
   Document().ApplyConfiguration(configuration);
+  // The instrument runs what the pages commit on Apply, starting from their defaults.
+  session_->Model().Load(configuration);
+  pages_->SetModel(&session_->Model());
   // From here on the configuration page keeps the frame's title.
   BroadcastDeep(pages_, UWM_CAPTION_REQUEST);
   int loaded = 0;
@@ -379,11 +382,6 @@ void SensorWindowController::PressApply() {
 }
 
 // ---- the instrument control's host ----
-
-void SensorWindowController::GatherConfiguration(config::SensorConfiguration& out) {
-  // The instrument gets what the pages applied, never edits still being typed or refused.
-  SendMessage(view_.Frame(), UWM_GATHER_CONFIG, reinterpret_cast<WParam>(&out), kGatherApplied);
-}
 
 bool SensorWindowController::AnyPageModified() {
   int any = 0;

@@ -87,7 +87,6 @@ class SensorWindowController : public SensorCommands,
   bool eventFilter(QObject* watched, QEvent* e) override;
 
   // InstrumentHost
-  void GatherConfiguration(config::SensorConfiguration& out) override;
   bool AnyPageModified() override;
   int AskSaveModified(const std::string& caption) override;
   bool RequestSave() override;
