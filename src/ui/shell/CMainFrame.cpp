@@ -37,6 +37,7 @@
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/DebugOptionsDialog.h"
 #include "ui/shell/MainFrameIds.h"
+#include "ui/shell/PublishingDialog.h"
 #include "ui/shell/WindowPlacement.h"
 
 namespace ostrimo::ui {
@@ -199,6 +200,9 @@ void CMainFrame::CreateMenus() {
   }
   view->addSeparator();
   connect(view, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+  QMenu* toolsMenu = menuBar()->addMenu("&Tools");
+  add(toolsMenu, kCmdMqttPublishing, "MQTT &Publishing...", QKeySequence(),
+      [this] { EditPublishing(); });
   QMenu* window = menuBar()->addMenu("&Window");
   add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { CascadeWindows(); });
   add(window, kCmdWindowTile, "&Tile", QKeySequence(), [this] { TileWindows(); });
@@ -223,6 +227,7 @@ void CMainFrame::CreateMenus() {
   Action(kCmdFileSaveConfigurationAs)
       ->setStatusTip("Save the active window's configuration to a file you choose");
   Action(kCmdAppAbout)->setStatusTip("Display program information and version");
+  Action(kCmdMqttPublishing)->setStatusTip("Set up publishing the measurements to an MQTT broker");
   Action(kCmdStartScan)->setStatusTip("Resume sweeping");
   Action(kCmdStopScan)->setStatusTip("Stop sweeping; the connection stays open");
   Action(kCmdOneScan)->setStatusTip("Run one more sweep, then stop");
@@ -276,6 +281,11 @@ void CMainFrame::SensorCommand(int id) {
   SendMessage(ActiveView(), UWM_COMMAND, static_cast<WParam>(id));
   // A checkable item toggles itself when chosen; its mark follows the view's state instead.
   UpdateCommands();
+}
+
+void CMainFrame::EditPublishing() {
+  if (!RunPublishingDialog(this) || !docTemplate_.publishingChanged) return;
+  for (CChildFrame* frame : ChildFrames()) docTemplate_.publishingChanged(frame->View());
 }
 
 void CMainFrame::AddRecentFile(const QString& path) {

@@ -88,6 +88,8 @@ class CMainFrame : public QMainWindow {
   void UpdateCommands();
   void OpenFile();
   void SensorCommand(int id);
+  // Tools > MQTT Publishing: the settings dialog; on OK every sensor window publishes anew.
+  void EditPublishing();
   void AddRecentFile(const QString& path);
   void ShowRecentFiles();
   // A new sensor window fills the area while it is the only one; later ones open at three
