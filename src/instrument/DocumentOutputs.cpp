@@ -16,6 +16,7 @@
 #include "data/XmlStreamServer.h"
 #include "instrument/CPelcorDoc.h"
 #include "instrument/GraphDisplay.h"
+#include "instrument/SessionPublisher.h"
 #include "instrument/StatusDisplay.h"
 #include "platform/Format.h"
 #include "platform/MessageCatalogue.h"
@@ -145,6 +146,11 @@ void DocumentOutputs::EndStreams() {
   streams_.clear();
 }
 
+void DocumentOutputs::SetPublishing(SessionPublisher* publishing) {
+  publishing_ = publishing;
+  if (publishing_) worker_->AddConsumer(&publishing_->Consumer());
+}
+
 void DocumentOutputs::SetLog(QObject* log) {
   log_ = log;
   worker_->Post([this, log] { recorder_.SetLog(log); });
@@ -188,6 +194,10 @@ void DocumentOutputs::Deliver(data::RecordKind kind, const data::SampleArray& sa
   chunk->values.assign(samples.Data() + from, samples.Data() + to);
   const data::LocalTicks sweepStart = SweepStart();
   chunk->sweep = sweep_;
+  if (publishing_ && publishedSweep_ != sweep_) {
+    publishedSweep_ = sweep_;
+    worker_->Post(publishing_->SweepBeginning(sweep_));
+  }
   if (stream) {
     chunk->stream = true;
     chunk->fields = data::XmlDataFields::From(doc_.configuration, static_cast<int>(start));
@@ -230,7 +240,10 @@ void DocumentOutputs::StreamSweepEnded() {
 }
 
 void DocumentOutputs::RecordingSweepEnded() {
-  worker_->Post([this] { recording_->OnSweepEnded(); });
+  worker_->Post([this] {
+    recording_->OnSweepEnded();
+    if (publishing_) publishing_->Consumer().OnSweepEnded();
+  });
 }
 
 void DocumentOutputs::TotalPressureUpdated(float value, const std::string& text) {

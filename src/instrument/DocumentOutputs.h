@@ -28,6 +28,7 @@ namespace ostrimo::instrument {
 
 class CPelcorDoc;
 class GraphDisplay;
+class SessionPublisher;
 class StatusDisplay;
 
 class DocumentOutputs : public QObject, public CycleOutputs {
@@ -39,6 +40,8 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   ~DocumentOutputs() override;
 
   void SetLog(QObject* log);
+  // The sensor's publisher, fed from the chunk worker; set before the first chunk.
+  void SetPublishing(SessionPublisher* publishing);
   // The main graph's Scale and Zero slider values, which place a value on the tone's scale.
   void SetToneAxis(const data::ToneAxis& axis) { toneAxis_ = axis; }
   const data::ToneAxis& ToneAxis() const { return toneAxis_; }
@@ -128,6 +131,9 @@ class DocumentOutputs : public QObject, public CycleOutputs {
   std::string refusedName_;  // a service port name already reported as unusable
   std::string busyName_;     // a name another stream serves, retried by a timer
   int retryMs_ = 0;
+
+  SessionPublisher* publishing_ = nullptr;
+  std::uint64_t publishedSweep_ = 0;  // the last sweep whose facts went to the publisher
 
   std::uint64_t sweep_ = 0;
   std::int64_t sweepStartMs_ = -1;

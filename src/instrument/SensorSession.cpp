@@ -9,6 +9,7 @@
 #include "instrument/ConfigurationSelections.h"
 #include "instrument/DocumentOutputs.h"
 #include "instrument/InstrumentControl.h"
+#include "instrument/SessionPublisher.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
 #include "trace/TraceLog.h"
@@ -21,10 +22,14 @@ SensorSession::SensorSession(std::unique_ptr<CPelcorDoc> doc, const InstrumentSi
     : host_(sinks.host),
       options_(std::move(options)),
       doc_(std::move(doc)),
-      outputs_(std::make_unique<DocumentOutputs>(*doc_, sound, sinks.status, sinks.graph)) {
-  const InstrumentSinks own{*this, sinks.notices, sinks.status, sinks.graph};
+      publishing_(std::make_unique<SessionPublisher>(*doc_, sinks.status, sinks.notices)),
+      outputs_(std::make_unique<DocumentOutputs>(*doc_, sound, *publishing_, sinks.graph)) {
+  outputs_->SetPublishing(publishing_.get());
+  const InstrumentSinks own{*this, *publishing_, *publishing_, sinks.graph};
   control_ = std::make_unique<InstrumentControl>(*doc_, own, *outputs_, controlParent);
   outputs_->SetLog(control_.get());
+  publishing_->SetLog(control_.get());
+  if (options_.publish) publishing_->Configure(options_.publish, options_.publisherOptions);
 }
 
 SensorSession::~SensorSession() {
@@ -32,9 +37,31 @@ SensorSession::~SensorSession() {
   // while everything they reach still exists.
   doc_->EndCommunications();
   outputs_->EndStreams();
+  outputs_->Drain();
+  publishing_->Stop();
   control_.reset();
   outputs_.reset();
   doc_.reset();
+}
+
+publish::MqttPublisher* SensorSession::Publisher() const {
+  return publishing_->Publisher();
+}
+
+void SensorSession::SetPublishSettings(std::optional<publish::PublishSettings> settings,
+                                       const publish::PublisherOptions& options) {
+  publishing_->Configure(std::move(settings), options);
+}
+
+void SensorSession::SetFirmware(const std::string& path) {
+  control_->SetFirmware(path);
+  publishing_->SetFirmware(path);
+}
+
+QObject* SensorSession::CreateProgressWindow() {
+  QObject* progress = host_.CreateProgressWindow();
+  publishing_->WatchProgress(progress);
+  return progress;
 }
 
 bool SensorSession::LoadConfiguration(const std::string& file, std::string* error) {

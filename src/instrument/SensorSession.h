@@ -8,10 +8,13 @@
 // headless runner each hold one. Lives on the GUI thread.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/SensorConfiguration.h"
 #include "instrument/InstrumentHost.h"
+#include "publish/MqttPublisher.h"
+#include "publish/PublishSettings.h"
 
 namespace ostrimo::data {
 class SoundPlayer;
@@ -25,6 +28,7 @@ namespace ostrimo::instrument {
 class CPelcorDoc;
 class DocumentOutputs;
 class InstrumentControl;
+class SessionPublisher;
 
 // The port name that stands for the built-in simulated controller.
 inline constexpr const char* kSimulatorPort = "Simulator";
@@ -35,6 +39,9 @@ struct SessionOptions {
   // The built-in simulated controller paces its line at the rate the program sets, so that
   // sweeps take the time they take on a real line.
   bool pacedSimulator = true;
+  // Publishing to an MQTT broker; nullopt: none.
+  std::optional<publish::PublishSettings> publish;
+  publish::PublisherOptions publisherOptions;
 };
 
 class SensorSession : private InstrumentHost {
@@ -68,6 +75,17 @@ class SensorSession : private InstrumentHost {
   // The simulated controller, or null while none runs.
   sim::PtyServer* Simulator() const { return simulator_.get(); }
 
+  // The sensor's MQTT publisher, or null while it does not publish. It is not running (its
+  // status says "off") until the controller has told its serial number, unless the settings
+  // name the instrument.
+  publish::MqttPublisher* Publisher() const;
+  // Publishes with these settings from now on (a running publisher says "offline" and stops
+  // first); nullopt stops publishing.
+  void SetPublishSettings(std::optional<publish::PublishSettings> settings,
+                          const publish::PublisherOptions& options = {});
+  // The firmware image downloads use; empty for the embedded one.
+  void SetFirmware(const std::string& path);
+
  private:
   // InstrumentHost: the window's answers, with the simulator's port put in.
   void GatherConfiguration(config::SensorConfiguration& out) override;
@@ -77,7 +95,7 @@ class SensorSession : private InstrumentHost {
   }
   bool RequestSave() override { return host_.RequestSave(); }
   bool ConfirmDegas() override { return host_.ConfirmDegas(); }
-  QObject* CreateProgressWindow() override { return host_.CreateProgressWindow(); }
+  QObject* CreateProgressWindow() override;
 
   InstrumentHost& host_;
   SessionOptions options_;
@@ -87,6 +105,9 @@ class SensorSession : private InstrumentHost {
   // simulated controller the document talked to.
   std::unique_ptr<sim::PtyServer> simulator_;
   std::unique_ptr<CPelcorDoc> doc_;
+  // Between the control and the window's status display and notices; outlives the outputs,
+  // whose chunk worker feeds it.
+  std::unique_ptr<SessionPublisher> publishing_;
   std::unique_ptr<DocumentOutputs> outputs_;
   std::unique_ptr<InstrumentControl> control_;
 };
