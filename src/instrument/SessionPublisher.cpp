@@ -218,7 +218,8 @@ std::function<void()> SessionPublisher::SweepBeginning(std::uint64_t sweep) {
       }
     }
   }
-  return [feed = feed_.get(), facts = std::move(facts)]() mutable { feed->Begin(std::move(facts)); };
+  return
+      [feed = feed_.get(), facts = std::move(facts)]() mutable { feed->Begin(std::move(facts)); };
 }
 
 void SessionPublisher::StartWhenNamed() {

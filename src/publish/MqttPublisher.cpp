@@ -96,6 +96,11 @@ bool MqttPublisher::Start(const PublishSettings& settings, int serialNumber, std
   clientId_ = Format("ostrimo-%s-%d", instrument.c_str(), static_cast<int>(::getpid()));
   if (problem.empty() && !Configure()) problem = status_.lastError;
   if (!problem.empty()) {
+    {
+      std::lock_guard lock(mutex_);
+      status_ = {};
+      status_.lastError = problem;  // the status icon tells why nothing is published
+    }
     Log(true, "MQTT: not publishing: " + problem);
     if (error) *error = problem;
     return false;

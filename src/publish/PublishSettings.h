@@ -41,6 +41,8 @@ struct PublishSettings {
   std::string certificateFile{};
   std::string keyFile{};
   bool insecure = false;  // mqtts: accept any broker certificate (explicit choice only)
+
+  bool operator==(const PublishSettings&) const = default;
 };
 
 // A broker URL taken apart.

@@ -4,23 +4,37 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "GuiTestSupport.h"
 #include "config/SensorConfiguration.h"
+#include "instrument/CPelcorDoc.h"
+#include "instrument/SensorSession.h"
 #include "publish/Broker.h"
 #include "publish/MqttPublisher.h"
 #include "publish/PublishSettings.h"
 #include "support/EventLoop.h"
 #include "ui/controls/ControlId.h"
+#include "ui/pages/CLogPage.h"
+#include "ui/pages/LogList.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CPelcorApp.h"
+#include "ui/shell/MainFrameIds.h"
 #include "ui/shell/PublishingDialog.h"
+#include "ui/view/CPelcorView.h"
 #include "ui/view/PublishIndicator.h"
 #include "ui/view/StatusPanel.h"
+#include "ui/view/WindowPublishing.h"
 
 using namespace ostrimo;
 using publish::LinkState;
@@ -45,13 +59,6 @@ void Store(const PublishSettings& values) {
 
 PublishSettings Stored() {
   return publish::LoadPublishSettings();
-}
-
-bool Same(const PublishSettings& a, const PublishSettings& b) {
-  return a.enabled == b.enabled && a.brokerUrl == b.brokerUrl && a.site == b.site &&
-         a.instrument == b.instrument && a.user == b.user && a.passwordFile == b.passwordFile &&
-         a.caFile == b.caFile && a.certificateFile == b.certificateFile &&
-         a.keyFile == b.keyFile && a.insecure == b.insecure;
 }
 
 QLineEdit* Field(QWidget* dialog, int id) {
@@ -85,7 +92,7 @@ TEST_F(PublishingDialogTest, ShowsAndStoresEveryValue) {
   ui::PublishingDialog dialog;
   dialog.show();
   EXPECT_TRUE(ui::FindById<QCheckBox>(&dialog, ui::kIdPublishOn)->isChecked());
-  EXPECT_TRUE(Same(dialog.Values(), before));
+  EXPECT_TRUE(dialog.Values() == before);
   // The password is nowhere in the dialog.
   for (const QLineEdit* field : dialog.findChildren<QLineEdit*>())
     EXPECT_FALSE(field->text().contains("s3cret")) << field->objectName().toStdString();
@@ -100,9 +107,9 @@ TEST_F(PublishingDialogTest, ShowsAndStoresEveryValue) {
   after.site = "line 3";
   after.instrument.clear();
   after.insecure = false;
-  EXPECT_TRUE(Same(Stored(), after));
+  EXPECT_TRUE(Stored() == after);
   ui::PublishingDialog again;
-  EXPECT_TRUE(Same(again.Values(), after));
+  EXPECT_TRUE(again.Values() == after);
 
   // Switched off, the settings are kept (even unusable ones) and nothing publishes.
   ui::FindById<QCheckBox>(&again, ui::kIdPublishOn)->setChecked(false);
@@ -130,8 +137,8 @@ TEST_F(PublishingDialogTest, ProblemsAreShownWhereTheyArePutRight) {
   struct Case {
     const char* what;
     PublishSettings values;
-    int field;           // where the cursor goes
-    const char* words;   // part of the problem shown
+    int field;          // where the cursor goes
+    const char* words;  // part of the problem shown
   };
   const auto make = [](const char* url, auto change) {
     PublishSettings v;
@@ -186,7 +193,7 @@ TEST_F(PublishingDialogTest, ProblemsAreShownWhereTheyArePutRight) {
     EXPECT_FALSE(problem.contains("s3cret")) << c.what;
     EXPECT_TRUE(ui::FindById<QLabel>(&dialog, ui::kIdPublishProblem)->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.focusWidget(), Field(&dialog, c.field)) << c.what;
-    EXPECT_TRUE(Same(Stored(), kept)) << c.what;
+    EXPECT_TRUE(Stored() == kept) << c.what;
   }
 }
 
@@ -202,7 +209,7 @@ class PublishPictureTest : public ::testing::Test {
   void Follow(const publish::MqttPublisher& publisher, const std::string& url) {
     panel_.SetPublishingSource([&publisher, url] {
       return std::optional<ui::PublishShown>{
-          ui::PublishShown{url, publisher.Root(), {}, publisher.Status()}};
+          ui::PublishShown{url, publisher.Root(), publisher.Status()}};
     });
   }
   bool WaitForLook(LinkState look, int ms = 10000) {
@@ -250,7 +257,7 @@ TEST_F(PublishPictureTest, ConnectedToARunningBrokerOffWithTheReasonWhenItGoes) 
   EXPECT_NE(Tip().find("Last error: " + reason), std::string::npos) << Tip();
 
   // Switched off: no picture.
-  panel_.SetPublishingSource([] { return std::nullopt; });
+  panel_.SetPublishingSource([] { return std::optional<ui::PublishShown>(); });
   EXPECT_TRUE(Picture()->isHidden());
 }
 
@@ -279,14 +286,140 @@ TEST_F(PublishPictureTest, AClosedPortOrARefusalShowsOffWithTheReason) {
   EXPECT_FALSE(reason.empty());
   EXPECT_NE(Tip().find("Last error: " + reason), std::string::npos) << Tip();
 
-  // Settings that cannot be used: off, with why.
-  panel_.SetPublishingSource([] {
-    return std::optional<ui::PublishShown>{ui::PublishShown{
-        "mqtt://broker.plant", {}, "the MQTT password file \"/x\" is refused", {}}};
-  });
+  // Settings that the publisher refuses: off, with why.
+  QTemporaryDir dir;
+  PublishSettings unusable = closed;
+  unusable.user = "ostrimo";
+  unusable.passwordFile = FileIn(dir, "password", "s3cret-word", 0644);
+  publish::MqttPublisher refusing;
+  EXPECT_FALSE(refusing.Start(unusable, 1234, &error, fast_));
+  Follow(refusing, unusable.brokerUrl);
   EXPECT_EQ(Picture()->Look(), LinkState::Off);
-  EXPECT_NE(Tip().find("not publishing to mqtt://broker.plant"), std::string::npos) << Tip();
-  EXPECT_NE(Tip().find("is refused"), std::string::npos) << Tip();
+  EXPECT_NE(Tip().find("not publishing to " + unusable.brokerUrl), std::string::npos) << Tip();
+  EXPECT_NE(Tip().find("chmod 600"), std::string::npos) << Tip();
+  EXPECT_EQ(Tip().find("s3cret"), std::string::npos) << Tip();
+  panel_.SetPublishingSource([] { return std::optional<ui::PublishShown>(); });
+}
+
+// ---- a sensor window ----
+
+// The sensor windows as the program makes them, on the simulated controller.
+ui::DocTemplate SimulatorTemplate() {
+  ui::DocTemplate t;
+  t.createView = [](std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound) {
+    return new ui::CPelcorView(std::move(doc), sound, ui::ViewOptions{true});
+  };
+  t.initialUpdate = [](QWidget* view, const std::string& file) {
+    return static_cast<ui::CPelcorView*>(view)->OnInitialUpdate(file);
+  };
+  t.publishingChanged = [](QWidget* view) {
+    static_cast<ui::CPelcorView*>(view)->Publishing().Restart();
+  };
+  return t;
+}
+
+// The example configuration with a data stream name of this process's own.
+std::string ExampleCopy(const QTemporaryDir& dir) {
+  QFile example(QString(OSTRIMO_SOURCE_DIR) + "/examples/mass-sweep.cfg");
+  if (!example.open(QIODevice::ReadOnly)) return {};
+  QByteArray text = example.readAll();
+  text.replace(
+      "NamedPort=\"ostrimo\"",
+      "NamedPort=\"publish-" + QByteArray::number(QCoreApplication::applicationPid()) + "\"");
+  const QString path = dir.filePath("example.cfg");
+  test::WriteText(path, text.toStdString());
+  return path.toStdString();
+}
+
+// Answers the next modal dialog once it is open: change() edits it, then OK is pressed.
+void AnswerPublishingDialog(std::function<void(ui::PublishingDialog&)> change) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, change] {
+    auto* dialog = qobject_cast<ui::PublishingDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->deleteLater();
+    poll->stop();
+    change(*dialog);
+    PressOk(dialog);
+  });
+  poll->start(10);
+}
+
+class PublishingWindowTest : public ::testing::Test {
+ protected:
+  PublishingWindowTest() { test::ClearSettings(); }
+  ~PublishingWindowTest() override {
+    app_.reset();
+    test::ClearSettings();
+  }
+  ui::CPelcorView* Start() {
+    app_ = std::make_unique<ui::CPelcorApp>(SimulatorTemplate());
+    EXPECT_TRUE(app_->InitInstance(ExampleCopy(dir_)));
+    test::ProcessEvents();
+    auto* frame = app_->MainFrame()->ChildFrames().at(0);
+    return static_cast<ui::CPelcorView*>(frame->View());
+  }
+  static int LogLinesWith(ui::CPelcorView* view, const std::string& part) {
+    const ui::LogList* list = view->LogPage()->List();
+    int n = 0;
+    for (int i = 0; i < list->Count(); ++i)
+      n += list->EventAt(i).Text().find(part) != std::string::npos;
+    return n;
+  }
+  static bool WaitForLook(ui::CPelcorView* view, LinkState look) {
+    return test::WaitFor(
+        [&] {
+          view->Status()->RefreshPublishing();
+          return view->Status()->PublishPicture()->Look() == look &&
+                 !view->Status()->PublishPicture()->isHidden();
+        },
+        30000);
+  }
+
+  test::MessageBoxRecorder boxes_;
+  QTemporaryDir dir_;
+  std::unique_ptr<ui::CPelcorApp> app_;
+};
+
+// The window publishes with the user's settings, shows it in the strip and its log, and the
+// settings dialog's OK moves it to the new topics, or stops it.
+TEST_F(PublishingWindowTest, PublishesWithTheUserSettingsAndFollowsTheDialog) {
+  test::Broker broker;
+  ASSERT_TRUE(broker.Start());
+  test::Subscriber subscriber(broker.Port(), "ostrimo/v1/#");
+  PublishSettings settings;
+  settings.brokerUrl = broker.Url();
+  settings.site = "hall2";
+  Store(settings);
+
+  ui::CPelcorView* view = Start();
+  ASSERT_TRUE(WaitForLook(view, LinkState::Connected));
+  // The simulated controller is serial 1234.
+  EXPECT_TRUE(subscriber.WaitForPayload("ostrimo/v1/hall2/sn1234/status", "scanning", 30000));
+  const std::string tip = view->Status()->PublishPicture()->toolTip().toStdString();
+  EXPECT_NE(tip.find("connected to " + broker.Url()), std::string::npos) << tip;
+  EXPECT_NE(tip.find("ostrimo/v1/hall2/sn1234/"), std::string::npos) << tip;
+  EXPECT_TRUE(test::WaitFor([&] { return LogLinesWith(view, "MQTT: connected to") == 1; }));
+
+  // Tools > MQTT Publishing: another site.
+  AnswerPublishingDialog(
+      [](ui::PublishingDialog& d) { Field(&d, ui::kIdPublishSite)->setText("line3"); });
+  app_->MainFrame()->Action(ui::kCmdMqttPublishing)->trigger();
+  EXPECT_EQ(Stored().site, "line3");
+  EXPECT_TRUE(subscriber.WaitForPayload("ostrimo/v1/hall2/sn1234/status", "offline"));
+  ASSERT_TRUE(WaitForLook(view, LinkState::Connected));
+  EXPECT_EQ(view->Session().Publisher()->Root(), "ostrimo/v1/line3/sn1234/");
+  EXPECT_TRUE(subscriber.WaitForPayload("ostrimo/v1/line3/sn1234/status", "scanning", 30000));
+
+  // Switched off: the window says "offline" and the picture goes.
+  AnswerPublishingDialog([](ui::PublishingDialog& d) {
+    ui::FindById<QCheckBox>(&d, ui::kIdPublishOn)->setChecked(false);
+  });
+  app_->MainFrame()->Action(ui::kCmdMqttPublishing)->trigger();
+  EXPECT_TRUE(subscriber.WaitForPayload("ostrimo/v1/line3/sn1234/status", "offline"));
+  EXPECT_EQ(view->Session().Publisher(), nullptr);
+  view->Status()->RefreshPublishing();
+  EXPECT_TRUE(view->Status()->PublishPicture()->isHidden());
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "ui/pages/PageSet.h"
 #include "ui/view/StatusPanel.h"
 #include "ui/view/TipRelay.h"
+#include "ui/view/WindowPublishing.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/ImageSizeDialog.h"
 #include "ui/view/graph/MainGraphPanel.h"
@@ -79,6 +80,7 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   session_ = std::make_unique<instrument::SensorSession>(
       std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *graphs_}, sound,
       std::move(sessionOptions), this);
+  publishing_ = std::make_unique<WindowPublishing>(*session_, *status_);
   // Shown once the chunk that found the file has been handled.
   connect(
       &session_->Outputs(), &instrument::DocumentOutputs::RecordingStopped, this,

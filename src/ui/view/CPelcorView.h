@@ -37,6 +37,7 @@ namespace ostrimo::ui {
 class CSetupPages;
 class CLogPage;
 class TipRelay;
+class WindowPublishing;
 namespace graph {
 class SensorGraphs;
 }
@@ -93,6 +94,8 @@ class CPelcorView : public QWidget,
   bool CommandEnabled(int id) const;
   bool CommandChecked(int id) const;
   StatusPanel* Status() const { return status_; }
+  // Publishing to an MQTT broker with the user's settings.
+  WindowPublishing& Publishing() const { return *publishing_; }
 
   // The smallest size in which the window is still of use: the strip and a main graph of its
   // least height (the pressure panel gives way first), at a width that keeps the strip in a few
@@ -160,6 +163,7 @@ class CPelcorView : public QWidget,
   QPointer<QPrintPreviewDialog> preview_;
   // Made after the widgets it reports to; ends its threads before they go.
   std::unique_ptr<instrument::SensorSession> session_;
+  std::unique_ptr<WindowPublishing> publishing_;
   int setupWidth_ = 480;
   bool setupShown_ = false;
   std::optional<Qt::WindowStates> preSetupState_;

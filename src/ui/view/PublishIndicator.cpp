@@ -24,7 +24,6 @@ QString Count(std::uint64_t n) {
 
 LinkState LookOf(const PublishShown& shown) {
   const publish::PublisherStatus& s = shown.status;
-  if (!shown.startError.empty()) return LinkState::Off;
   if (s.link == LinkState::Connecting && !s.lastError.empty()) return LinkState::Off;
   return s.link;
 }
@@ -32,24 +31,19 @@ LinkState LookOf(const PublishShown& shown) {
 QString PublishTip(const PublishShown& shown) {
   const publish::PublisherStatus& s = shown.status;
   const QString broker = Q(shown.broker);
-  if (!shown.startError.empty()) {
-    return QString("MQTT: not publishing to %1\n%2").arg(broker, Q(shown.startError));
+  if (s.link == LinkState::Off) {
+    // Not started: the settings were refused, or the topics wait for the instrument's name.
+    if (!s.lastError.empty()) return "MQTT: not publishing to " + broker + "\n" + Q(s.lastError);
+    return "MQTT: publishing to " + broker +
+           " starts when the controller has told its serial number, which names the topics";
   }
-  QString tip;
-  switch (LookOf(shown)) {
-    case LinkState::Connected:
-      tip = "MQTT: connected to " + broker;
-      break;
-    case LinkState::Connecting:
-      tip = "MQTT: connecting to " + broker;
-      break;
-    case LinkState::Off:
-      tip = (s.link == LinkState::Off ? "MQTT: not publishing to " : "MQTT: not connected to ") +
-            broker;
-      break;
-  }
+  QString tip = (LookOf(shown) == LinkState::Connected ? "MQTT: connected to "
+                 : s.lastError.empty()                 ? "MQTT: connecting to "
+                                                       : "MQTT: not connected to ") +
+                broker;
   if (!shown.root.empty()) tip += "\nTopics: " + Q(shown.root) + "...";
-  tip += QString("\nSpectra: %1 sent, %2 dropped").arg(Count(s.spectraSent), Count(s.spectraDropped));
+  tip +=
+      QString("\nSpectra: %1 sent, %2 dropped").arg(Count(s.spectraSent), Count(s.spectraDropped));
   tip += QString("\nEvents: %1 sent, %2 queued, %3 dropped")
              .arg(Count(s.eventsSent), Count(s.eventsQueued), Count(s.eventsDropped));
   if (!s.lastError.empty()) tip += "\nLast error: " + Q(s.lastError);

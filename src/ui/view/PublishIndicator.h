@@ -17,9 +17,8 @@ inline constexpr int kIdPublishPicture = 1191;
 
 // A window's publishing as the strip shows it.
 struct PublishShown {
-  std::string broker;      // the URL from the settings
-  std::string root;        // "ostrimo/v1/<site>/<instrument>/"; empty while not started
-  std::string startError;  // why publishing could not start; empty when it did
+  std::string broker;  // the URL from the settings
+  std::string root;    // "ostrimo/v1/<site>/<instrument>/"; empty while not started
   publish::PublisherStatus status;
 };
 
