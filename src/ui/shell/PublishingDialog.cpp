@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/RegistrySettings.h"
 #include "ui/controls/ControlId.h"
@@ -93,6 +94,11 @@ PublishingDialog::PublishingDialog(QWidget* parent) : QDialog(parent) {
   row(tlsForm, "Client cer&tificate:", certificate_);
   row(tlsForm, "Client &key:", key_);
   tlsForm->addRow(insecure_);
+  // One label column for the three groups, so that their fields line up.
+  int labelWidth = 0;
+  for (QLabel* label : fields_->findChildren<QLabel*>())
+    labelWidth = std::max(labelWidth, label->sizeHint().width());
+  for (QLabel* label : fields_->findChildren<QLabel*>()) label->setMinimumWidth(labelWidth);
   auto* fieldsLayout = new QVBoxLayout(fields_);
   fieldsLayout->setContentsMargins(0, 0, 0, 0);
   for (QWidget* group : {broker, names, tls}) fieldsLayout->addWidget(group);
@@ -107,7 +113,7 @@ PublishingDialog::PublishingDialog(QWidget* parent) : QDialog(parent) {
   problem_->setPalette(red);
   problem_->hide();
   auto* note = new QLabel(
-      "The password is read from the password file, which only you may read (chmod 600). "
+      "The password is read from the password file, which only you may read (chmod\u00a0600). "
       "Open sensor windows publish with the new settings after OK.",
       this);
   note->setWordWrap(true);

@@ -41,7 +41,7 @@ QString PublishTip(const PublishShown& shown) {
                  : s.lastError.empty()                 ? "MQTT: connecting to "
                                                        : "MQTT: not connected to ") +
                 broker;
-  if (!shown.root.empty()) tip += "\nTopics: " + Q(shown.root) + "...";
+  if (!shown.root.empty()) tip += "\nTopics: " + Q(shown.root) + "#";
   tip +=
       QString("\nSpectra: %1 sent, %2 dropped").arg(Count(s.spectraSent), Count(s.spectraDropped));
   tip += QString("\nEvents: %1 sent, %2 queued, %3 dropped")
