@@ -401,7 +401,7 @@ TEST_F(PublishingWindowTest, PublishesWithTheUserSettingsAndFollowsTheDialog) {
   EXPECT_NE(tip.find("ostrimo/v1/hall2/sn1234/"), std::string::npos) << tip;
   EXPECT_TRUE(test::WaitFor([&] { return LogLinesWith(view, "MQTT: connected to") == 1; }));
 
-  // Tools > MQTT Publishing: another site.
+  // Setup > MQTT Publishing: another site.
   AnswerPublishingDialog(
       [](ui::PublishingDialog& d) { Field(&d, ui::kIdPublishSite)->setText("line3"); });
   app_->MainFrame()->Action(ui::kCmdMqttPublishing)->trigger();

@@ -200,8 +200,9 @@ void CMainFrame::CreateMenus() {
   }
   view->addSeparator();
   connect(view, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
-  QMenu* toolsMenu = menuBar()->addMenu("&Tools");
-  add(toolsMenu, kCmdMqttPublishing, "MQTT &Publishing...", QKeySequence(),
+  // The user's own settings. Its mnemonic is U: the setup pages' tabs take the letters of Tools.
+  QMenu* userSetup = menuBar()->addMenu("Set&up");
+  add(userSetup, kCmdMqttPublishing, "MQTT &Publishing...", QKeySequence(),
       [this] { EditPublishing(); });
   QMenu* window = menuBar()->addMenu("&Window");
   add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { CascadeWindows(); });

@@ -88,7 +88,7 @@ class CMainFrame : public QMainWindow {
   void UpdateCommands();
   void OpenFile();
   void SensorCommand(int id);
-  // Tools > MQTT Publishing: the settings dialog; on OK every sensor window publishes anew.
+  // Setup > MQTT Publishing: the settings dialog; on OK every sensor window publishes anew.
   void EditPublishing();
   void AddRecentFile(const QString& path);
   void ShowRecentFiles();

@@ -12,7 +12,7 @@ inline constexpr int kIdStatusBar = 59393;
 // File menu: the active window's configuration page's Save and Save As.
 inline constexpr int kCmdFileSaveConfiguration = 32880;
 inline constexpr int kCmdFileSaveConfigurationAs = 32881;
-// Tools menu: the user's settings of publishing to an MQTT broker.
+// Setup menu: the user's settings of publishing to an MQTT broker.
 inline constexpr int kCmdMqttPublishing = 32890;
 
 }  // namespace ostrimo::ui
