@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/Version.h"
 #include "platform/WholeNumber.h"
+#include "publish/PublishSettings.h"
 
 namespace ostrimo::app {
 
@@ -18,11 +19,24 @@ namespace {
 using platform::Format;
 
 // Options that take a value; every other option of ours is a switch.
-constexpr const char* kValueOptions[] = {"config",       "port",   "log",        "firmware",
-                                         "check-config", "write",  "screenshot", "export-graph",
-                                         "print-pdf",    "sweeps", "seconds",    "page",
-                                         "convert",      "to",     "composition"};
-constexpr const char* kSwitches[] = {"headless", "simulate", "force-download", "version"};
+constexpr const char* kValueOptions[] = {"config",       "port",
+                                         "log",          "firmware",
+                                         "check-config", "write",
+                                         "screenshot",   "export-graph",
+                                         "print-pdf",    "sweeps",
+                                         "seconds",      "page",
+                                         "convert",      "to",
+                                         "composition",  "mqtt",
+                                         "mqtt-site",    "mqtt-instrument",
+                                         "mqtt-user",    "mqtt-password-file",
+                                         "mqtt-ca",      "mqtt-cert",
+                                         "mqtt-key"};
+constexpr const char* kSwitches[] = {"headless", "simulate", "force-download", "version",
+                                     "mqtt-insecure"};
+// The options that only go with --mqtt.
+constexpr const char* kMqttDetails[] = {"mqtt-site",          "mqtt-instrument", "mqtt-user",
+                                        "mqtt-password-file", "mqtt-ca",         "mqtt-cert",
+                                        "mqtt-key",           "mqtt-insecure"};
 
 // The options QGuiApplication and QApplication take from their command line.
 constexpr const char* kQtValueOptions[] = {
@@ -71,6 +85,21 @@ const std::vector<HelpSection>& HelpSections() {
         {"--composition=FILE.csv", "append each sweep's gas composition to FILE"},
         {"", "Each sweep prints a line on standard output; SIGINT and SIGTERM end"},
         {"", "the run cleanly. Lines into the systemd journal carry a priority."}}},
+      {"Publishing to an MQTT broker (headless run)",
+       {{"--mqtt=URL", "publish to the broker at mqtt://HOST[:PORT] or"},
+        {nullptr, "mqtts://HOST[:PORT] (TLS)"},
+        {"--mqtt-site=NAME", "the site level of the topics (default)"},
+        {"--mqtt-instrument=NAME", "the instrument level (sn and the serial number)"},
+        {"--mqtt-user=NAME", "the user name at the broker"},
+        {"--mqtt-password-file=FILE", "the password, from a file only you may read"},
+        {"--mqtt-ca=FILE", "mqtts: the authority that signed the broker's"},
+        {nullptr, "certificate (default: the system's)"},
+        {"--mqtt-cert=FILE", "mqtts: a client certificate for the broker"},
+        {"--mqtt-key=FILE", "mqtts: the client certificate's key"},
+        {"--mqtt-insecure", "mqtts: accept any broker certificate, unverified"},
+        {"", "Topics: ostrimo/v1/SITE/INSTRUMENT/. Without --mqtt the settings of"},
+        {"", "group [MQTT] of ~/.config/Morvik/Ostrimo.ini apply when they name a"},
+        {"", "broker."}}},
       {"Recordings",
        {{"--convert=DATAFILE", "write a recorded data file as a table for analysis"},
         {"--to=OUT.csv", "the table: time_local,sweep,mass_amu,value_UNIT"}}},
@@ -205,6 +234,18 @@ void TakeValues(const QCommandLineParser& parser, CommandLine& line) {
   line.printPdf = value("print-pdf");
   line.convert = value("convert");
   line.convertTo = value("to");
+  if (parser.isSet("mqtt")) {
+    publish::PublishSettings& m = line.headless.publish.emplace();
+    m.brokerUrl = value("mqtt");
+    m.site = value("mqtt-site");
+    m.instrument = value("mqtt-instrument");
+    m.user = value("mqtt-user");
+    m.passwordFile = value("mqtt-password-file");
+    m.caFile = value("mqtt-ca");
+    m.certificateFile = value("mqtt-cert");
+    m.keyFile = value("mqtt-key");
+    m.insecure = parser.isSet("mqtt-insecure");
+  }
   for (const QString& file : parser.positionalArguments()) line.files.push_back(file.toStdString());
   line.qtArguments = QtArguments(parser);
 }
@@ -218,6 +259,14 @@ std::optional<std::string> HeadlessProblem(const CommandLine& line) {
   if (line.headless.configFile.empty()) return "--headless needs --config FILE";
   if (!line.headless.simulate && line.headless.port.empty())
     return "name a port with --port DEVICE, or use --simulate";
+  if (const auto& m = line.headless.publish) {
+    // Checked here so that a mistyped URL or an unreadable file is a usage error, not a
+    // run that measures without publishing.
+    std::string problem = publish::ValidatePublishSettings(*m);
+    if (problem.empty() && !m->passwordFile.empty())
+      publish::ReadPasswordFile(m->passwordFile, &problem);
+    if (!problem.empty()) return "--mqtt: " + problem;
+  }
   return std::nullopt;
 }
 
@@ -286,6 +335,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine& 
   if (const auto problem = ConvertProblem(parser, line)) return Usage(*problem);
   if (!line.headless.composition.empty() && !line.headlessMode)
     return Usage("--composition is for a --headless run");
+  if (parser.isSet("mqtt") && !line.headlessMode)
+    return Usage("--mqtt is for a --headless run; the windows publish as their settings say");
+  for (const char* name : kMqttDetails) {
+    if (parser.isSet(name) && !parser.isSet("mqtt"))
+      return Usage(Format("--%s goes with --mqtt URL", name));
+  }
   if (line.checkConfig.empty() && line.headlessMode) {
     if (const auto problem = HeadlessProblem(line)) return Usage(*problem);
   }

@@ -44,6 +44,12 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options, QObject* parent)
   // The simulated controller answers at once: a headless run is not paced.
   instrument::SessionOptions session{options_.port, false};
   if (options_.simulate) session.port = instrument::kSimulatorPort;
+  session.publish = options_.publish;
+  if (!session.publish) {
+    // Without --mqtt the user's own settings apply when publishing is switched on there.
+    publish::PublishSettings stored = publish::LoadPublishSettings();
+    if (publish::PublishingOn(stored)) session.publish = std::move(stored);
+  }
   instrument::GraphDisplay* graphs = &noGraphs_;
   if (!options_.composition.empty()) {
     composition_ = std::make_unique<CompositionOutput>(
@@ -91,7 +97,7 @@ void HeadlessRunner::Start() {
   progress_ = new TextProgress(stderr, this);
   sound_->Setup(nullptr, data::kToneSampleRate, data::kToneFrames);
   auto& control = Control();
-  control.SetFirmware(options_.firmware);
+  session_->SetFirmware(options_.firmware);
   control.Setup();
   if (options_.forceDownload) control.ForceNextDownload();
   if (options_.seconds > 0)

@@ -8,11 +8,13 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "instrument/GraphDisplay.h"
 #include "instrument/InstrumentHost.h"
 #include "instrument/StatusDisplay.h"
+#include "publish/PublishSettings.h"
 
 namespace ostrimo::data {
 class SoundPlayer;
@@ -38,6 +40,8 @@ struct HeadlessOptions {
   std::string firmware;   // section dump to download; empty: the embedded image
   bool forceDownload = false;
   std::string composition;  // CSV file for the gas composition of each sweep; empty: none
+  // Publishing to an MQTT broker as the command line says; nullopt: as the settings store says.
+  std::optional<publish::PublishSettings> publish{};
 };
 
 class HeadlessRunner : public QObject,

@@ -40,8 +40,8 @@ struct SessionOptions {
   // sweeps take the time they take on a real line.
   bool pacedSimulator = true;
   // Publishing to an MQTT broker; nullopt: none.
-  std::optional<publish::PublishSettings> publish;
-  publish::PublisherOptions publisherOptions;
+  std::optional<publish::PublishSettings> publish{};
+  publish::PublisherOptions publisherOptions{};
 };
 
 class SensorSession : private InstrumentHost {

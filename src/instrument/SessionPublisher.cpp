@@ -2,6 +2,7 @@
 #include "instrument/SessionPublisher.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,6 +29,8 @@ using publish::InstrumentState;
 namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+// Events kept while the publisher waits for the instrument's name.
+constexpr std::size_t kEarlyEvents = 100;
 
 // The unit of converted values, as a spectrum names it.
 std::string UnitOf(const config::SensorConfiguration& c) {
@@ -184,6 +187,7 @@ void SessionPublisher::Configure(std::optional<publish::PublishSettings> setting
                                  const publish::PublisherOptions& options) {
   Stop();
   publisher_.reset();
+  early_.clear();
   settings_ = std::move(settings);
   options_ = options;
   if (!settings_) return;
@@ -208,8 +212,10 @@ std::function<void()> SessionPublisher::SweepBeginning(std::uint64_t sweep) {
     facts.publisher = publisher_;
     facts.massTable = data::IsMassTableMode(c.operatingParameters.Selections.ModeCode);
     facts.timeMs = doc_.SweepStartTime;
-    facts.firstMass = c.scanParameters.LowMass;
-    facts.step = 1.0 / std::max(1, c.scanParameters.SamplesPerAMU);
+    // Point i lies at LowMass + (i - c) / perAmu, as the data file's lines place it.
+    const int perAmu = std::max(1, c.scanParameters.SamplesPerAMU);
+    facts.firstMass = c.scanParameters.LowMass - static_cast<double>((perAmu - 1) / 2) / perAmu;
+    facts.step = 1.0 / perAmu;
     facts.unit = UnitOf(c);
     facts.points = data::PointsPerSweep(c);
     if (facts.massTable) {
@@ -230,6 +236,8 @@ void SessionPublisher::StartWhenNamed() {
   if (!started_) return;
   publisher_->PublishStatus(state_);
   PublishMeta();
+  for (const auto& [kind, fields] : early_) publisher_->PublishEvent(kind, fields);
+  early_.clear();
 }
 
 void SessionPublisher::SetState(InstrumentState state) {
@@ -238,7 +246,12 @@ void SessionPublisher::SetState(InstrumentState state) {
 }
 
 void SessionPublisher::Event(const std::string& kind, const QJsonObject& fields) {
-  if (started_) publisher_->PublishEvent(kind, fields);
+  if (started_) {
+    publisher_->PublishEvent(kind, fields);
+  } else if (publisher_ && early_.size() < kEarlyEvents) {
+    // Waiting for the controller's serial number: the download and the connection come first.
+    early_.emplace_back(kind, fields);
+  }
 }
 
 void SessionPublisher::PublishMeta() {
@@ -256,7 +269,10 @@ void SessionPublisher::PublishMeta() {
   m.detector =
       c.operatingParameters.EnableElectronMultiplier ? "electron multiplier" : "Faraday cup";
   m.units = UnitOf(c);
-  m.configurationFile = c.configurationParameters.Filename;
+  const std::string& file = c.configurationParameters.Filename;
+  m.configurationFile =
+      file.empty() ? file
+                   : QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
   m.configurationSha256 = publish::FileSha256(m.configurationFile);
   int n = 0;
   for (const auto& row : c.massTableParameters.Rows) {

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/ChunkConsumer.h"
 #include "instrument/InstrumentHost.h"
@@ -101,7 +103,8 @@ class SessionPublisher final : public QObject, public StatusDisplay, public Inst
   std::unique_ptr<Feed> feed_;
   std::string firmware_;
   int connections_ = 0;
-  int serialNumber_ = -1;  // -1 until the controller told it
+  std::vector<std::pair<std::string, QJsonObject>> early_;  // events before the start
+  int serialNumber_ = -1;                                   // -1 until the controller told it
   int model_ = 0;
   bool started_ = false;
   publish::InstrumentState state_ = publish::InstrumentState::Online;

@@ -62,6 +62,23 @@ TEST(CommandLine, ArgumentListsThatRun) {
             .proceed);
     EXPECT_EQ(l.headless.port, "/dev/ttyUSB0");
     EXPECT_DOUBLE_EQ(l.headless.seconds, 1.5);
+    EXPECT_FALSE(l.headless.publish);  // the settings store decides
+  }
+  {
+    CommandLine l;
+    ASSERT_TRUE(Parse({"--headless", "--config", "a.cfg", "--simulate", "--mqtt",
+                       "mqtts://broker.plant", "--mqtt-site=hall2", "--mqtt-instrument", "line2",
+                       "--mqtt-ca", "/dev/null", "--mqtt-insecure"},
+                      l)
+                    .proceed);
+    ASSERT_TRUE(l.headless.publish);
+    const auto& m = *l.headless.publish;
+    EXPECT_EQ(m.brokerUrl, "mqtts://broker.plant");
+    EXPECT_EQ(m.site, "hall2");
+    EXPECT_EQ(m.instrument, "line2");
+    EXPECT_EQ(m.caFile, "/dev/null");
+    EXPECT_TRUE(m.insecure);
+    EXPECT_TRUE(m.user.empty());
   }
 }
 
@@ -100,6 +117,14 @@ TEST(CommandLine, WrongListsAreUsageErrorsThatNameTheProblem) {
        "--convert takes no other option than --to, not --simulate"},
       {{"--convert", "run.csv", "--to", "t.csv", "more.csv"},
        "--convert reads one data file, not also more.csv"},
+      {{"--simulate", "--mqtt", "mqtt://h"}, "--mqtt is for a --headless run"},
+      {{"--headless", "--config", "a.cfg", "--simulate", "--mqtt-site", "hall2"},
+       "--mqtt-site goes with --mqtt URL"},
+      {{"--headless", "--config", "a.cfg", "--simulate", "--mqtt", "http://h"},
+       "--mqtt: the MQTT broker"},
+      {{"--headless", "--config", "a.cfg", "--simulate", "--mqtt", "mqtt://h", "--mqtt-user", "rga",
+        "--mqtt-password-file", "/nonexistent/pass"},
+       "--mqtt: the MQTT password file \"/nonexistent/pass\""},
   };
   for (const auto& c : cases) {
     CommandLine l;
@@ -120,16 +145,35 @@ TEST(CommandLine, HelpNamesEveryOptionOnALineOfItsOwn) {
   EXPECT_FALSE(r.proceed);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: ostrimo ", 0), 0u);
-  for (const char* option : {"--headless",           "--config=FILE",
-                             "--port=DEVICE",        "--simulate",
-                             "--sweeps=N",           "--seconds=S",
-                             "--log=FILE",           "--firmware=FILE",
-                             "--force-download",     "--composition=FILE.csv",
-                             "--check-config=FILE",  "--write=OUT",
-                             "--screenshot=OUT.png", "--export-graph=OUT",
-                             "--print-pdf=OUT.pdf",  "--page=N",
-                             "--convert=DATAFILE",   "--to=OUT.csv",
-                             "-h, --help",           "--version"}) {
+  for (const char* option : {"--headless",
+                             "--config=FILE",
+                             "--port=DEVICE",
+                             "--simulate",
+                             "--sweeps=N",
+                             "--seconds=S",
+                             "--log=FILE",
+                             "--firmware=FILE",
+                             "--force-download",
+                             "--composition=FILE.csv",
+                             "--check-config=FILE",
+                             "--write=OUT",
+                             "--screenshot=OUT.png",
+                             "--export-graph=OUT",
+                             "--print-pdf=OUT.pdf",
+                             "--page=N",
+                             "--convert=DATAFILE",
+                             "--to=OUT.csv",
+                             "--mqtt=URL",
+                             "--mqtt-site=NAME",
+                             "--mqtt-instrument=NAME",
+                             "--mqtt-user=NAME",
+                             "--mqtt-password-file=FILE",
+                             "--mqtt-ca=FILE",
+                             "--mqtt-cert=FILE",
+                             "--mqtt-key=FILE",
+                             "--mqtt-insecure",
+                             "-h, --help",
+                             "--version"}) {
     // An option line: the option, at least two blanks, its description.
     const std::string line = std::string(option) + "  ";
     EXPECT_NE(r.out.find("  " + line), std::string::npos) << option;
