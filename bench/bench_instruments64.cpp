@@ -56,10 +56,10 @@ class Instrument {
     options.pacedSimulator = false;
     char name[8];
     std::snprintf(name, sizeof name, "i%02d", number);
-    options.publish = publish::PublishSettings{.brokerUrl = brokerUrl, .site = "bench",
-                                               .instrument = name};
-    session = std::make_unique<instrument::SensorSession>(std::make_unique<instrument::CPelcorDoc>(),
-                                                          host.Sinks(), nullptr, options);
+    options.publish =
+        publish::PublishSettings{.brokerUrl = brokerUrl, .site = "bench", .instrument = name};
+    session = std::make_unique<instrument::SensorSession>(
+        std::make_unique<instrument::CPelcorDoc>(), host.Sinks(), nullptr, options);
     session->Control().Setup();
     session->Control().NewConfiguration(true);
   }

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,7 @@
 #include "publish/Broker.h"
 #include "publish/MqttPublisher.h"
 #include "publish/Payloads.h"
+#include "publish/PublishSettings.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
 #include "support/EventLoop.h"
@@ -76,8 +78,8 @@ class Program {
     process_.setStandardErrorFile(dir.filePath("log.txt"));
     logFile_ = dir.filePath("log.txt");
     process_.start(OSTRIMO_BINARY,
-                   QStringList{"--headless", "--config", Configuration(dir, dir.filePath("data.csv")),
-                               "--simulate"} +
+                   QStringList{"--headless", "--config",
+                               Configuration(dir, dir.filePath("data.csv")), "--simulate"} +
                        args);
     EXPECT_TRUE(process_.waitForStarted());
   }
@@ -226,8 +228,7 @@ TEST(PublishRun, ABrokerRestartIsFollowedByTheRetainedTopicsAndNoGapInTheEvents)
     Broker broker("allow_anonymous true\n", persistence);
     ASSERT_TRUE(broker.Start());
     // A persistent session keeps the events that come while the watcher is away.
-    auto watcher = std::make_unique<Subscriber>(broker.Port(), kRoot + "#", "event-watcher",
-                                                false);
+    auto watcher = std::make_unique<Subscriber>(broker.Port(), kRoot + "#", "event-watcher", false);
     Program run(dir, QStringList{"--seconds", "120"} + Mqtt(broker));
     ASSERT_TRUE(watcher->WaitFor([&] { return EventNumbers(*watcher).size() >= 5; }, 60000))
         << run.Log();
@@ -243,8 +244,8 @@ TEST(PublishRun, ABrokerRestartIsFollowedByTheRetainedTopicsAndNoGapInTheEvents)
 
     if (persistence) {
       const std::size_t before = EventNumbers(*watcher).size();
-      ASSERT_TRUE(watcher->WaitFor([&] { return EventNumbers(*watcher).size() > before + 5; },
-                                   20000));
+      ASSERT_TRUE(
+          watcher->WaitFor([&] { return EventNumbers(*watcher).size() > before + 5; }, 20000));
       run.Terminate();
       EXPECT_EQ(run.Wait(), 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -279,7 +280,8 @@ bool MakeCertificates(const std::string& dir) {
 TEST(PublishRun, AWrongPasswordOrAnUntrustedBrokerIsSaidAndTheInstrumentMeasuresOn) {
   QTemporaryDir dir;
   const std::string d = dir.path().toStdString();
-  ASSERT_EQ(test::RunProgram({"mosquitto_passwd", "-c", "-b", d + "/passwords", "rga", "right"}), 0);
+  ASSERT_EQ(test::RunProgram({"mosquitto_passwd", "-c", "-b", d + "/passwords", "rga", "right"}),
+            0);
   ASSERT_TRUE(MakeCertificates(d));
   test::WriteText(dir.filePath("wrong"), "Wr0ngPass\n");
   ::chmod((d + "/wrong").c_str(), 0600);
@@ -311,9 +313,11 @@ TEST(PublishRun, AWrongPasswordOrAnUntrustedBrokerIsSaidAndTheInstrumentMeasures
     EXPECT_EQ(run.Out().count("Sweep "), 3);
     const std::string log = run.Log();
     for (const auto& group : c.said) {
-      EXPECT_TRUE(std::any_of(group.begin(), group.end(), [&](const std::string& part) {
-        return log.find(part) != std::string::npos;
-      })) << group[0] << "\n" << log;
+      EXPECT_TRUE(
+          std::any_of(group.begin(), group.end(),
+                      [&](const std::string& part) { return log.find(part) != std::string::npos; }))
+          << group[0] << "\n"
+          << log;
     }
     EXPECT_EQ(log.find("MQTT: connected"), std::string::npos) << log;
     EXPECT_EQ(log.find("Wr0ngPass"), std::string::npos);
@@ -422,6 +426,27 @@ TEST(PublishRun, ABrokerThatStopsReadingLeavesTheLineAsBusyAsWithoutPublishing) 
   EXPECT_EQ(with.publisher.connects, 1u);
   EXPECT_GT(without, 50.0);
   EXPECT_GT(with.utilisation, without - 2.0);
+}
+
+// Without --mqtt the user's settings apply, and only while their publishing switch is on.
+TEST(PublishRun, WithoutTheOptionTheUsersSwitchDecides) {
+  Broker broker;
+  ASSERT_TRUE(broker.Start());
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "switched on" : "switched off");
+    QTemporaryDir dir;
+    {
+      QSettings store(dir.filePath("config/Morvik/Ostrimo.ini"), QSettings::IniFormat);
+      publish::SavePublishSettings(store,
+                                   {.enabled = on, .brokerUrl = broker.Url(), .site = "lab"});
+    }
+    Subscriber sub(broker.Port(), kRoot + "#");
+    Program run(dir, QStringList{"--sweeps", "2"});
+    EXPECT_EQ(run.Wait(), 0) << run.Log();
+    EXPECT_EQ(sub.WaitFor([&] { return !sub.On(kRoot + "spectrum").empty(); }, on ? 10000 : 1000),
+              on)
+        << run.Log();
+  }
 }
 
 }  // namespace
