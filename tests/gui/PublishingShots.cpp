@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   const QDir out(QString::fromLocal8Bit(argv[1]));
-  const bool ok = ShootDialog(out) & ShootStrip(out);
+  // Both pictures are taken even when the first cannot be written.
+  const bool dialogShot = ShootDialog(out);
+  const bool stripShot = ShootStrip(out);
+  const bool ok = dialogShot && stripShot;
   return ok ? 0 : 1;
 }
