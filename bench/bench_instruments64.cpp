@@ -38,6 +38,7 @@ constexpr int kSeconds = 10;
 // a sensor session publishing as instrument "iNN" of site "bench".
 class Instrument {
  public:
+  // brokerUrl empty: no publishing (the comparison run).
   Instrument(int number, const std::string& brokerUrl) {
     device::FirmwareImage image;
     device::ParseFirmwareImage(device::kEmbeddedFirmware, image, nullptr);
@@ -54,7 +55,7 @@ class Instrument {
     instrument::SessionOptions options;
     options.port = server->SlavePath();
     options.pacedSimulator = false;
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "i%02d", number);
     options.publish =
         publish::PublishSettings{.brokerUrl = brokerUrl, .site = "bench", .instrument = name};
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
   QTemporaryDir runtime;
   qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
   QCoreApplication app(argc, argv);
+  // "without-publishing" runs the same instruments without a broker, for comparison.
+  const bool publishing = !(argc > 1 && std::string(argv[1]) == "without-publishing");
   test::Broker broker;
   if (!broker.Start()) {
     std::fprintf(stderr, "bench_instruments64: mosquitto does not start\n");
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::unique_ptr<Instrument>> instruments;
   for (int i = 0; i < kInstruments; ++i) {
-    instruments.push_back(std::make_unique<Instrument>(i, broker.Url()));
+    instruments.push_back(std::make_unique<Instrument>(i, publishing ? broker.Url() : ""));
   }
   // Every instrument has completed a sweep before the measurement begins.
   const bool allRunning = test::WaitFor(
@@ -109,7 +112,8 @@ int main(int argc, char** argv) {
   test::WaitFor([] { return false; }, kSeconds * 1000);
   const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
   double lowest = 100, sum = 0;
-  std::printf("%d instruments publishing, line utilisation %%:", kInstruments);
+  std::printf("%d instruments %s, line utilisation %%:", kInstruments,
+              publishing ? "publishing" : "without publishing");
   for (std::size_t i = 0; i < instruments.size(); ++i) {
     const double u = 100.0 * (instruments[i]->server->LineSeconds() - line0[i]) / seconds;
     std::printf(" %.1f", u);
@@ -124,12 +128,19 @@ int main(int argc, char** argv) {
     spectra += messages[k].topic.ends_with("/spectrum");
   }
   for (auto& i : instruments) {
-    const auto s = i->session->Publisher()->Status();
-    sent += s.spectraSent;
-    dropped += s.spectraDropped;
+    if (auto* p = i->session->Publisher()) {
+      const auto s = p->Status();
+      sent += s.spectraSent;
+      dropped += s.spectraDropped;
+    }
   }
   std::printf("%zu messages, %zu spectra received in %.1f s; spectra sent %zu, dropped %zu\n",
               messages.size() - messages0, spectra, seconds, sent, dropped);
+  if (!publishing) {
+    bench::Headline("instruments64_line_utilisation_min_without_publishing", lowest, "%");
+    instruments.clear();
+    return 0;
+  }
   bench::Headline("instruments64_line_utilisation_min", lowest, "%");
   bench::Headline("instruments64_spectra_received_per_s", static_cast<double>(spectra) / seconds,
                   "1/s");

@@ -188,6 +188,7 @@ void SessionPublisher::Configure(std::optional<publish::PublishSettings> setting
   Stop();
   publisher_.reset();
   early_.clear();
+  tried_ = false;
   settings_ = std::move(settings);
   options_ = options;
   if (!settings_) return;
@@ -229,11 +230,17 @@ std::function<void()> SessionPublisher::SweepBeginning(std::uint64_t sweep) {
 }
 
 void SessionPublisher::StartWhenNamed() {
-  if (started_ || !publisher_ || !settings_) return;
+  if (started_ || tried_ || !publisher_ || !settings_) return;
   if (settings_->instrument.empty() && serialNumber_ < 0) return;  // the controller names it
+  // Settings that cannot be used are said once (by the publisher, in the log); the instrument
+  // measures on without publishing.
+  tried_ = true;
   std::string error;
   started_ = publisher_->Start(*settings_, std::max(serialNumber_, 0), &error, options_);
-  if (!started_) return;
+  if (!started_) {
+    early_.clear();
+    return;
+  }
   publisher_->PublishStatus(state_);
   PublishMeta();
   for (const auto& [kind, fields] : early_) publisher_->PublishEvent(kind, fields);
@@ -248,7 +255,7 @@ void SessionPublisher::SetState(InstrumentState state) {
 void SessionPublisher::Event(const std::string& kind, const QJsonObject& fields) {
   if (started_) {
     publisher_->PublishEvent(kind, fields);
-  } else if (publisher_ && early_.size() < kEarlyEvents) {
+  } else if (publisher_ && !tried_ && early_.size() < kEarlyEvents) {
     // Waiting for the controller's serial number: the download and the connection come first.
     early_.emplace_back(kind, fields);
   }
@@ -273,7 +280,7 @@ void SessionPublisher::PublishMeta() {
   m.configurationFile =
       file.empty() ? file
                    : QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
-  m.configurationSha256 = publish::FileSha256(m.configurationFile);
+  if (!file.empty()) m.configurationSha256 = publish::FileSha256(m.configurationFile);
   int n = 0;
   for (const auto& row : c.massTableParameters.Rows) {
     if (row.Enabled) m.channels.push_back({++n, static_cast<double>(row.Mass), row.Description});

@@ -107,6 +107,7 @@ class SessionPublisher final : public QObject, public StatusDisplay, public Inst
   int serialNumber_ = -1;                                   // -1 until the controller told it
   int model_ = 0;
   bool started_ = false;
+  bool tried_ = false;  // Start was called since Configure
   publish::InstrumentState state_ = publish::InstrumentState::Online;
   int filament_ = -1;
   long progressLow_ = 0, progressHigh_ = 100;

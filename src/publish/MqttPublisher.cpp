@@ -96,13 +96,10 @@ bool MqttPublisher::Start(const PublishSettings& settings, int serialNumber, std
   clientId_ = Format("ostrimo-%s-%d", instrument.c_str(), static_cast<int>(::getpid()));
   if (problem.empty() && !Configure()) problem = status_.lastError;
   if (!problem.empty()) {
-    {
-      std::lock_guard lock(mutex_);
-      status_ = {};
-      status_.lastError = problem;  // the status icon tells why nothing is published
-    }
     Log(true, "MQTT: not publishing: " + problem);
     if (error) *error = problem;
+    std::lock_guard lock(mutex_);
+    status_.lastError = problem;  // for a status icon: why nothing is published
     return false;
   }
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

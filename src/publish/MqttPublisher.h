@@ -61,8 +61,7 @@ struct PublisherStatus {
   std::uint64_t eventsSent = 0;     // acknowledged by the broker
   std::uint64_t eventsDropped = 0;  // the queue was full
   std::size_t eventsQueued = 0;     // waiting or not yet acknowledged
-  // The latest connect failure or refusal in words; while off, why Start refused the settings.
-  std::string lastError;
+  std::string lastError;            // the latest connect failure or refusal in words
 };
 
 class MqttPublisher {

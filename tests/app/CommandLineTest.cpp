@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryFile>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,10 +66,13 @@ TEST(CommandLine, ArgumentListsThatRun) {
     EXPECT_FALSE(l.headless.publish);  // the settings store decides
   }
   {
+    QTemporaryFile ca;
+    ASSERT_TRUE(ca.open());
+    const std::string caFile = ca.fileName().toStdString();
     CommandLine l;
     ASSERT_TRUE(Parse({"--headless", "--config", "a.cfg", "--simulate", "--mqtt",
                        "mqtts://broker.plant", "--mqtt-site=hall2", "--mqtt-instrument", "line2",
-                       "--mqtt-ca", "/dev/null", "--mqtt-insecure"},
+                       "--mqtt-ca", caFile, "--mqtt-insecure"},
                       l)
                     .proceed);
     ASSERT_TRUE(l.headless.publish);
@@ -76,7 +80,7 @@ TEST(CommandLine, ArgumentListsThatRun) {
     EXPECT_EQ(m.brokerUrl, "mqtts://broker.plant");
     EXPECT_EQ(m.site, "hall2");
     EXPECT_EQ(m.instrument, "line2");
-    EXPECT_EQ(m.caFile, "/dev/null");
+    EXPECT_EQ(m.caFile, caFile);
     EXPECT_TRUE(m.insecure);
     EXPECT_TRUE(m.user.empty());
   }

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -51,11 +52,14 @@ QJsonObject Json(const std::string& text) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
-// examples/mass-sweep.cfg recording into dataFile, without an XML stream.
-QString Configuration(const QTemporaryDir& dir, const QString& dataFile) {
-  QFile in(OSTRIMO_SOURCE_DIR "/examples/mass-sweep.cfg");
+// An example recording into dataFile, without an XML stream; edit changes it more.
+QString Configuration(const QTemporaryDir& dir, const QString& dataFile,
+                      const QString& example = "mass-sweep",
+                      const std::function<void(QByteArray&)>& edit = {}) {
+  QFile in(OSTRIMO_SOURCE_DIR "/examples/" + example + ".cfg");
   EXPECT_TRUE(in.open(QIODevice::ReadOnly));
   QByteArray text = in.readAll();
+  if (edit) edit(text);
   text.replace("NamedPort=\"ostrimo\"", "NamedPort=\"\"");
   text.replace("FileName=\"\"", "FileName=\"" + dataFile.toUtf8() + "\"");
   text.replace("FileRecordingOn=\"0\"", "FileRecordingOn=\"1\"");
@@ -70,17 +74,19 @@ QString Configuration(const QTemporaryDir& dir, const QString& dataFile) {
 // The headless program against its built-in simulated controller.
 class Program {
  public:
-  Program(const QTemporaryDir& dir, QStringList args) {
+  Program(const QTemporaryDir& dir, QStringList args, const QString& configuration = {}) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("OSTRIMO_SIM_UNPACED", "1");
     process_.setProcessEnvironment(env);
     process_.setStandardErrorFile(dir.filePath("log.txt"));
     logFile_ = dir.filePath("log.txt");
-    process_.start(OSTRIMO_BINARY,
-                   QStringList{"--headless", "--config",
-                               Configuration(dir, dir.filePath("data.csv")), "--simulate"} +
-                       args);
+    process_.start(OSTRIMO_BINARY, QStringList{"--headless", "--config",
+                                               configuration.isEmpty()
+                                                   ? Configuration(dir, dir.filePath("data.csv"))
+                                                   : configuration,
+                                               "--simulate"} +
+                                       args);
     EXPECT_TRUE(process_.waitForStarted());
   }
   ~Program() {
@@ -202,6 +208,56 @@ TEST(PublishRun, SpectraEqualTheDataFileAndALateSubscriberGetsTheRetainedState) 
   EXPECT_EQ(meta["configuration"]["sha256"].toString().toStdString(),
             publish::FileSha256(cfg.toStdString()));
   EXPECT_TRUE(later.WaitForPayload(kRoot + "status", "offline"));
+}
+
+TEST(PublishRun, MassTablePassesAndTheirAlarmsFollowTheDataFile) {
+  QTemporaryDir dir;
+  Broker broker;
+  ASSERT_TRUE(broker.Start());
+  Subscriber sub(broker.Port(), "ostrimo/#");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The first row (H2) has a low warning level above anything measured.
+  const QString cfg = Configuration(dir, dir.filePath("data.csv"), "trend", [](QByteArray& t) {
+    const qsizetype at = t.indexOf("LowWarning=\"0\"");
+    t.replace(at, 14, "LowWarning=\"1\"");
+  });
+  Program run(dir, QStringList{"--sweeps", "2"} + Mqtt(broker), cfg);
+  ASSERT_EQ(run.Wait(), 0) << run.Log();
+  ASSERT_TRUE(sub.WaitFor([&] { return sub.Last(kRoot + "status") == "offline"; })) << run.Log();
+
+  // Five rows, 100 passes a sweep: the retained values are the last pass's lines of the file.
+  const auto lines = DataLines(dir.filePath("data.csv"));
+  ASSERT_EQ(lines.size(), 1000u);
+  const double masses[] = {2, 18, 28, 32, 44};
+  for (int n = 1; n <= 5; ++n) {
+    const auto& [mass, value] = lines[995 + static_cast<std::size_t>(n - 1)];
+    EXPECT_EQ(mass, masses[n - 1]);
+    const std::string channel = kRoot + "masstable/" + std::to_string(n) + "/";
+    EXPECT_NEAR(std::stod(sub.Last(channel + "value")), value, std::abs(value) * 6e-5 + 1e-30) << n;
+    EXPECT_EQ(sub.Last(channel + "alarm"), n == 1 ? "low-warning" : "ok") << n;
+  }
+  const QJsonArray channels = Json(sub.Last(kRoot + "meta"))["channels"].toArray();
+  ASSERT_EQ(channels.size(), 5);
+  EXPECT_EQ(channels[2].toObject()["description"].toString(), "N2");
+  EXPECT_EQ(channels[2].toObject()["mass"].toDouble(), 28.0);
+
+  // One alarm event when the first pass crossed the level; each sweep ends with its passes.
+  int alarms = 0, sweepEnds = 0;
+  for (const auto& m : sub.On(kRoot + "event")) {
+    const QJsonObject o = Json(m.payload);
+    if (o["kind"] == "alarm") {
+      ++alarms;
+      EXPECT_EQ(o["channel"].toInt(), 1);
+      EXPECT_EQ(o["state"].toString(), "low-warning");
+    }
+    if (o["kind"] == "sweep-end") {
+      ++sweepEnds;
+      EXPECT_EQ(o["passes"].toInt(), 100);
+    }
+  }
+  EXPECT_EQ(alarms, 1);
+  EXPECT_EQ(sweepEnds, 2);
+  EXPECT_TRUE(sub.On(kRoot + "spectrum").empty());
 }
 
 TEST(PublishRun, ALateSubscriberSeesScanningAndAKilledProgramLeavesOffline) {
