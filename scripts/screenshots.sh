@@ -7,7 +7,7 @@
 # Uses the Release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh release ostrimo page_shots parameter_page_shots strip_shots plant_demo
+bash scripts/build.sh release ostrimo page_shots parameter_page_shots strip_shots plant_demo publishing_shots
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
 export XDG_CONFIG_HOME="$settings" QT_QPA_PLATFORM=offscreen
@@ -47,6 +47,8 @@ build/release/bin/page_shots docs
 build/release/bin/parameter_page_shots docs
 # The status strip in a light and a dark palette.
 build/release/bin/strip_shots docs
+# The MQTT Publishing dialog, and the strip with the publishing picture and its tip.
+build/release/bin/publishing_shots docs
 # The first window on an X display under a window manager, as a user first sees it.
 bash tests/desktop/desktop.sh build/release/bin/ostrimo . "$settings/desktop" windows >/dev/null
 cp "$settings/desktop/first-window.png" docs/desktop-first-window.png

@@ -22,6 +22,7 @@
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CPelcorApp.h"
 #include "ui/view/CPelcorView.h"
+#include "ui/view/WindowPublishing.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/SensorGraphs.h"
@@ -164,6 +165,9 @@ int RunGui(int argc, char** argv, const GuiOptions& options) {
   };
   docTemplate.replaceRestoreState = [](QWidget* view, Qt::WindowStates state) {
     return static_cast<ui::CPelcorView*>(view)->ReplacePreSetupState(state);
+  };
+  docTemplate.publishingChanged = [](QWidget* view) {
+    static_cast<ui::CPelcorView*>(view)->Publishing().Restart();
   };
   int code = 1;
   {

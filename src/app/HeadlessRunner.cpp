@@ -46,9 +46,9 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options, QObject* parent)
   if (options_.simulate) session.port = instrument::kSimulatorPort;
   session.publish = options_.publish;
   if (!session.publish) {
-    // Without --mqtt the user's own settings apply when they name a broker.
+    // Without --mqtt the user's own settings apply when publishing is switched on there.
     publish::PublishSettings stored = publish::LoadPublishSettings();
-    if (!stored.brokerUrl.empty()) session.publish = std::move(stored);
+    if (publish::PublishingOn(stored)) session.publish = std::move(stored);
   }
   instrument::GraphDisplay* graphs = &noGraphs_;
   if (!options_.composition.empty()) {

@@ -74,6 +74,7 @@ std::string ReadableFile(const char* what, const std::string& path) {
 PublishSettings LoadPublishSettings(QSettings& s) {
   s.beginGroup(QString::fromLatin1(kSettingsGroup));
   PublishSettings v;
+  v.enabled = !s.contains(QString::fromLatin1(kKeyEnabled)) || Flag(s, kKeyEnabled);
   v.brokerUrl = Text(s, kKeyBroker);
   v.site = Text(s, kKeySite);
   v.instrument = Text(s, kKeyInstrument);
@@ -96,6 +97,7 @@ void SavePublishSettings(QSettings& s, const PublishSettings& v) {
   const auto put = [&s](const char* key, const std::string& text) {
     s.setValue(QString::fromLatin1(key), QString::fromStdString(text));
   };
+  put(kKeyEnabled, v.enabled ? "1" : "0");
   put(kKeyBroker, v.brokerUrl);
   put(kKeySite, v.site);
   put(kKeyInstrument, v.instrument);

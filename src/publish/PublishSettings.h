@@ -13,6 +13,7 @@ namespace ostrimo::publish {
 
 // Keys of the settings store, below the group "MQTT".
 inline constexpr const char* kSettingsGroup = "MQTT";
+inline constexpr const char* kKeyEnabled = "Publish";
 inline constexpr const char* kKeyBroker = "Broker";
 inline constexpr const char* kKeySite = "Site";
 inline constexpr const char* kKeyInstrument = "Instrument";
@@ -28,6 +29,9 @@ inline constexpr int kDefaultTlsPort = 8883;
 
 // What the user set; empty texts are "not set". The password itself is never part of it.
 struct PublishSettings {
+  // The user's switch; a store without it (written before there was one) publishes when it names
+  // a broker.
+  bool enabled = true;
   std::string brokerUrl{};  // mqtt://host[:port] or mqtts://host[:port]; empty: publishing off
   std::string site{};
   std::string instrument{};  // empty: "sn" and the controller's serial number
@@ -37,6 +41,8 @@ struct PublishSettings {
   std::string certificateFile{};
   std::string keyFile{};
   bool insecure = false;  // mqtts: accept any broker certificate (explicit choice only)
+
+  bool operator==(const PublishSettings&) const = default;
 };
 
 // A broker URL taken apart.
@@ -45,6 +51,11 @@ struct BrokerAddress {
   int port = kDefaultPort;
   bool tls = false;
 };
+
+// Publishing is switched on and names a broker.
+inline bool PublishingOn(const PublishSettings& values) {
+  return values.enabled && !values.brokerUrl.empty();
+}
 
 // Reads group "MQTT" of settings (missing values stay empty / false).
 PublishSettings LoadPublishSettings(QSettings& settings);

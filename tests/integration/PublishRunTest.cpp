@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -32,6 +33,7 @@
 #include "publish/Broker.h"
 #include "publish/MqttPublisher.h"
 #include "publish/Payloads.h"
+#include "publish/PublishSettings.h"
 #include "sim/PtyServer.h"
 #include "sim/SimulatedInstrument.h"
 #include "support/EventLoop.h"
@@ -480,6 +482,27 @@ TEST(PublishRun, ABrokerThatStopsReadingLeavesTheLineAsBusyAsWithoutPublishing) 
   EXPECT_EQ(with.publisher.connects, 1u);
   EXPECT_GT(without, 50.0);
   EXPECT_GT(with.utilisation, without - 2.0);
+}
+
+// Without --mqtt the user's settings apply, and only while their publishing switch is on.
+TEST(PublishRun, WithoutTheOptionTheUsersSwitchDecides) {
+  Broker broker;
+  ASSERT_TRUE(broker.Start());
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "switched on" : "switched off");
+    QTemporaryDir dir;
+    {
+      QSettings store(dir.filePath("config/Morvik/Ostrimo.ini"), QSettings::IniFormat);
+      publish::SavePublishSettings(store,
+                                   {.enabled = on, .brokerUrl = broker.Url(), .site = "lab"});
+    }
+    Subscriber sub(broker.Port(), kRoot + "#");
+    Program run(dir, QStringList{"--sweeps", "2"});
+    EXPECT_EQ(run.Wait(), 0) << run.Log();
+    EXPECT_EQ(sub.WaitFor([&] { return !sub.On(kRoot + "spectrum").empty(); }, on ? 10000 : 1000),
+              on)
+        << run.Log();
+  }
 }
 
 }  // namespace

@@ -158,6 +158,22 @@ TEST(PublishSettings, StoreRoundTripKeepsNoPassword) {
   }
 }
 
+// The user's switch keeps the other settings while publishing is off; a store written before
+// the switch existed publishes when it names a broker.
+TEST(PublishSettings, TheSwitchTurnsPublishingOffAndKeepsTheBroker) {
+  QTemporaryDir dir;
+  QSettings s(dir.filePath("Ostrimo.ini"), QSettings::IniFormat);
+  SavePublishSettings(s, {.enabled = false, .brokerUrl = "mqtt://b"});
+  const PublishSettings off = LoadPublishSettings(s);
+  EXPECT_FALSE(off.enabled);
+  EXPECT_EQ(off.brokerUrl, "mqtt://b");
+  EXPECT_FALSE(PublishingOn(off));
+  s.remove("MQTT/Publish");
+  EXPECT_TRUE(PublishingOn(LoadPublishSettings(s)));
+  s.setValue("MQTT/Broker", "");
+  EXPECT_FALSE(PublishingOn(LoadPublishSettings(s)));
+}
+
 TEST(PublishTopics, NamesAreSingleLevels) {
   const std::pair<const char*, const char*> cases[] = {
       {"hall-2", "hall-2"},

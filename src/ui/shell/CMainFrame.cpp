@@ -40,6 +40,7 @@
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/DebugOptionsDialog.h"
 #include "ui/shell/MainFrameIds.h"
+#include "ui/shell/PublishingDialog.h"
 #include "ui/shell/WindowPlacement.h"
 
 namespace ostrimo::ui {
@@ -194,6 +195,10 @@ void CMainFrame::CreateMenus() {
     add(pages, c.command, c.text, QKeySequence(), [this, pageId] { ShowSetupPage(pageId); });
   }
   view->addSeparator();
+  // The user's own settings. Its mnemonic is U: the setup pages' tabs take the letters of Tools.
+  QMenu* userSetup = menuBar()->addMenu("Set&up");
+  add(userSetup, kCmdMqttPublishing, "MQTT &Publishing...", QKeySequence(),
+      [this] { EditPublishing(); });
   QMenu* window = menuBar()->addMenu("&Window");
   add(window, kCmdWindowCascade, "&Cascade", QKeySequence(), [this] { CascadeWindows(); });
   add(window, kCmdWindowTile, "&Tile", QKeySequence(), [this] { TileWindows(); });
@@ -220,6 +225,7 @@ void CMainFrame::CreateMenus() {
   Action(kCmdFileSaveConfigurationAs)
       ->setStatusTip("Save the active window's configuration to a file you choose");
   Action(kCmdAppAbout)->setStatusTip("Display program information and version");
+  Action(kCmdMqttPublishing)->setStatusTip("Set up publishing the measurements to an MQTT broker");
   Action(kCmdStartScan)->setStatusTip("Resume sweeping");
   Action(kCmdStopScan)->setStatusTip("Stop sweeping; the connection stays open");
   Action(kCmdOneScan)->setStatusTip("Run one more sweep, then stop");
@@ -306,6 +312,11 @@ void CMainFrame::SensorCommand(int id) {
   }
   // No window to carry it out: a checkable item that toggled itself goes back.
   UpdateCommands();
+}
+
+void CMainFrame::EditPublishing() {
+  if (!RunPublishingDialog(this) || !docTemplate_.publishingChanged) return;
+  for (CChildFrame* frame : ChildFrames()) docTemplate_.publishingChanged(frame->View());
 }
 
 void CMainFrame::AddRecentFile(const QString& path) {

@@ -93,6 +93,8 @@ class CMainFrame : public QMainWindow {
   void FollowActiveWindow();
   void OpenFile();
   void SensorCommand(int id);
+  // Setup > MQTT Publishing: the settings dialog; on OK every sensor window publishes anew.
+  void EditPublishing();
   void AddRecentFile(const QString& path);
   void ShowRecentFiles();
   // A new sensor window fills the area while it is the only one; later ones open at three

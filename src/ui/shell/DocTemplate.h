@@ -34,6 +34,9 @@ struct DocTemplate {
   std::function<std::optional<Qt::WindowStates>(const QWidget* view)> restoreState;
   // Replaces that state while the view holds one, and says whether it did. May be left empty.
   std::function<bool(QWidget* view, Qt::WindowStates state)> replaceRestoreState;
+  // The user's publishing settings were changed: the view publishes as they now are. May be left
+  // empty.
+  std::function<void(QWidget* view)> publishingChanged;
 
   // The field of the strings at that position (0 window title, 1 document name, ...).
   std::string Field(int index) const;

@@ -14,5 +14,7 @@ inline constexpr int kCmdFileSaveConfiguration = 32880;
 inline constexpr int kCmdFileSaveConfigurationAs = 32881;
 // Window menu: the plant overview of every instrument on the MQTT broker.
 inline constexpr int kCmdPlantOverview = 32890;
+// Setup menu: the user's settings of publishing to an MQTT broker.
+inline constexpr int kCmdMqttPublishing = 32891;
 
 }  // namespace ostrimo::ui

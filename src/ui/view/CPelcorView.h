@@ -84,6 +84,8 @@ class CPelcorView : public QWidget, public SensorHub {
   // The code of the last connection attempt (0 before any).
   unsigned LastConnectionResult() const { return controller_->LastConnectionResult(); }
   bool Connected() const { return controller_->Connected(); }
+  // Publishing to an MQTT broker with the user's settings.
+  WindowPublishing& Publishing() const { return controller_->Publishing(); }
 
   // Puts a panel beside the graph area, left of the setup container (a further view of the
   // sensor's data); it keeps the width its size hint asks for and shows while it is not hidden.

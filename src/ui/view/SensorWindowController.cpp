@@ -28,6 +28,7 @@
 #include "ui/view/CPelcorView.h"
 #include "ui/view/SensorPrinting.h"
 #include "ui/view/StatusPanel.h"
+#include "ui/view/WindowPublishing.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/MainGraphPanel.h"
 #include "ui/view/graph/PressurePanel.h"
@@ -63,6 +64,7 @@ SensorWindowController::SensorWindowController(CPelcorView& view,
   session_ = std::make_unique<instrument::SensorSession>(
       std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *graphs_}, sound,
       std::move(sessionOptions), &view);
+  publishing_ = std::make_unique<WindowPublishing>(*session_, *status_);
   // Shown once the chunk that found the file has been handled.
   connect(
       &session_->Outputs(), &instrument::DocumentOutputs::RecordingStopped, this,

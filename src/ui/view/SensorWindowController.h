@@ -32,6 +32,7 @@ namespace ostrimo::ui {
 class CPelcorView;
 class CSetupPages;
 class SensorPrinting;
+class WindowPublishing;
 struct ViewOptions;
 namespace graph {
 class SensorGraphs;
@@ -49,6 +50,7 @@ class SensorWindowController : public SensorCommands,
   ~SensorWindowController() override;
 
   instrument::SensorSession& Session() const { return *session_; }
+  WindowPublishing& Publishing() const { return *publishing_; }
   instrument::CPelcorDoc& Document() const;
   instrument::InstrumentControl& Control() const;
   instrument::DocumentOutputs& Outputs() const;
@@ -131,6 +133,8 @@ class SensorWindowController : public SensorCommands,
   SensorPrinting* printing_;
   // Made after the widgets it reports to; ends its threads before they go.
   std::unique_ptr<instrument::SensorSession> session_;
+  // Publishing to an MQTT broker with the user's settings; ends before the session.
+  std::unique_ptr<WindowPublishing> publishing_;
   bool extendedGraph_ = false;  // set from the debug options at start-up
   bool busy_ = false;
   instrument::ConnectionPhase connection_ = instrument::ConnectionPhase::NotConnected;

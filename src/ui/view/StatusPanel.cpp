@@ -88,6 +88,7 @@ StatusPanel::StatusPanel(Sources sources, QWidget* parent)
   connect(&tick_, &QTimer::timeout, this, [this] {
     RefreshReadouts();
     RefreshStream();
+    RefreshPublishing();
   });
   tick_.start(1000);
   // While a client reads the stream its picture turns at half the caret blink interval.
@@ -142,6 +143,8 @@ void StatusPanel::Build() {
   keepPlace.setRetainSizeWhenHidden(true);
   stream_->setSizePolicy(keepPlace);
   row->addWidget(stream_);
+  publish_ = new PublishIndicator(this);
+  row->addWidget(publish_);
 
   // The two pressure readouts, each under its label.
   auto readout = [this, row](const char* title, int labelId, int readoutId) {
@@ -421,6 +424,17 @@ void StatusPanel::RefreshStream() {
   streamAnimation_.stop();
   stream_->setVisible(state == StreamState::Waiting);
   ShowPicture(stream_, "stream-waiting", 186, kStreamSide);
+}
+
+// ---- publishing ----
+
+void StatusPanel::SetPublishingSource(std::function<std::optional<PublishShown>()> source) {
+  publishing_ = std::move(source);
+  RefreshPublishing();
+}
+
+void StatusPanel::RefreshPublishing() {
+  publish_->Show(publishing_ ? publishing_() : std::nullopt);
 }
 
 void StatusPanel::NextStreamFrame() {

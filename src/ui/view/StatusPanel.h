@@ -11,10 +11,12 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "instrument/InstrumentHost.h"
 #include "instrument/StatusDisplay.h"
+#include "ui/view/PublishIndicator.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -74,6 +76,11 @@ class StatusPanel : public QWidget, public instrument::StatusDisplay {
   void RefreshReadouts();
   // The data stream picture from the stream's state (also done every second).
   void RefreshStream();
+  // Where the window's publishing stands (nullopt: switched off); asked every second.
+  void SetPublishingSource(std::function<std::optional<PublishShown>()> source);
+  // The publishing picture from the source (also done every second).
+  void RefreshPublishing();
+  PublishIndicator* PublishPicture() const { return publish_; }
 
   long Sweeps() const { return sweeps_; }
   int FilamentStateShown() const { return filamentShown_; }
@@ -109,6 +116,8 @@ class StatusPanel : public QWidget, public instrument::StatusDisplay {
   QPushButton* settings_;
   ActivityIndicator* commStrip_;
   QLabel* stream_;
+  PublishIndicator* publish_;
+  std::function<std::optional<PublishShown>()> publishing_;
   ScientificReadout* total_;
   ScientificReadout* pirani_;
   QLabel* filamentIcon_;
