@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kFlushMs = 500;    // how long the end of a stream lets a client read what waits
 constexpr int kMostPieces = 64;  // batches handed to the socket in one call
+constexpr int kSocketBuffer = 4096;
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n";
 
@@ -115,6 +116,10 @@ void XmlStreamServer::Stream::OnClient(int descriptor) {
     ::close(descriptor);
     return;
   }
+  // A small socket buffer, as a pipe without buffers: what the client has not read waits here,
+  // counted, so that the limit of outstanding texts holds for a client that stops reading.
+  const int buffer = kSocketBuffer;
+  ::setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
   client_ = descriptor;
   // The stream serves this client alone: nobody else can connect until a new stream begins.
   server_->close();
