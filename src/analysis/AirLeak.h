@@ -11,7 +11,7 @@
 namespace ostrimo::analysis {
 
 struct AirLeakLimits {
-  double n2PerO2Low = 2.8, n2PerO2High = 4.8;   // air: 3.73
+  double n2PerO2Low = 2.8, n2PerO2High = 4.8;      // air: 3.73
   double arPerN2Low = 0.007, arPerN2High = 0.018;  // air: 0.0120
   double significance = 3;  // each gas's excess must exceed this many standard uncertainties
 };

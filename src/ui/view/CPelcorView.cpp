@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -15,6 +16,7 @@
 #include "config/RegistrySettings.h"
 #include "data/XmlStreamServer.h"
 #include "instrument/CPelcorDoc.h"
+#include "instrument/CompositionMonitor.h"
 #include "instrument/DocumentOutputs.h"
 #include "instrument/InstrumentControl.h"
 #include "instrument/InstrumentStrings.h"
@@ -36,6 +38,8 @@
 #include "ui/pages/CommunicationsIds.h"
 #include "ui/pages/PageIds.h"
 #include "ui/pages/PageSet.h"
+#include "ui/view/CompositionPanel.h"
+#include "ui/view/CompositionReport.h"
 #include "ui/view/StatusPanel.h"
 #include "ui/view/TipRelay.h"
 #include "ui/view/graph/CGraph.h"
@@ -56,6 +60,7 @@ constexpr int kGraphRoom = 300;  // the setup container leaves this much to its 
 constexpr int kLayoutMargin = 4;
 // Kept in the settings store, not in the configuration file, whose format stays as it is.
 const char* const kGasLabelsKey = "Graph/Gas Labels";
+const char* const kCompositionKey = "View/Gas Composition";
 }  // namespace
 
 CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::SoundPlayer* sound,
@@ -72,12 +77,16 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
       graphs_(new graph::SensorGraphs(
           [this]() -> const config::SensorConfiguration& { return Document().configuration; },
           graphArea_)),
-      columnTips_(new TipRelay(this)) {
+      columnTips_(new TipRelay(this)),
+      composition_(std::make_unique<instrument::CompositionMonitor>(
+          *graphs_,
+          [this]() -> const config::SensorConfiguration& { return Document().configuration; })),
+      compositionPanel_(new CompositionPanel(*composition_, graphArea_)) {
   SetId(this, kIdSensorView);
   instrument::SessionOptions sessionOptions;
   if (options_.simulate) sessionOptions.port = instrument::kSimulatorPort;
   session_ = std::make_unique<instrument::SensorSession>(
-      std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *graphs_}, sound,
+      std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *composition_}, sound,
       std::move(sessionOptions), this);
   // Shown once the chunk that found the file has been handled.
   connect(
@@ -102,7 +111,11 @@ CPelcorView::CPelcorView(std::unique_ptr<instrument::CPelcorDoc> doc, data::Soun
   graphArea_->setPalette(dark);
   auto* graphLayout = new QVBoxLayout(graphArea_);
   graphLayout->setContentsMargins(2, 2, 2, 2);
-  graphLayout->addWidget(graphs_, 1);
+  auto* besideGraphs = new QHBoxLayout;
+  besideGraphs->addWidget(graphs_, 1);
+  besideGraphs->addWidget(compositionPanel_);
+  graphLayout->addLayout(besideGraphs, 1);
+  SetupComposition();
   // The tone's pitch follows the main graph's Y axis.
   connect(graphs_, &graph::SensorGraphs::AxisChanged, this, [this](double fullScale, double zero) {
     Outputs().SetToneAxis({fullScale, zero});
@@ -394,6 +407,12 @@ void CPelcorView::Command(int id) {
     case kCmdExportGraph:
       ExportGraph();
       break;
+    case kCmdComposition: {
+      const bool on = compositionPanel_->isHidden();
+      compositionPanel_->setVisible(on);
+      config::OpenSettingsStore()->setValue(kCompositionKey, on ? 1 : 0);
+      break;
+    }
     case kCmdGasLabels: {
       const bool on = !graphs_->Main()->GasLabels();
       graphs_->Main()->SetGasLabels(on);
@@ -443,7 +462,7 @@ void CPelcorView::ExportGraph() {
     size = *chosen;
   }
   std::string error;
-  if (!graphs_->Main()->Graph()->Export(path, size.width(), size.height(), &error)) {
+  if (!ExportGraphTo(path, size.width(), size.height(), &error)) {
     ShowMessage("The graph could not be written: " + error + ".");
   }
 }
@@ -453,7 +472,10 @@ void CPelcorView::ExportGraph() {
 bool CPelcorView::Print(QPrinter& printer) {
   const auto content =
       graph::PrintContent::From(Document().configuration, QDateTime::currentDateTime());
-  return graph::PrintSheet(printer, content, *graphs_->Main()->Graph());
+  composition_->Drain();
+  const auto composition = composition_->Latest();
+  if (!composition) return graph::PrintSheet(printer, content, *graphs_->Main()->Graph());
+  return PrintWithComposition(printer, content, *graphs_->Main()->Graph(), *composition);
 }
 
 void CPelcorView::PrintWithDialog() {
@@ -489,6 +511,8 @@ bool CPelcorView::CommandChecked(int id) const {
       return graphs_->PressureShown();
     case kCmdGasLabels:
       return graphs_->Main()->GasLabels();
+    case kCmdComposition:
+      return !compositionPanel_->isHidden();
     case kCmdStopScan:
       return c.StopRequested();
     // Scanning is shown only while a controller is connected to scan.
@@ -630,6 +654,7 @@ void CPelcorView::SetCommunicationsError(const std::string& text) {
 }
 
 void CPelcorView::ModelInfo(std::uint32_t serialAndModel) {
+  compositionPanel_->SetInstrumentSerial(serialAndModel >> 16);
   BroadcastShallow(pages_, UWM_MODELINFO, serialAndModel);
 }
 

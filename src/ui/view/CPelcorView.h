@@ -23,6 +23,7 @@ class QFrame;
 class QPrinter;
 
 namespace ostrimo::instrument {
+class CompositionMonitor;
 class CPelcorDoc;
 class DocumentOutputs;
 class InstrumentControl;
@@ -36,6 +37,7 @@ namespace ostrimo::ui {
 
 class CSetupPages;
 class CLogPage;
+class CompositionPanel;
 class TipRelay;
 namespace graph {
 class SensorGraphs;
@@ -78,6 +80,11 @@ class CPelcorView : public QWidget,
   bool ReplacePreSetupState(Qt::WindowStates state);
   bool ExtendedGraph() const { return extendedGraph_; }
   graph::SensorGraphs* Graphs() const { return graphs_; }
+  instrument::CompositionMonitor& Composition() const { return *composition_; }
+  CompositionPanel* CompositionView() const { return compositionPanel_; }
+  // Writes the main graph (picture or data) to path; a CSV file gets the last sweep's gas
+  // composition as a second table.
+  bool ExportGraphTo(const QString& path, int width, int height, std::string* error);
   long Sweeps() const;
 
   // Prints the window's page (caption, date, the main graph, the chosen readouts) on printer:
@@ -137,6 +144,8 @@ class CPelcorView : public QWidget,
   void FollowSetup(bool shown);
   void AttachColumnTips();
   void ExportGraph();
+  // The composition monitor's library, the panel's place and the graph's fitted labels.
+  void SetupComposition();
   void PrintWithDialog();
   void PrintPreview();
   void ConnectStatus();
@@ -157,6 +166,9 @@ class CPelcorView : public QWidget,
   StatusPanel* status_;
   graph::SensorGraphs* graphs_;
   TipRelay* columnTips_;
+  // Between the measurement and the graphs; outlives the session.
+  std::unique_ptr<instrument::CompositionMonitor> composition_;
+  CompositionPanel* compositionPanel_;
   QPointer<QPrintPreviewDialog> preview_;
   // Made after the widgets it reports to; ends its threads before they go.
   std::unique_ptr<instrument::SensorSession> session_;
