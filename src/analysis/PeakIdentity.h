@@ -17,7 +17,6 @@ namespace ostrimo::analysis {
 // Gases the measured masses cannot tell apart are named together ("N2/CO").
 std::map<int, std::string> IdentifiedPeaks(const CompositionFitter& fitter,
                                            const CompositionResult& result,
-                                           const std::vector<double>& heights,
-                                           double share = 0.6);
+                                           const std::vector<double>& heights, double share = 0.6);
 
 }  // namespace ostrimo::analysis

@@ -83,7 +83,8 @@ void CompositionMonitor::SetGases(std::vector<std::string> gases) {
 }
 
 void CompositionMonitor::Drain() {
-  QMetaObject::invokeMethod(thread_->Worker(), [] {}, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      thread_->Worker(), [] {}, Qt::BlockingQueuedConnection);
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 

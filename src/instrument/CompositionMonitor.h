@@ -39,7 +39,7 @@ struct CompositionSnapshot {
   analysis::MeasuredPeaks peaks;
   analysis::CompositionResult result;
   analysis::AirLeakCheck airLeak;
-  std::map<int, std::string> names;  // the gas the fit identified at a mass
+  std::map<int, std::string> names;   // the gas the fit identified at a mass
   std::vector<std::string> problems;  // chosen gases the library does not have
   double fitMicroseconds = 0;
 };

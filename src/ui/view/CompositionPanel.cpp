@@ -146,8 +146,9 @@ void CompositionPanel::FillGasList() {
     auto* item = new QListWidgetItem(QString::fromStdString(g.name + "  " + g.title), gases_);
     item->setData(Qt::UserRole, QString::fromStdString(g.name));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    const bool on = chosen.empty() ? g.enabled
-                                   : std::find(chosen.begin(), chosen.end(), g.name) != chosen.end();
+    const bool on = chosen.empty()
+                        ? g.enabled
+                        : std::find(chosen.begin(), chosen.end(), g.name) != chosen.end();
     item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
   }
 }
@@ -201,8 +202,8 @@ void CompositionPanel::LearnGas() {
   bool ok = false;
   const QString name = QInputDialog::getText(
       this, "Learn Gas",
-      "Only this gas is admitted and the last sweep shows it.\nName of the gas:",
-      QLineEdit::Normal, QString(), &ok);
+      "Only this gas is admitted and the last sweep shows it.\nName of the gas:", QLineEdit::Normal,
+      QString(), &ok);
   if (!ok || name.trimmed().isEmpty()) return;
   analysis::GasEntry entry;
   std::string error;
@@ -255,14 +256,14 @@ void CompositionPanel::SensitivityFromPressure() {
 }
 
 void CompositionPanel::ImportJcamp() {
-  const QString path = QFileDialog::getOpenFileName(
-      this, "Import JCAMP-DX Spectrum", QString(),
-      "JCAMP-DX spectra (*.jdx *.dx *.jcamp);;All files (*)");
+  const QString path =
+      QFileDialog::getOpenFileName(this, "Import JCAMP-DX Spectrum", QString(),
+                                   "JCAMP-DX spectra (*.jdx *.dx *.jcamp);;All files (*)");
   if (path.isEmpty()) return;
   bool ok = false;
   const QString name = QInputDialog::getText(
-      this, "Import JCAMP-DX Spectrum", "Name of the gas (empty: the file's title):",
-      QLineEdit::Normal, QString(), &ok);
+      this, "Import JCAMP-DX Spectrum",
+      "Name of the gas (empty: the file's title):", QLineEdit::Normal, QString(), &ok);
   if (!ok) return;
   analysis::GasEntry entry;
   std::string error;

@@ -60,7 +60,8 @@ QString CompositionNotes(const instrument::CompositionSnapshot& snapshot) {
   const auto& r = snapshot.result;
   if (!r.problem.empty()) return QString::fromStdString("No fit: " + r.problem + ".");
   const std::string unit = PressureUnitWord(snapshot.pressureUnitsId);
-  std::string notes = Format("Residual %.2e%s%s.", r.residual, unit.empty() ? "" : " ", unit.c_str());
+  std::string notes =
+      Format("Residual %.2e%s%s.", r.residual, unit.empty() ? "" : " ", unit.c_str());
   if (!r.unexplained.empty()) {
     std::string masses;
     for (int m : r.unexplained) masses += (masses.empty() ? "" : ", ") + std::to_string(m);
@@ -105,7 +106,8 @@ void DrawCompositionPage(QPainter& painter, const QRect& page, int dpiX, int dpi
       continue;
     }
     text(columns[0], QString::fromStdString(row.gas), regular);
-    text(columns[1], QString::fromStdString(data::PressureText(snapshot.pressureUnitsId, row.pressure)),
+    text(columns[1],
+         QString::fromStdString(data::PressureText(snapshot.pressureUnitsId, row.pressure)),
          regular);
     text(columns[2],
          QString::fromStdString(data::PressureText(snapshot.pressureUnitsId, row.uncertainty)),
@@ -114,14 +116,16 @@ void DrawCompositionPage(QPainter& painter, const QRect& page, int dpiX, int dpi
     y += line;
   }
   if (rest > 0) {
-    text(columns[0], QString::asprintf("Other gases, each below %.1f %%: %.2f %% together",
-                                       kPrintedShare, rest),
-         regular);
+    text(
+        columns[0],
+        QString::asprintf("Other gases, each below %.1f %%: %.2f %% together", kPrintedShare, rest),
+        regular);
     y += line;
   }
   y += line;
-  text(left, snapshot.airLeak.on ? "Air leak? " + QString::fromStdString(snapshot.airLeak.text)
-                                 : QString("No sign of an air leak."),
+  text(left,
+       snapshot.airLeak.on ? "Air leak? " + QString::fromStdString(snapshot.airLeak.text)
+                           : QString("No sign of an air leak."),
        snapshot.airLeak.on ? bold : regular);
   y += line;
   painter.setFont(regular);

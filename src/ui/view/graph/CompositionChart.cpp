@@ -9,7 +9,9 @@
 namespace ostrimo::ui::graph {
 
 CompositionChart::CompositionChart(QWidget* parent)
-    : QWidget(parent), plot_(new QCustomPlot(this)), bars_(new QCPBars(plot_->xAxis, plot_->yAxis)) {
+    : QWidget(parent),
+      plot_(new QCustomPlot(this)),
+      bars_(new QCPBars(plot_->xAxis, plot_->yAxis)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(plot_);
