@@ -43,7 +43,7 @@ TEST(CompositionMonitor, SweepEndsWhereTheLastValueOrPassArrives) {
     bool ends;
   };
   const Case cases[] = {
-      {sweep, 500, 499, false}, {sweep, 500, 500, true},  {sweep, 0, 0, false},
+      {sweep, 500, 499, false},    {sweep, 500, 500, true},    {sweep, 0, 0, false},
       {MassTable(3), 9, 2, false}, {MassTable(3), 9, 3, true}, {MassTable(0), 9, 9, false},
   };
   for (const Case& c : cases)
@@ -65,16 +65,15 @@ TEST(CompositionMonitor, PassesGraphCallsOnAndFitsEachFinishedSweep) {
   const double n2 = analysis::N2BasePeakFraction(library);
   data::SampleArray samples;
   samples.Resize(50);
-  for (const auto& [gas, p] : {std::pair{"H2O", 5e-8}, {"N2", 7.8e-8}, {"O2", 2.1e-8},
-                               {"Ar", 0.093e-8}}) {
+  for (const auto& [gas, p] :
+       {std::pair{"H2O", 5e-8}, {"N2", 7.8e-8}, {"O2", 2.1e-8}, {"Ar", 0.093e-8}}) {
     for (int m = 1; m <= 50; ++m)
       samples[static_cast<std::size_t>(m - 1)] +=
           static_cast<float>(p * analysis::ModelValue(*library.Find(gas), m, 1, n2));
   }
   std::vector<Qt::HANDLE> deliveredOn;
-  QObject::connect(&monitor, &CompositionMonitor::Fitted, [&](const auto&) {
-    deliveredOn.push_back(QThread::currentThreadId());
-  });
+  QObject::connect(&monitor, &CompositionMonitor::Fitted,
+                   [&](const auto&) { deliveredOn.push_back(QThread::currentThreadId()); });
 
   monitor.ResetGraphs();
   monitor.GraphUpdate(samples, 50);
