@@ -87,7 +87,7 @@ TEST_F(CompositionPanelTest, PanelLabelsExportAndPrintoutShowTheFit) {
   command->trigger();
   EXPECT_FALSE(panel->isHidden());
   EXPECT_EQ(platform::SendMessage(view, platform::UWM_COMMAND_CHECKED,
-                        static_cast<platform::WParam>(ui::kCmdComposition)),
+                                  static_cast<platform::WParam>(ui::kCmdComposition)),
             1);
   view->Graphs()->Main()->SetGasLabels(true);
 
@@ -104,10 +104,11 @@ TEST_F(CompositionPanelTest, PanelLabelsExportAndPrintoutShowTheFit) {
   EXPECT_EQ(table->item(0, 0)->text(), "N2");
   EXPECT_TRUE(table->horizontalHeaderItem(1)->text().contains("torr"));
   EXPECT_TRUE(panel->AirLeakIndicator()->property("on").toBool());
-  EXPECT_TRUE(panel->Notes()->text().startsWith("Residual")) << panel->Notes()->text().toStdString();
+  EXPECT_TRUE(panel->Notes()->text().startsWith("Residual"))
+      << panel->Notes()->text().toStdString();
 
   // The spectrum's labels name the fitted gases; nitrogen is no longer "N2/CO".
-  ASSERT_TRUE(test::WaitFor(
+  EXPECT_TRUE(test::WaitFor(
       [&] {
         const auto texts = view->Graphs()->Main()->Graph()->AnnotationTexts();
         return std::count(texts.begin(), texts.end(), "Ar") == 1 &&
@@ -130,10 +131,12 @@ TEST_F(CompositionPanelTest, PanelLabelsExportAndPrintoutShowTheFit) {
   ASSERT_FALSE(first.isEmpty());
   ASSERT_TRUE(all.startsWith(first));
   const QList<QByteArray> second = all.mid(first.size()).split('\n');
-  ASSERT_GE(second.size(), 3);
-  EXPECT_EQ(second[0], "");
-  EXPECT_EQ(second[1], "Gas,Partial pressure (torr),Uncertainty (torr),Percent");
-  EXPECT_TRUE(second[2].startsWith("H2,")) << second[2].toStdString();  // the library's order
+  EXPECT_GE(second.size(), 3);
+  if (second.size() >= 3) {
+    EXPECT_EQ(second[0], "");
+    EXPECT_EQ(second[1], "Gas,Partial pressure (torr),Uncertainty (torr),Percent");
+    EXPECT_TRUE(second[2].startsWith("H2,")) << second[2].toStdString();  // the library's order
+  }
 
   // The printout: the window's page, then the composition's.
   const QString pdf = dir.filePath("page.pdf");
