@@ -102,7 +102,7 @@ TEST_F(CompositionPanelTest, PanelLabelsExportAndPrintoutShowTheFit) {
   QTableWidget* table = panel->Table();
   ASSERT_GE(table->rowCount(), 6);
   EXPECT_EQ(table->item(0, 0)->text(), "N2");
-  EXPECT_TRUE(table->horizontalHeaderItem(1)->text().contains("torr"));
+  EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Pressure\n(torr)");
   EXPECT_TRUE(panel->AirLeakIndicator()->property("on").toBool());
   EXPECT_TRUE(panel->Notes()->text().startsWith("Residual"))
       << panel->Notes()->text().toStdString();

@@ -68,7 +68,7 @@ CompositionPanel::CompositionPanel(instrument::CompositionMonitor& monitor, QWid
   table_->verticalHeader()->hide();
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
-  setMinimumWidth(360);
+  setMinimumWidth(380);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -120,7 +120,7 @@ void CompositionPanel::Show(const instrument::CompositionSnapshot& snapshot) {
   const std::string unit = PressureUnitWord(snapshot.pressureUnitsId);
   const QString suffix = unit.empty() ? QString() : QString("\n(%1)").arg(unit.c_str());
   table_->setHorizontalHeaderLabels(
-      {"Gas", "Partial pressure" + suffix, "Uncertainty" + suffix, "Share\n(%)"});
+      {"Gas", "Pressure" + suffix, "Uncertainty" + suffix, "Share\n(%)"});
   table_->setRowCount(static_cast<int>(rows.size()));
   std::vector<std::pair<QString, double>> charted;
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
