@@ -23,6 +23,15 @@ done
 build/release/bin/ostrimo --simulate examples/mass-sweep.cfg examples/trend.cfg --sweeps 3 \
   --seconds 40 --screenshot docs/main-frame.png >/dev/null 2>&1
 echo docs/main-frame.png
+# The sensor window with the gas composition panel and the fit's gas labels; air let into the
+# simulated vacuum system lights the "air leak?" indicator.
+mkdir -p "$settings/composition/Morvik"
+printf '[View]\nGas%%20Composition=1\n[Graph]\nGas%%20Labels=1\n' \
+  >"$settings/composition/Morvik/Ostrimo.ini"
+XDG_CONFIG_HOME="$settings/composition" OSTRIMO_SIM_AIR_LEAK=1 build/release/bin/ostrimo \
+  --simulate examples/mass-sweep.cfg --sweeps 3 --seconds 40 --screenshot docs/composition.png \
+  >/dev/null 2>&1
+echo docs/composition.png
 # The main window with its setup pages open at the Configuration tab.
 build/release/bin/ostrimo --simulate examples/mass-sweep.cfg --sweeps 1 --seconds 40 --page 1 \
   --screenshot docs/configuration-page.png >/dev/null 2>&1

@@ -67,6 +67,8 @@ class SimulatedInstrument : public SimController {
   int FilamentState() const { return filamentState_; }
   bool DegasRunning() const { return degasEnd_.has_value(); }
   const Spectrum& Gas() const { return spectrum_; }
+  // Lets air into the simulated vacuum system, or stops the leak.
+  void SetAirLeak(bool on) { spectrum_ = Spectrum(on); }
 
  protected:
   std::vector<std::uint8_t> Answer(const device::FrameView& request) override;

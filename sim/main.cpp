@@ -82,6 +82,7 @@ struct Settings {
   std::uint32_t rate = 0;
   double scanSpeed = sim::SimulatedInstrument::kDefaultScanSpeed;
   sim::Pacing pacing = sim::Pacing::ScanSpeed;
+  bool airLeak = false;
 };
 
 // Reads the options; exits for --help, --version and mistakes.
@@ -97,7 +98,8 @@ Settings Parse(int argc, char** argv) {
     kRate,
     kVersion,
     kScanSpeed,
-    kUnpaced
+    kUnpaced,
+    kAirLeak
   };
   static const option kOptions[] = {{"pace", required_argument, nullptr, kPace},
                                     {"flip", required_argument, nullptr, kFlip},
@@ -109,6 +111,7 @@ Settings Parse(int argc, char** argv) {
                                     {"rate", required_argument, nullptr, kRate},
                                     {"scan-speed", required_argument, nullptr, kScanSpeed},
                                     {"unpaced", no_argument, nullptr, kUnpaced},
+                                    {"air-leak", no_argument, nullptr, kAirLeak},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, kVersion},
                                     {nullptr, 0, nullptr, 0}};
@@ -164,6 +167,9 @@ Settings Parse(int argc, char** argv) {
       case kUnpaced:
         s.pacing = sim::Pacing::Unpaced;
         break;
+      case kAirLeak:
+        s.airLeak = true;
+        break;
       case ':':
         UsageError(std::string(name) + " needs a value");
       default:
@@ -184,6 +190,7 @@ int main(int argc, char** argv) {
 
   auto controller = std::make_unique<sim::SimulatedInstrument>(settings.pacing);
   controller->SetScanSpeed(settings.scanSpeed);
+  controller->SetAirLeak(settings.airLeak);
   controller->SetFaults(faults);
   controller->SetLineRate(rate);
   sim::PtyServer server(std::move(controller));

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include "analysis/AirLeak.h"
 #include "app/ConsoleLog.h"
 #include "config/SensorConfiguration.h"
 #include "data/SampleArray.h"
@@ -105,6 +106,14 @@ void CompositionOutput::WriteSweep() {
   if (warning != lastWarning_ && !warning.empty())
     PrintLine(stderr, Priority::Warning, "ostrimo: composition: " + warning, true);
   lastWarning_ = warning;
+  const analysis::AirLeakCheck leak = analysis::CheckAirLeak(result);
+  if (leak.on != airLeak_) {
+    PrintLine(stderr, Priority::Warning,
+              leak.on ? "ostrimo: composition: air leak? " + leak.text
+                      : "ostrimo: composition: no more sign of an air leak",
+              true);
+  }
+  airLeak_ = leak.on;
   const std::string time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString();
   std::fprintf(file_, "%s\r\n", Row(time, result).c_str());
   std::fflush(file_);

@@ -2,8 +2,9 @@
 #pragma once
 // The gas composition of each finished sweep of a headless run, one CSV line per sweep: the
 // time, the partial pressure of every enabled gas of the gas library (in the configuration's
-// unit) and the fit's residual. It takes the sweep data as a graph would; the fit costs tens of
-// microseconds (bench_analysis), so it runs where the sweep ends. Lives on the main thread.
+// unit) and the fit's residual. Standard error says when the air leak indicator turns on or off. It
+// takes the sweep data as a graph would; the fit costs tens of microseconds (bench_analysis), so it
+// runs where the sweep ends. Lives on the main thread.
 
 #include <cstdio>
 #include <functional>
@@ -52,6 +53,7 @@ class CompositionOutput final : public instrument::GraphDisplay {
   std::uint32_t points_ = 0;
   long lines_ = 0;
   std::string lastWarning_;
+  bool airLeak_ = false;  // said once when the indicator turns on, once when it turns off
 };
 
 }  // namespace ostrimo::app

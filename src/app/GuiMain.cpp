@@ -54,8 +54,7 @@ bool WritePictures(const GuiOptions& options, QWidget* mainFrame, ui::CPelcorVie
       report(error);
   }
   if (!options.exportGraph.empty() &&
-      !view->Graphs()->Main()->Graph()->Export(QString::fromStdString(options.exportGraph), 0, 0,
-                                               &error))
+      !view->ExportGraphTo(QString::fromStdString(options.exportGraph), 0, 0, &error))
     report(error);
   if (!options.printPdf.empty() && !platform::WriteReplacingByName(
                                        options.printPdf,

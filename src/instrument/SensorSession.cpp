@@ -119,8 +119,11 @@ bool SensorSession::StartSimulator(std::string* error) {
   const char* unpaced = std::getenv("OSTRIMO_SIM_UNPACED");
   const auto pacing =
       unpaced && std::strcmp(unpaced, "1") == 0 ? sim::Pacing::Unpaced : sim::Pacing::ScanSpeed;
-  auto simulator =
-      std::make_unique<sim::PtyServer>(std::make_unique<sim::SimulatedInstrument>(pacing));
+  auto instrument = std::make_unique<sim::SimulatedInstrument>(pacing);
+  // OSTRIMO_SIM_AIR_LEAK=1 lets air into the simulated vacuum system.
+  const char* leak = std::getenv("OSTRIMO_SIM_AIR_LEAK");
+  instrument->SetAirLeak(leak && std::strcmp(leak, "1") == 0);
+  auto simulator = std::make_unique<sim::PtyServer>(std::move(instrument));
   if (options_.pacedSimulator) simulator->SetPacing(sim::PtyServer::kFollowLine);
   if (!simulator->Start(error)) return false;
   simulator_ = std::move(simulator);

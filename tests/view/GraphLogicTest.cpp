@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "config/ConfigStrings.h"
 #include "config/SensorConfiguration.h"
@@ -409,6 +410,34 @@ TEST(GasLabels, OnlyPeaksAboveTheNoiseAreNamed) {
   const auto named = FindGasPeaks(flat.data(), flat.size(), 1, 1);
   ASSERT_EQ(named.size(), 1u);
   EXPECT_EQ(named[0].name, "N2/CO");
+}
+
+// A composition fit's names take the place of the common names at their masses, and name a peak
+// the peak finder leaves out (argon within the noise of this sweep), at its highest point.
+TEST(GasLabels, FittedGasesNameTheirPeaks) {
+  constexpr int kSpa = 10, kLow = 1, kHigh = 50;
+  std::vector<float> sweep((kHigh - kLow + 1) * kSpa);
+  for (std::size_t i = 0; i < sweep.size(); ++i)
+    sweep[i] = 1e-11f * (1.0f + 0.3f * static_cast<float>((i * 7919) % 13) / 13.0f);
+  const auto at = [](int mass, int offset = 0) {
+    return static_cast<std::size_t>(4 + (mass - kLow) * kSpa + offset);
+  };
+  sweep[at(18)] = 3e-9f;
+  sweep[at(28, -2)] = 2e-8f;
+  sweep[at(40, 1)] = 1.3e-11f;
+  sweep[at(44)] = 4e-10f;
+  const std::map<int, std::string> fitted = {{28, "N2"}, {40, "Ar"}, {44, "CO2"}};
+  const auto found = FindGasPeaks(sweep.data(), sweep.size(), kLow, kSpa, true, fitted);
+  std::vector<std::pair<int, std::string>> names;
+  for (const auto& p : found) names.emplace_back(p.mass, p.name);
+  EXPECT_EQ(names, (std::vector<std::pair<int, std::string>>{
+                       {18, "H2O"}, {28, "N2"}, {40, "Ar"}, {44, "CO2"}}));
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[1].point, static_cast<int>(at(28, -2)));
+  EXPECT_EQ(found[2].point, static_cast<int>(at(40, 1)));
+  EXPECT_FLOAT_EQ(static_cast<float>(found[2].value), 1.3e-11f);
+  // A fitted mass outside the sweep is left out.
+  EXPECT_EQ(FindGasPeaks(sweep.data(), sweep.size(), kLow, kSpa, true, {{80, "Kr"}}).size(), 3u);
 }
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();

@@ -36,6 +36,7 @@ inline constexpr int kCmdExtendedGraph = 32801;   // "E&xtended graph features":
 inline constexpr int kCmdPressurePanel = 1065;    // "Pressure Info/Graph": show or hide the panel
 inline constexpr int kCmdExportGraph = 32850;  // "&Export Graph...": picture or data of the graph
 inline constexpr int kCmdGasLabels = 32851;    // "&Gas Labels": name the peaks of common gases
+inline constexpr int kCmdComposition = 32852;  // "Gas &Composition": show or hide its panel
 
 // The commands that show the setup pages with one page in front (the main frame carries them
 // out: it shows the active view's pages and selects the page).

@@ -50,9 +50,10 @@ using namespace platform;
 namespace {
 constexpr int kRecentFiles = 16;
 constexpr int kSensorCommands[] = {
-    kCmdSetup,          kCmdStartScan,      kCmdStopScan,      kCmdOneScan,       kCmdReinitialize,
-    kCmdFilamentOn,     kCmdFilamentOff,    kCmdPrint,         kCmdPrintPreview,  kCmdExportGraph,
-    kCmdHideParameters, kCmdShowParameters, kCmdPressurePanel, kCmdExtendedGraph, kCmdGasLabels};
+    kCmdSetup,         kCmdStartScan,     kCmdStopScan,       kCmdOneScan,
+    kCmdReinitialize,  kCmdFilamentOn,    kCmdFilamentOff,    kCmdPrint,
+    kCmdPrintPreview,  kCmdExportGraph,   kCmdHideParameters, kCmdShowParameters,
+    kCmdPressurePanel, kCmdExtendedGraph, kCmdGasLabels,      kCmdComposition};
 
 // The commands that bring one setup page to the front.
 struct PageCommand {
@@ -181,9 +182,10 @@ void CMainFrame::CreateMenus() {
       [this] { SensorCommand(kCmdHideParameters); });
   add(view, kCmdShowParameters, "Sho&w Parameters", QKeySequence(),
       [this] { SensorCommand(kCmdShowParameters); });
-  for (const auto& [id, text] : {std::pair{kCmdPressurePanel, "Pressure Info/&Graph"},
-                                 std::pair{kCmdExtendedGraph, "E&xtended graph features"},
-                                 std::pair{kCmdGasLabels, "&Gas Labels"}}) {
+  for (const auto& [id, text] :
+       {std::pair{kCmdPressurePanel, "Pressure Info/&Graph"},
+        std::pair{kCmdExtendedGraph, "E&xtended graph features"},
+        std::pair{kCmdGasLabels, "&Gas Labels"}, std::pair{kCmdComposition, "Gas &Composition"}}) {
     const int command = id;
     add(view, command, text, QKeySequence(), [this, command] {
       SensorCommand(command);

@@ -154,6 +154,10 @@ bool CPelcorView::Print(QPrinter& printer) {
   return controller_->Printing().Print(printer);
 }
 
+bool CPelcorView::ExportGraphTo(const QString& path, int width, int height, std::string* error) {
+  return controller_->Printing().ExportGraphTo(path, width, height, error);
+}
+
 QPrintPreviewDialog* CPelcorView::Preview() const {
   return controller_->Printing().Preview();
 }

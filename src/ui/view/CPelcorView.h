@@ -86,6 +86,11 @@ class CPelcorView : public QWidget, public SensorHub {
   bool Connected() const { return controller_->Connected(); }
   // Publishing to an MQTT broker with the user's settings.
   WindowPublishing& Publishing() const { return controller_->Publishing(); }
+  instrument::CompositionMonitor& Composition() const { return controller_->Composition(); }
+  CompositionPanel* CompositionView() const { return controller_->CompositionView(); }
+  // Writes the main graph (picture or data) to path; a CSV file gets the last sweep's gas
+  // composition as a second table.
+  bool ExportGraphTo(const QString& path, int width, int height, std::string* error);
 
   // Puts a panel beside the graph area, left of the setup container (a further view of the
   // sensor's data); it keeps the width its size hint asks for and shows while it is not hidden.

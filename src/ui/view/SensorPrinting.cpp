@@ -2,11 +2,14 @@
 #include "ui/view/SensorPrinting.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "instrument/CompositionMonitor.h"
+#include "ui/view/CompositionReport.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/ImageSizeDialog.h"
 #include "ui/view/graph/MainGraphPanel.h"
@@ -21,7 +24,13 @@ SensorPrinting::SensorPrinting(Parts parts, QObject* parent)
 bool SensorPrinting::Print(QPrinter& printer) {
   const auto content =
       graph::PrintContent::From(parts_.configuration(), QDateTime::currentDateTime());
-  return graph::PrintSheet(printer, content, *parts_.graphs->Main()->Graph());
+  graph::CGraph& graph = *parts_.graphs->Main()->Graph();
+  if (parts_.composition) {
+    parts_.composition->Drain();
+    if (const auto composition = parts_.composition->Latest())
+      return PrintWithComposition(printer, content, graph, *composition);
+  }
+  return graph::PrintSheet(printer, content, graph);
 }
 
 void SensorPrinting::PrintWithDialog() {
@@ -68,9 +77,27 @@ void SensorPrinting::ExportGraph() {
     size = *chosen;
   }
   std::string error;
-  if (!graph->Export(path, size.width(), size.height(), &error)) {
+  if (!ExportGraphTo(path, size.width(), size.height(), &error)) {
     parts_.tell("The graph could not be written: " + error + ".");
   }
+}
+
+bool SensorPrinting::ExportGraphTo(const QString& path, int width, int height, std::string* error) {
+  if (!parts_.graphs->Main()->Graph()->Export(path, width, height, error)) return false;
+  if (QFileInfo(path).suffix().toLower() != "csv" || !parts_.composition) return true;
+  parts_.composition->Drain();
+  const auto composition = parts_.composition->Latest();
+  if (!composition) return true;
+  // The graph's table stays as it is; the composition follows it.
+  QFile file(path);
+  const std::string table = CompositionCsv(*composition);
+  if (!file.open(QIODevice::Append) ||
+      file.write(table.data(), static_cast<qint64>(table.size())) !=
+          static_cast<qint64>(table.size())) {
+    if (error) *error = "cannot add the gas composition to " + path.toStdString();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace ostrimo::ui

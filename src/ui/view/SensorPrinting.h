@@ -16,6 +16,9 @@ class QWidget;
 namespace ostrimo::config {
 class SensorConfiguration;
 }
+namespace ostrimo::instrument {
+class CompositionMonitor;
+}
 
 namespace ostrimo::ui {
 
@@ -34,6 +37,8 @@ class SensorPrinting : public QObject {
     std::function<void(const std::string&)> tell;
     // Called when a preview opens (true) and when it has ended, however it ended (false).
     std::function<void(bool)> previewShown;
+    // The gas composition of the last sweep goes with the graph when there is one (may be null).
+    instrument::CompositionMonitor* composition = nullptr;
   };
   explicit SensorPrinting(Parts parts, QObject* parent = nullptr);
 
@@ -48,6 +53,9 @@ class SensorPrinting : public QObject {
   void EndPreview();
   // File > Export Graph: the main graph as a picture, drawing, document or data file.
   void ExportGraph();
+  // Writes the main graph (picture or data) to path; a CSV file gets the last sweep's gas
+  // composition as a second table.
+  bool ExportGraphTo(const QString& path, int width, int height, std::string* error);
   // The open print preview, or null.
   QPrintPreviewDialog* Preview() const { return preview_; }
 

@@ -7,6 +7,7 @@
 #include "config/RegistrySettings.h"
 #include "data/XmlStreamServer.h"
 #include "instrument/CPelcorDoc.h"
+#include "instrument/CompositionMonitor.h"
 #include "instrument/DocumentOutputs.h"
 #include "instrument/InstrumentControl.h"
 #include "instrument/InstrumentStrings.h"
@@ -26,6 +27,7 @@
 #include "ui/pages/PageIds.h"
 #include "ui/pages/PageSet.h"
 #include "ui/view/CPelcorView.h"
+#include "ui/view/CompositionPanel.h"
 #include "ui/view/SensorPrinting.h"
 #include "ui/view/StatusPanel.h"
 #include "ui/view/WindowPublishing.h"
@@ -41,6 +43,7 @@ using namespace platform;
 namespace {
 // Kept in the settings store, not in the configuration file, whose format stays as it is.
 const char* const kGasLabelsKey = "Graph/Gas Labels";
+const char* const kCompositionKey = "View/Gas Composition";
 }  // namespace
 
 SensorWindowController::SensorWindowController(CPelcorView& view,
@@ -52,17 +55,21 @@ SensorWindowController::SensorWindowController(CPelcorView& view,
       apply_(view.ApplyButton()),
       status_(view.Status()),
       graphs_(view.Graphs()),
+      composition_(std::make_unique<instrument::CompositionMonitor>(
+          *graphs_,
+          [this]() -> const config::SensorConfiguration& { return Document().configuration; })),
+      compositionPanel_(new CompositionPanel(*composition_)),
       printing_(new SensorPrinting(
           {&view, graphs_,
            [this]() -> const config::SensorConfiguration& { return Document().configuration; },
            [this](const std::string& text) { ShowMessage(text); },
-           [this](bool shown) { OnPreview(shown); }},
+           [this](bool shown) { OnPreview(shown); }, composition_.get()},
           this)) {
   instrument::SessionOptions sessionOptions;
   if (options.simulate) sessionOptions.port = instrument::kSimulatorPort;
   // The control is a child of the view, so that its trace events find their window.
   session_ = std::make_unique<instrument::SensorSession>(
-      std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *graphs_}, sound,
+      std::move(doc), instrument::InstrumentSinks{*this, *this, *status_, *composition_}, sound,
       std::move(sessionOptions), &view);
   publishing_ = std::make_unique<WindowPublishing>(*session_, *status_);
   // Shown once the chunk that found the file has been handled.
@@ -87,6 +94,8 @@ SensorWindowController::SensorWindowController(CPelcorView& view,
   ConnectStatus();
   Control().Setup();
   graphs_->Main()->SetGasLabels(config::OpenSettingsStore()->value(kGasLabelsKey, 0).toInt() != 0);
+  view.AddSidePanel(compositionPanel_);
+  SetupComposition();
 }
 
 SensorWindowController::~SensorWindowController() {
@@ -264,6 +273,12 @@ void SensorWindowController::Command(int id) {
     case kCmdExportGraph:
       printing_->ExportGraph();
       break;
+    case kCmdComposition: {
+      const bool on = compositionPanel_->isHidden();
+      compositionPanel_->setVisible(on);
+      config::OpenSettingsStore()->setValue(kCompositionKey, on ? 1 : 0);
+      break;
+    }
     case kCmdGasLabels: {
       const bool on = !graphs_->Main()->GasLabels();
       graphs_->Main()->SetGasLabels(on);
@@ -300,6 +315,8 @@ bool SensorWindowController::CommandChecked(int id) const {
       return graphs_->PressureShown();
     case kCmdGasLabels:
       return graphs_->Main()->GasLabels();
+    case kCmdComposition:
+      return !compositionPanel_->isHidden();
     case kCmdStopScan:
       return c.StopRequested();
     // Scanning is shown only while a controller is connected to scan.
@@ -443,6 +460,7 @@ void SensorWindowController::SetCommunicationsError(const std::string& text) {
 }
 
 void SensorWindowController::ModelInfo(std::uint32_t serialAndModel) {
+  compositionPanel_->SetInstrumentSerial(serialAndModel >> 16);
   BroadcastShallow(pages_, UWM_MODELINFO, serialAndModel);
 }
 

@@ -22,6 +22,7 @@ class CPelcorDoc;
 class DocumentOutputs;
 class InstrumentControl;
 class SensorSession;
+class CompositionMonitor;
 }  // namespace ostrimo::instrument
 namespace ostrimo::data {
 class SoundPlayer;
@@ -33,6 +34,7 @@ class CPelcorView;
 class CSetupPages;
 class SensorPrinting;
 class WindowPublishing;
+class CompositionPanel;
 struct ViewOptions;
 namespace graph {
 class SensorGraphs;
@@ -51,6 +53,8 @@ class SensorWindowController : public SensorCommands,
 
   instrument::SensorSession& Session() const { return *session_; }
   WindowPublishing& Publishing() const { return *publishing_; }
+  instrument::CompositionMonitor& Composition() const { return *composition_; }
+  CompositionPanel* CompositionView() const { return compositionPanel_; }
   instrument::CPelcorDoc& Document() const;
   instrument::InstrumentControl& Control() const;
   instrument::DocumentOutputs& Outputs() const;
@@ -115,6 +119,8 @@ class SensorWindowController : public SensorCommands,
 
  private:
   void ConnectStatus();
+  // The composition monitor's library, the panel's state and the graph's fitted labels.
+  void SetupComposition();
   void OnPreview(bool shown);
   // The filament switch of the strip and the menu: a change goes to the operating page and is
   // applied at once.
@@ -130,6 +136,9 @@ class SensorWindowController : public SensorCommands,
   QPushButton* apply_;
   StatusPanel* status_;
   graph::SensorGraphs* graphs_;
+  // Between the measurement and the graphs; outlives the session.
+  std::unique_ptr<instrument::CompositionMonitor> composition_;
+  CompositionPanel* compositionPanel_;
   SensorPrinting* printing_;
   // Made after the widgets it reports to; ends its threads before they go.
   std::unique_ptr<instrument::SensorSession> session_;

@@ -6,6 +6,7 @@
 // thread.
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,10 @@ const std::vector<GasName>& CommonGases();
 // Peaks of the common gases in a sweep of count values starting at lowMass with samplesPerAmu
 // points per amu: the peaks the peak finder finds above the sweep's noise (in decades when
 // logarithmic) at a common gas's mass. Values of 99999 hold no reading and are left out.
+// fitted: the gases a composition fit identified by mass; they name the peaks at their masses
+// instead of the common names, and name peaks at other masses too.
 std::vector<GasPeak> FindGasPeaks(const float* values, std::size_t count, int lowMass,
-                                  int samplesPerAmu, bool logarithmic = true);
+                                  int samplesPerAmu, bool logarithmic = true,
+                                  const std::map<int, std::string>& fitted = {});
 
 }  // namespace ostrimo::ui::graph

@@ -140,8 +140,8 @@ void MainGraphPanel::SetGasLabels(bool on) {
 void MainGraphPanel::LabelGases(const float* values, std::size_t count) {
   if (layout_.kind != GraphKind::Spectrum) return;
   std::vector<CGraph::Annotation> labels;
-  for (const auto& peak :
-       FindGasPeaks(values, count, layout_.lowMass, layout_.samplesPerAmu, layout_.logarithmic))
+  for (const auto& peak : FindGasPeaks(values, count, layout_.lowMass, layout_.samplesPerAmu,
+                                       layout_.logarithmic, fittedNames_))
     labels.push_back(
         {static_cast<double>(peak.point), peak.value, QString::fromStdString(peak.name)});
   graph_->SetAnnotations(labels);

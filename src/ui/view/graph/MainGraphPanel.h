@@ -8,6 +8,8 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "config/SensorConfiguration.h"
@@ -58,6 +60,8 @@ class MainGraphPanel : public QWidget {
   // Names the peaks of common gases in mass sweeps (off at start).
   void SetGasLabels(bool on);
   bool GasLabels() const { return gasLabels_; }
+  // The gases a composition fit identified by mass: they name the peaks from the next sweep on.
+  void SetFittedNames(std::map<int, std::string> names) { fittedNames_ = std::move(names); }
 
   const ZoomModel& Zoom() const { return model_; }
   // Y from the visible values with a margin; false when nothing visible has a value.
@@ -106,6 +110,7 @@ class MainGraphPanel : public QWidget {
   std::vector<std::vector<double>> rows_;
   bool building_ = false;
   bool gasLabels_ = false;
+  std::map<int, std::string> fittedNames_;
 };
 
 }  // namespace ostrimo::ui::graph
