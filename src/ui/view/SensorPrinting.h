@@ -32,8 +32,8 @@ class SensorPrinting : public QObject {
     std::function<const config::SensorConfiguration&()> configuration;
     // Tells the user why something could not be done.
     std::function<void(const std::string&)> tell;
-    // Called when a preview opens (true) and when it has ended, however it ended (false).
-    std::function<void(bool)> previewShown;
+    // Called when a preview has ended, however it ended.
+    std::function<void()> previewEnded;
   };
   explicit SensorPrinting(Parts parts, QObject* parent = nullptr);
 
@@ -42,7 +42,7 @@ class SensorPrinting : public QObject {
   bool Print(QPrinter& printer);
   // File > Print: the print dialog, then the page.
   void PrintWithDialog();
-  // File > Print Preview: a modal preview.
+  // File > Print Preview: a modal preview; the main frame takes its next close for it.
   void PrintPreview();
   // The main frame was asked to close while the preview was open: the preview goes instead.
   void EndPreview();
