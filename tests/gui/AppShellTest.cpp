@@ -495,25 +495,24 @@ TEST_F(AppShellTest, IdleRequestsFollowBurstsAtMostFourTimesASecond) {
   EXPECT_EQ(recorders[1].at.size(), recorder->at.size());  // every sensor view is asked
 }
 
-// While the preview of a window that is not in front is open, closing the main frame ends that
-// preview and nothing else.
 TEST_F(AppShellTest, PrintPreviewTakesTheFirstClose) {
   Start();
-  CPelcorView* view = ViewOf(Frame()->ChildFrames()[0]);
-  ASSERT_NE(Frame()->NewSensorWindow(), nullptr);
-  test::ProcessEvents();
-  bool closed = true, shown = false;
-  QTimer::singleShot(0, Frame(), [&] {
-    shown = Frame()->PrintPreviewShown();
-    closed = Frame()->close();
-  });
-  view->Command(ui::kCmdPrintPreview);
-  EXPECT_TRUE(shown);
-  EXPECT_FALSE(closed);
-  EXPECT_EQ(view->Preview(), nullptr);
+  struct Recorder : QWidget {
+    using QWidget::QWidget;
+    int ended = 0;
+    bool event(QEvent* e) override {
+      if (AsMessage(e, UWM_PRINT_PREVIEW_ENDED)) return ++ended, true;
+      return QWidget::event(e);
+    }
+  };
+  auto* recorder = new Recorder(Frame());
+  SendMessage(Frame(), UWM_PRINT_PREVIEW, 1);
+  EXPECT_TRUE(Frame()->PrintPreviewShown());
+  EXPECT_FALSE(Frame()->close());
+  EXPECT_EQ(recorder->ended, 1);
   EXPECT_FALSE(Frame()->PrintPreviewShown());
   EXPECT_TRUE(Frame()->isVisible());
-  EXPECT_EQ(Frame()->ChildFrames().size(), 2u);
+  EXPECT_EQ(Frame()->ChildFrames().size(), 1u);
 }
 
 TEST_F(AppShellTest, APreviewClosedByItselfOrByTheFrameLeavesTheNextCloseToTheFrame) {

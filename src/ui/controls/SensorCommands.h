@@ -3,8 +3,7 @@
 // The commands of one sensor window (CommandIds.h) as the main frame's menus and toolbar reach
 // them: carried out, asked whether they can run now and whether their item shows a check mark.
 // CommandStateChanged tells when any of those answers may have changed, so the menus follow the
-// sensor without asking it over and over; the print preview is told and ended through it too.
-// Found as a direct child of the sensor window's view.
+// sensor without asking it over and over. Found as a direct child of the sensor window's view.
 // GUI thread.
 
 #include <QObject>
@@ -23,14 +22,9 @@ class SensorCommands : public QObject {
   virtual bool CommandChecked(int id) const = 0;
   // Tells the menus to ask again.
   void StateChanged() { emit CommandStateChanged(); }
-  // Ends the window's print preview, if one is open (the main frame was asked to close).
-  virtual void EndPreview() = 0;
 
  signals:
   void CommandStateChanged();
-  // A print preview opened (true) or ended (false); while one is open, closing the main frame
-  // ends the preview instead.
-  void PreviewShown(bool shown);
 };
 
 // The commands of the sensor window whose view that is, or null.

@@ -363,11 +363,6 @@ CChildFrame* CMainFrame::NewSensorWindow(const std::string& file) {
   QWidget* view = docTemplate_.createView(std::move(doc), sound_);
   if (!view) return nullptr;
   auto* frame = new CChildFrame(view);
-  // While a window's print preview is open, the next close ends the preview instead.
-  if (SensorCommands* commands = SensorCommandsOf(view)) {
-    connect(commands, &SensorCommands::PreviewShown, this,
-            [this](bool shown) { printPreview_ = shown; });
-  }
   // A quit that waited for this window's instrument to end goes on once the window is gone.
   connect(
       frame, &CChildFrame::Closing, this,
@@ -564,6 +559,11 @@ bool CMainFrame::event(QEvent* e) {
     RouteLog(TakeLogEvent(*m));
     return true;
   }
+  if (auto* m = AsMessage(e, UWM_PRINT_PREVIEW)) {
+    // 1 when a preview opens, 0 when it has ended (so the next close is not taken for it).
+    printPreview_ = m->wParam != 0;
+    return true;
+  }
   if (auto* m = AsMessage(e, UWM_DEBUG_OPTIONS)) {
     m->result = RunDebugOptions(reinterpret_cast<QWidget*>(m->wParam));
     return true;
@@ -575,9 +575,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   if (printPreview_) {
     // Closing ends the preview only.
     printPreview_ = false;
-    for (CChildFrame* frame : ChildFrames()) {
-      if (SensorCommands* commands = SensorCommandsOf(frame->View())) commands->EndPreview();
-    }
+    BroadcastDeep(this, UWM_PRINT_PREVIEW_ENDED);
     e->ignore();
     return;
   }

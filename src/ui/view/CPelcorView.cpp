@@ -259,6 +259,11 @@ bool CPelcorView::event(QEvent* e) {
   if (type == UWM_QUERY_SHUTDOWN) return c.QueryShutdown(reinterpret_cast<int*>(m->wParam)), true;
   // Posted by the debug options dialog.
   if (type == UWM_FORCE_START_SCAN) return c.ForceStartScan(), true;
+  if (type == UWM_PRINT_PREVIEW_ENDED) {
+    c.Printing().EndPreview();
+    ShowSetup(setupShown_);
+    return true;
+  }
   // Taken without effect.
   if (type == UWM_FORCE_OP_PARMS) return true;
   return QWidget::event(e);

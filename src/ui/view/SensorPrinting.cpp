@@ -9,6 +9,7 @@
 #include <QPrinter>
 
 #include "instrument/CompositionMonitor.h"
+#include "platform/MessageCatalogue.h"
 #include "ui/view/CompositionReport.h"
 #include "ui/view/graph/CGraph.h"
 #include "ui/view/graph/ImageSizeDialog.h"
@@ -17,6 +18,8 @@
 #include "ui/view/graph/SensorGraphs.h"
 
 namespace ostrimo::ui {
+
+using namespace platform;
 
 SensorPrinting::SensorPrinting(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {}
@@ -42,14 +45,17 @@ void SensorPrinting::PrintWithDialog() {
 
 void SensorPrinting::PrintPreview() {
   if (preview_) return;
-  parts_.previewShown(true);
+  QWidget* mainFrame = parts_.window->window();
+  SendMessage(mainFrame, UWM_PRINT_PREVIEW, 1);
   QPrinter printer(QPrinter::HighResolution);
   QPrintPreviewDialog dialog(&printer, parts_.window);
   preview_ = &dialog;
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { Print(*p); });
   dialog.exec();
   preview_ = nullptr;
-  parts_.previewShown(false);
+  // However the preview ended, the main frame no longer holds its next close for it.
+  SendMessage(mainFrame, UWM_PRINT_PREVIEW, 0);
+  parts_.previewEnded();
 }
 
 void SensorPrinting::EndPreview() {

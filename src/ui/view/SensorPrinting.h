@@ -35,8 +35,8 @@ class SensorPrinting : public QObject {
     std::function<const config::SensorConfiguration&()> configuration;
     // Tells the user why something could not be done.
     std::function<void(const std::string&)> tell;
-    // Called when a preview opens (true) and when it has ended, however it ended (false).
-    std::function<void(bool)> previewShown;
+    // Called when a preview has ended, however it ended.
+    std::function<void()> previewEnded;
     // The gas composition of the last sweep goes with the graph when there is one (may be null).
     instrument::CompositionMonitor* composition = nullptr;
   };
@@ -47,7 +47,7 @@ class SensorPrinting : public QObject {
   bool Print(QPrinter& printer);
   // File > Print: the print dialog, then the page.
   void PrintWithDialog();
-  // File > Print Preview: a modal preview.
+  // File > Print Preview: a modal preview; the main frame takes its next close for it.
   void PrintPreview();
   // The main frame was asked to close while the preview was open: the preview goes instead.
   void EndPreview();

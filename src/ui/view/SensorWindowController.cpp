@@ -63,7 +63,7 @@ SensorWindowController::SensorWindowController(CPelcorView& view,
           {&view, graphs_,
            [this]() -> const config::SensorConfiguration& { return Document().configuration; },
            [this](const std::string& text) { ShowMessage(text); },
-           [this](bool shown) { OnPreview(shown); }, composition_.get()},
+           [this] { view_.ShowSetup(view_.SetupShown()); }, composition_.get()},
           this)) {
   instrument::SessionOptions sessionOptions;
   if (options.simulate) sessionOptions.port = instrument::kSimulatorPort;
@@ -219,16 +219,6 @@ void SensorWindowController::OnIdleRequest() {
     }
   }
   apply_->setEnabled(allValid && anyModified);
-}
-
-void SensorWindowController::OnPreview(bool shown) {
-  // However the preview ended, the main frame no longer holds its next close for it.
-  emit PreviewShown(shown);
-  if (!shown) view_.ShowSetup(view_.SetupShown());
-}
-
-void SensorWindowController::EndPreview() {
-  printing_->EndPreview();
 }
 
 bool SensorWindowController::eventFilter(QObject* watched, QEvent* e) {

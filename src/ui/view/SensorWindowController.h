@@ -68,7 +68,6 @@ class SensorWindowController : public SensorCommands,
   void Command(int id) override;
   bool CommandEnabled(int id) const override;
   bool CommandChecked(int id) const override;
-  void EndPreview() override;
   bool ExtendedGraph() const { return extendedGraph_; }
 
   // What the setup pages and the application ask of the sensor window.
@@ -121,7 +120,6 @@ class SensorWindowController : public SensorCommands,
   void ConnectStatus();
   // The composition monitor's library, the panel's state and the graph's fitted labels.
   void SetupComposition();
-  void OnPreview(bool shown);
   // The filament switch of the strip and the menu: a change goes to the operating page and is
   // applied at once.
   void FilamentCommand(bool on);
