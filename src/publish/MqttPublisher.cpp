@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/Format.h"
+#include "publish/MqttLink.h"
 #include "trace/TraceLog.h"
 
 namespace ostrimo::publish {
@@ -26,28 +27,6 @@ namespace {
 // QoS 1 publishes the library may hold unacknowledged at a time.
 constexpr std::size_t kMaxInFlight = 100;
 constexpr const char* kDefaultSite = "default";
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string ErrorWords(int rc) {
-  if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
-  if (rc == MOSQ_ERR_TLS) {
-    return "the TLS handshake failed: the broker's certificate is not signed by a trusted "
-           "authority (see the CA file setting) or does not name this host";
-  }
-  std::string words = mosquitto_strerror(rc);
-  if (words.ends_with('.')) words.pop_back();  // the log line goes on after it
-  return words;
-}
-
-// A CONNACK's reason: MQTT 5 codes from 128, or the older protocol's codes below.
-std::string RefusalWords(int reason) {
-  return reason >= 128 ? mosquitto_reason_string(reason) : mosquitto_connack_string(reason);
-}
 
 }  // namespace
 
@@ -137,23 +116,9 @@ bool MqttPublisher::Configure() {
   });
   const std::string willTopic = root_ + "status";
   int rc = mosquitto_will_set_v5(mosq_, willTopic.c_str(), 7, "offline", 1, true, nullptr);
-  if (rc == MOSQ_ERR_SUCCESS && !settings_.user.empty()) {
-    rc = mosquitto_username_pw_set(mosq_, settings_.user.c_str(),
-                                   password_.empty() ? nullptr : password_.c_str());
-  }
-  if (rc == MOSQ_ERR_SUCCESS && address_.tls) {
-    const auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-    rc = mosquitto_tls_set(mosq_, orNull(settings_.caFile),
-                           settings_.caFile.empty() ? "/etc/ssl/certs" : nullptr,
-                           orNull(settings_.certificateFile), orNull(settings_.keyFile), nullptr);
-    if (rc == MOSQ_ERR_SUCCESS && settings_.insecure) {
-      // Explicitly asked for: neither the chain nor the host name is checked.
-      mosquitto_tls_opts_set(mosq_, 0, nullptr, nullptr);
-      mosquitto_tls_insecure_set(mosq_, true);
-    }
-  }
+  if (rc == MOSQ_ERR_SUCCESS) rc = SetCredentials(mosq_, settings_, password_, address_.tls);
   if (rc != MOSQ_ERR_SUCCESS) {
-    status_.lastError = "the MQTT client refuses the settings: " + ErrorWords(rc);
+    status_.lastError = "the MQTT client refuses the settings: " + MqttErrorWords(rc);
     mosquitto_destroy(mosq_);
     mosq_ = nullptr;
     return false;
@@ -301,15 +266,15 @@ void MqttPublisher::Run() {
   std::int64_t stopDeadline = -1;
   while (true) {
     if (stop_) {
-      if (stopDeadline < 0) stopDeadline = NowMs() + options_.stopFlushMs;
-      if (!connected_ || Flushed() || NowMs() >= stopDeadline) break;
+      if (stopDeadline < 0) stopDeadline = MonotonicMs() + options_.stopFlushMs;
+      if (!connected_ || Flushed() || MonotonicMs() >= stopDeadline) break;
     }
     if (socketOpen_) {
       Serve();
       continue;
     }
     if (stop_) break;
-    const std::int64_t wait = nextTryMs_ - NowMs();
+    const std::int64_t wait = nextTryMs_ - MonotonicMs();
     if (wait <= 0) {
       TryConnect();
     } else {
@@ -348,27 +313,8 @@ void MqttPublisher::TryConnect() {
 
 void MqttPublisher::Serve() {
   Pump();
-  const int sock = mosquitto_socket(mosq_);
-  if (sock < 0) {
-    ConnectionLost(MOSQ_ERR_NO_CONN);
-    return;
-  }
-  pollfd fds[2] = {
-      {wakeFd_, POLLIN, 0},
-      {sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0}};
-  if (::poll(fds, 2, 1000) < 0 && errno != EINTR) return;
-  if (fds[0].revents & POLLIN) {
-    std::uint64_t n;
-    [[maybe_unused]] auto got = ::read(wakeFd_, &n, sizeof n);
-  }
-  int rc = MOSQ_ERR_SUCCESS;
-  if (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq_, 100);
-  if (rc == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLOUT)) rc = mosquitto_loop_write(mosq_, 100);
-  if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq_);
-  if (rc == MOSQ_ERR_SUCCESS && refused_) rc = MOSQ_ERR_CONN_REFUSED;
-  if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) < 0) {
-    ConnectionLost(rc == MOSQ_ERR_SUCCESS ? MOSQ_ERR_CONN_LOST : rc);
-  }
+  if (const int rc = ServeOnce(mosq_, wakeFd_, refused_); rc != MOSQ_ERR_SUCCESS)
+    ConnectionLost(rc);
 }
 
 // Hands what waits to the library: the retained topics that changed, events up to the in-flight
@@ -444,9 +390,9 @@ void MqttPublisher::ConnectionLost(int rc) {
   const std::int64_t first = std::max(1, options_.firstRetryMs);
   retryMs_ = retryMs_ == 0 ? static_cast<int>(first)
                            : std::min(retryMs_ * 2, std::max(options_.maxRetryMs, retryMs_));
-  nextTryMs_ = NowMs() + retryMs_;
+  nextTryMs_ = MonotonicMs() + retryMs_;
   if (stop_) return;
-  const std::string words = ErrorWords(rc);
+  const std::string words = MqttErrorWords(rc);
   if (was) {
     Log(true,
         Format("MQTT: disconnected from %s: %s; trying again", Where().c_str(), words.c_str()));
@@ -463,7 +409,7 @@ void MqttPublisher::ConnectionLost(int rc) {
 void MqttPublisher::OnConnect(int reason) {
   if (reason != 0) {
     refused_ = true;
-    const std::string words = RefusalWords(reason);
+    const std::string words = MqttRefusalWords(reason);
     {
       std::lock_guard lock(mutex_);
       status_.lastError = words;

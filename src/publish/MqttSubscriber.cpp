@@ -13,35 +13,11 @@
 #include <cstring>
 
 #include "platform/Format.h"
+#include "publish/MqttLink.h"
 
 namespace ostrimo::publish {
 
 using platform::Format;
-
-namespace {
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string ErrorWords(int rc) {
-  if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
-  if (rc == MOSQ_ERR_TLS) {
-    return "the TLS handshake failed: the broker's certificate is not signed by a trusted "
-           "authority (see the CA file setting) or does not name this host";
-  }
-  std::string words = mosquitto_strerror(rc);
-  if (words.ends_with('.')) words.pop_back();
-  return words;
-}
-
-std::string RefusalWords(int reason) {
-  return reason >= 128 ? mosquitto_reason_string(reason) : mosquitto_connack_string(reason);
-}
-
-}  // namespace
 
 MqttSubscriber::MqttSubscriber(QObject* parent) : QObject(parent) {
   static std::once_flag init;
@@ -82,24 +58,9 @@ bool MqttSubscriber::Start(const PublishSettings& settings, const std::string& f
         mosq_, [](mosquitto*, void* self, const mosquitto_message* m, const mosquitto_property*) {
           static_cast<MqttSubscriber*>(self)->OnMessage(m);
         });
-    int rc = MOSQ_ERR_SUCCESS;
-    if (!settings_.user.empty()) {
-      rc = mosquitto_username_pw_set(mosq_, settings_.user.c_str(),
-                                     password_.empty() ? nullptr : password_.c_str());
-    }
-    if (rc == MOSQ_ERR_SUCCESS && address_.tls) {
-      const auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-      rc = mosquitto_tls_set(mosq_, orNull(settings_.caFile),
-                             settings_.caFile.empty() ? "/etc/ssl/certs" : nullptr,
-                             orNull(settings_.certificateFile), orNull(settings_.keyFile), nullptr);
-      if (rc == MOSQ_ERR_SUCCESS && settings_.insecure) {
-        // Explicitly asked for: neither the chain nor the host name is checked.
-        mosquitto_tls_opts_set(mosq_, 0, nullptr, nullptr);
-        mosquitto_tls_insecure_set(mosq_, true);
-      }
-    }
+    int rc = SetCredentials(mosq_, settings_, password_, address_.tls);
     if (rc != MOSQ_ERR_SUCCESS) {
-      problem = "the MQTT client refuses the settings: " + ErrorWords(rc);
+      problem = "the MQTT client refuses the settings: " + MqttErrorWords(rc);
       mosquitto_destroy(mosq_);
       mosq_ = nullptr;
     }
@@ -159,7 +120,7 @@ void MqttSubscriber::Run() {
       Serve();
       continue;
     }
-    const std::int64_t wait = nextTryMs_ - NowMs();
+    const std::int64_t wait = nextTryMs_ - MonotonicMs();
     if (wait <= 0) {
       TryConnect();
     } else {
@@ -196,27 +157,8 @@ void MqttSubscriber::TryConnect() {
 }
 
 void MqttSubscriber::Serve() {
-  const int sock = mosquitto_socket(mosq_);
-  if (sock < 0) {
-    ConnectionLost(MOSQ_ERR_NO_CONN);
-    return;
-  }
-  pollfd fds[2] = {
-      {wakeFd_, POLLIN, 0},
-      {sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0}};
-  if (::poll(fds, 2, 1000) < 0 && errno != EINTR) return;
-  if (fds[0].revents & POLLIN) {
-    std::uint64_t n;
-    [[maybe_unused]] auto got = ::read(wakeFd_, &n, sizeof n);
-  }
-  int rc = MOSQ_ERR_SUCCESS;
-  if (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq_, 100);
-  if (rc == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLOUT)) rc = mosquitto_loop_write(mosq_, 100);
-  if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq_);
-  if (rc == MOSQ_ERR_SUCCESS && refused_) rc = MOSQ_ERR_CONN_REFUSED;
-  if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) < 0) {
-    ConnectionLost(rc == MOSQ_ERR_SUCCESS ? MOSQ_ERR_CONN_LOST : rc);
-  }
+  if (const int rc = ServeOnce(mosq_, wakeFd_, refused_); rc != MOSQ_ERR_SUCCESS)
+    ConnectionLost(rc);
 }
 
 void MqttSubscriber::ConnectionLost(int rc) {
@@ -224,9 +166,9 @@ void MqttSubscriber::ConnectionLost(int rc) {
   socketOpen_ = false;
   retryMs_ = retryMs_ == 0 ? std::max(1, options_.firstRetryMs)
                            : std::min(retryMs_ * 2, std::max(options_.maxRetryMs, retryMs_));
-  nextTryMs_ = NowMs() + retryMs_;
+  nextTryMs_ = MonotonicMs() + retryMs_;
   if (stop_) return;
-  const std::string words = ErrorWords(rc);
+  const std::string words = MqttErrorWords(rc);
   if (was) {
     PostLink();
     Post(QString::fromStdString(Format("MQTT: disconnected from %s: %s; trying again",
@@ -247,7 +189,7 @@ void MqttSubscriber::OnConnect(int reason) {
     if (!failureLogged_) {
       failureLogged_ = true;
       Post(QString::fromStdString(Format("MQTT: the broker %s refused the connection: %s",
-                                         Where().c_str(), RefusalWords(reason).c_str())),
+                                         Where().c_str(), MqttRefusalWords(reason).c_str())),
            true);
     }
     return;
