@@ -55,9 +55,8 @@ int SetCredentials(mosquitto* m, const PublishSettings& settings, const std::str
 int ServeOnce(mosquitto* m, int wakeFd, bool refused) {
   const int sock = mosquitto_socket(m);
   if (sock < 0) return MOSQ_ERR_NO_CONN;
-  pollfd fds[2] = {
-      {wakeFd, POLLIN, 0},
-      {sock, static_cast<short>(POLLIN | (mosquitto_want_write(m) ? POLLOUT : 0)), 0}};
+  pollfd fds[2] = {{wakeFd, POLLIN, 0},
+                   {sock, static_cast<short>(POLLIN | (mosquitto_want_write(m) ? POLLOUT : 0)), 0}};
   if (::poll(fds, 2, 1000) < 0 && errno != EINTR) return MOSQ_ERR_SUCCESS;
   if (fds[0].revents & POLLIN) {
     std::uint64_t n;
