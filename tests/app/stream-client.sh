@@ -29,7 +29,7 @@ PY
 "$ostrimo" --headless --simulate --config "$scratch/run.cfg" --seconds 120 \
   >"$scratch/run.out" 2>"$scratch/run.err" &
 pid=$!
-if ! python3 "$source/examples/stream_client.py" ostrimo --sweeps 100 --wait 60 --samples \
+if ! python3 "$source/examples/stream_client.py" ostrimo --sweeps 600 --wait 60 --samples \
   >"$scratch/client.out"; then
   echo "stream client failed; ostrimo said:" >&2
   tail -20 "$scratch/run.err" >&2
@@ -41,7 +41,7 @@ pid=
 grep '^sweep' "$scratch/client.out"
 # mass-sweep.cfg sweeps 1 to 100 amu; the client names each sweep, its masses and its largest value.
 pattern='^sweep [0-9]+: masses 1-100, [0-9]+ samples from sample [0-9]+, total pressure [-+.0-9e]+ Torr, largest [-+.0-9e]+ at [0-9.]+ amu$'
-[ "$(grep -cE "$pattern" "$scratch/client.out")" = 100 ] || { echo "unexpected client output" >&2; exit 1; }
+[ "$(grep -cE "$pattern" "$scratch/client.out")" = 600 ] || { echo "unexpected client output" >&2; exit 1; }
 
 # A sweep streamed whole: its masses are the data file's masses of a sweep, and its largest value is the data file's value at that mass, and the peak around it is centred on a
 # whole mass number.
@@ -51,11 +51,17 @@ client = open(sys.argv[1]).read().split("\n")
 whole = [i for i, l in enumerate(client) if l.startswith("sweep") and "from sample 0," in l
          and "total pressure 0 " not in l]
 assert whole, "no sweep with a pressure was streamed whole"
-streamed = []
-for line in client[whole[-1] + 1:]:
-    if not line or line.startswith("sweep"):
-        break
-    streamed.append(line.split())
+def samples(first):
+    lines = []
+    for line in client[first + 1:]:
+        if not line or line.startswith("sweep"):
+            break
+        lines.append(line.split())
+    return lines
+# A client slower than the unpaced simulator loses texts to the discard rule: compare the last
+# sweep that arrived complete.
+complete = [samples(i) for i in whole if len(samples(i)) == 1000]
+streamed = complete[-1] if complete else samples(whole[-1])
 recorded = [l.split(",") for l in open(sys.argv[2], newline="") if l[:1].isdigit()]
 sweep = [r[1].strip() for r in recorded[:1000]]
 assert len(streamed) == 1000 and [m for m, _ in streamed] == sweep, \
